@@ -1,0 +1,30 @@
+#pragma once
+
+#include <boost/json/value.hpp>
+#include <string>
+#include <string_view>
+
+namespace velmora::ipc {
+
+/// What the back end needs of the window that hosts it. The shell implements it; tests record the calls. Every
+/// operation may be called from any thread.
+class Host {
+ public:
+  virtual ~Host() = default;
+
+  /// Sends an event to the page's listeners, in the order of the calls. Never fails: an event that cannot be
+  /// delivered is dropped.
+  virtual void emit(std::string_view event, const boost::json::value& payload) = 0;
+
+  /// Sends an event whose payload is an `OutputChunk`: listeners see `{id, data}` with `data` as the bytes' numbers.
+  /// Kept apart from emit() so that terminal output never has to be spelled as a JSON array on its way.
+  virtual void emit_output(std::string_view event, std::string_view id, std::string_view bytes) = 0;
+
+  /// Opens an address with the desktop's handler. Throws Error when no handler can be started.
+  virtual void open_url(const std::string& url) = 0;
+};
+
+/// Event names hold only letters, digits and '-', '/', ':', '_'.
+bool is_valid_event_name(std::string_view name);
+
+}  // namespace velmora::ipc
