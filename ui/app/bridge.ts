@@ -1,0 +1,97 @@
+// The one seam between the user interface and the native side; component tests mock this module.
+// The shell injects the other half, src/shell/page/bridge.js, before any script of the page runs.
+
+interface ShellBridge {
+  invoke(command: string, args: unknown): Promise<unknown>;
+  request(component: string, operation: string, args: unknown): Promise<unknown>;
+  listen(event: string, handler: (payload: never) => void): Promise<Unlisten>;
+}
+
+declare global {
+  interface Window {
+    __VELMORA__: ShellBridge;
+  }
+}
+
+/** One read of an agent's terminal, or one piece of a task's output. */
+export interface OutputChunk {
+  id: string;
+  data: Uint8Array;
+}
+
+export interface TaskFinished {
+  id: string;
+  success: boolean;
+  reason?: "quality_gate" | "execution_error" | "git_conflict" | "cancelled" | "crash" | "timeout";
+}
+
+export interface TokenUsage {
+  id: string;
+  tokens: number;
+  /** In US dollars. */
+  cost: number;
+}
+
+/** The back end's events and their payloads. */
+export interface Events {
+  "pty-output": OutputChunk;
+  /** The session's id. */
+  "pty-exit": string;
+  "task-output": OutputChunk;
+  "task-finished": TaskFinished;
+  "token-usage": TokenUsage;
+  /** The task's branch, a colon, and the conflicting files joined by ", ". */
+  "merge-conflict": string;
+  /** The next piece of the reply. */
+  "redazir-chunk": string;
+}
+
+export type Unlisten = () => void;
+
+export interface FileDialogOptions {
+  title?: string;
+  /** The file or folder at which the dialog starts. */
+  defaultPath?: string;
+}
+
+export interface MessageDialogOptions {
+  title?: string;
+  kind?: "info" | "warning" | "error";
+}
+
+/** Runs a command of the back end. A failure rejects with the error text itself, not with an Error. */
+export function invoke<Result = null>(command: string, args: Record<string, unknown> = {}): Promise<Result> {
+  return window.__VELMORA__.invoke(command, args) as Promise<Result>;
+}
+
+/** Resolves once the back end knows of the listener; events and answers arrive in the order they were sent. */
+export function listen<Name extends keyof Events>(
+  event: Name,
+  handler: (payload: Events[Name]) => void,
+): Promise<Unlisten> {
+  return window.__VELMORA__.listen(event, handler);
+}
+
+function request<Result>(component: string, operation: string, args: object): Promise<Result> {
+  return window.__VELMORA__.request(component, operation, args) as Promise<Result>;
+}
+
+/** Asks for an existing file, or a folder with `directory`. Resolves with its path, or null when cancelled. */
+export function openDialog(options: FileDialogOptions & { directory?: boolean } = {}): Promise<string | null> {
+  return request("dialog", "open", options);
+}
+
+/** Asks where to save a file. Resolves with the path, or null when cancelled. */
+export function saveDialog(options: FileDialogOptions = {}): Promise<string | null> {
+  return request("dialog", "save", options);
+}
+
+/** Resolves when the user has dismissed the message. */
+export function messageDialog(message: string, options: MessageDialogOptions = {}): Promise<null> {
+  return request("dialog", "message", { ...options, message });
+}
+
+/** Opens a web, mailto: or tel: address with the desktop's handler. */
+export function openUrl(url: string): Promise<null> {
+  return request("opener", "open_url", { url });
+}
