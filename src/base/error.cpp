@@ -8,6 +8,6 @@ namespace velmora {
 OsError::OsError(int code)
     : Error(std::generic_category().message(code) + " (os error " + std::to_string(code) + ")"), code_(code) {}
 
-OsError OsError::last() { return OsError(errno); }
+int OsError::last_code() { return errno; }
 
 }  // namespace velmora

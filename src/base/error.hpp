@@ -26,9 +26,10 @@ class OsError : public Error {
  public:
   explicit OsError(int code);
 
-  /// The calling thread's errno. Coroutines must use this and never read errno themselves: the compiler may keep
+  /// The calling thread's errno. Coroutines must use these and never read errno themselves: the compiler may keep
   /// errno's address across a co_await, after which the coroutine can be running on another thread.
-  static OsError last();
+  static OsError last() { return OsError(last_code()); }
+  static int last_code();
 
   int code() const { return code_; }
 

@@ -1,0 +1,46 @@
+#include "agents/saved_agents.hpp"
+
+namespace velmora::agents {
+
+void save_agent(db::DbState& database, const std::string& id, const std::string& role, const std::string& folder) {
+  database.writer.with([&](db::Connection& writer) {
+    writer.execute(
+        "INSERT INTO active_agents (id, role, folder, status) VALUES (?1, ?2, ?3, 'working') "
+        "ON CONFLICT(id) DO UPDATE SET role = excluded.role, folder = excluded.folder, status = 'working'",
+        id, role, folder);
+  });
+}
+
+void remove_agent(db::DbState& database, const std::string& id) {
+  database.writer.with([&](db::Connection& writer) {
+    db::Transaction transaction(writer);
+    writer.execute("DELETE FROM active_agents WHERE id = ?1", id);
+    writer.execute("DELETE FROM task_logs WHERE id = ?1 OR substr(id, instr(id, ':') + 1) = ?1", id);
+    transaction.commit();
+  });
+}
+
+void clear_all_agents(db::DbState& database) {
+  database.writer.with([](db::Connection& writer) {
+    db::Transaction transaction(writer);
+    writer.execute(
+        "DELETE FROM task_logs WHERE id IN (SELECT id FROM active_agents) "
+        "OR substr(id, instr(id, ':') + 1) IN (SELECT id FROM active_agents)");
+    writer.execute("DELETE FROM active_agents");
+    transaction.commit();
+  });
+}
+
+std::vector<SavedAgent> get_saved_agents(db::DbState& database) {
+  return database.reader.with([](db::Connection& reader) {
+    return reader.query("SELECT id, role, folder, status FROM active_agents").map_rows([](const db::Statement& row) {
+      return SavedAgent{row.text(0), row.text(1), row.text(2), row.text(3)};
+    });
+  });
+}
+
+void mark_working_agents_interrupted(db::Connection& writer) {
+  writer.try_batch("UPDATE active_agents SET status = 'interrupted' WHERE status = 'working'");
+}
+
+}  // namespace velmora::agents

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <boost/describe/class.hpp>
+#include <string>
+#include <vector>
+
+#include "db/database.hpp"
+
+/// The squad tasks that the user interface has started, remembered across restarts.
+namespace velmora::agents {
+
+struct SavedAgent {
+  std::string id;
+  std::string role;
+  std::string folder;
+  std::string status;
+};
+BOOST_DESCRIBE_STRUCT(SavedAgent, (), (id, role, folder, status))
+
+void save_agent(db::DbState& database, const std::string& id, const std::string& role, const std::string& folder);
+
+/// These also delete the agents' logs.
+void remove_agent(db::DbState& database, const std::string& id);
+void clear_all_agents(db::DbState& database);
+
+std::vector<SavedAgent> get_saved_agents(db::DbState& database);
+
+/// Start-up: agents that an earlier process left working are not working any more. Never fails.
+void mark_working_agents_interrupted(db::Connection& writer);
+
+}  // namespace velmora::agents

@@ -1,0 +1,60 @@
+#include "app/backend.hpp"
+
+#include "agents/commands.hpp"
+#include "agents/control.hpp"
+#include "agents/saved_agents.hpp"
+#include "agents/settings.hpp"
+#include "db/database.hpp"
+#include "db/retention.hpp"
+#include "devserver/commands.hpp"
+#include "devserver/manager.hpp"
+#include "git/commands.hpp"
+#include "runtime/spawn.hpp"
+#include "squads/commands.hpp"
+#include "squads/pruning.hpp"
+#include "tasks/commands.hpp"
+#include "workspace/commands.hpp"
+
+namespace velmora {
+namespace {
+
+std::unique_ptr<db::DbState> open_database(const std::string& data_directory) {
+  try {
+    return db::open_database(data_directory);
+  } catch (const Error& failure) {
+    throw Error("Falha ao inicializar o banco de dados: " + failure.text());
+  }
+}
+
+}  // namespace
+
+Backend::Backend(ipc::Host& host) : app_(host) {
+  app_.manage(std::make_unique<agents::PtyState>());
+  app_.manage(std::make_unique<devserver::DevServerManager>());
+
+  commands_.add("prune_old_logs", db::prune_old_logs, "days", "daysToKeep");
+  commands_.add("purge_all_data", db::purge_all_data);
+  agents::register_commands(commands_);
+  tasks::register_commands(commands_);
+  squads::register_commands(commands_);
+  git::register_commands(commands_);
+  workspace::register_commands(commands_);
+  devserver::register_commands(commands_);
+}
+
+void Backend::start(const std::string& data_directory) {
+  app_.manage(open_database(data_directory)).writer.try_with([&](db::Connection& writer) {
+    agents::apply_stored_settings(writer);
+    agents::mark_working_agents_interrupted(writer);
+    for (std::string& folder : db::list_work_folders(writer)) {
+      rt::spawn(squads::startup_prune_folder(app_, std::move(folder)));
+    }
+  });
+}
+
+void Backend::stop_everything() {
+  agents::kill_all_sessions(*app_.try_state<agents::PtyState>());
+  devserver::stop_preview_for_folder(*app_.try_state<devserver::DevServerManager>(), std::nullopt);
+}
+
+}  // namespace velmora

@@ -1,0 +1,128 @@
+#include "base/files.hpp"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "base/error.hpp"
+#include "base/paths.hpp"
+#include "base/text.hpp"
+#include "base/utf8.hpp"
+#include "base/uuid.hpp"
+
+namespace velmora {
+namespace {
+
+/// The entry's type and permission bits; 0 when there is no such entry.
+mode_t mode_of(const std::string& path, int flags = 0, int directory = AT_FDCWD) {
+  struct stat status {};
+  return !contains(path, '\0') && ::fstatat(directory, path.c_str(), &status, flags) == 0 ? status.st_mode : 0;
+}
+
+DirectoryEntry::Type type_of(const dirent& entry, DIR* directory) {
+  const mode_t mode = entry.d_type == DT_UNKNOWN ? mode_of(entry.d_name, AT_SYMLINK_NOFOLLOW, ::dirfd(directory))
+                                                 : DTTOIF(entry.d_type);
+  if (S_ISREG(mode)) return DirectoryEntry::Type::kFile;
+  return S_ISDIR(mode) ? DirectoryEntry::Type::kDirectory : DirectoryEntry::Type::kOther;
+}
+
+std::string temporary_beside(const std::string& path) {
+  const std::string_view name = file_name(path).value_or("file");
+  const std::string hidden = concat(".tmp.", new_uuid(), ".", is_valid_utf8(name) ? name : "file");
+  return join_path(parent_path(path).value_or(""), truncate_bytes(hidden, NAME_MAX));
+}
+
+}  // namespace
+
+const char* system_path(const std::string& path) {
+  if (contains(path, '\0')) throw OsError(EINVAL);
+  return path.c_str();
+}
+
+bool path_exists(const std::string& path) { return mode_of(path) != 0; }
+bool is_directory(const std::string& path) { return S_ISDIR(mode_of(path)); }
+bool is_regular_file(const std::string& path) { return S_ISREG(mode_of(path)); }
+bool is_symbolic_link(const std::string& path) { return S_ISLNK(mode_of(path, AT_SYMLINK_NOFOLLOW)); }
+
+std::string canonical_path(const std::string& path) {
+  char resolved[PATH_MAX];
+  if (::realpath(system_path(path), resolved) == nullptr) throw OsError::last();
+  return resolved;
+}
+
+std::string canonical_or_same(const std::string& path) {
+  return unless_error([&] { return canonical_path(path); }).value_or(path);
+}
+
+UniqueFd open_file(const std::string& path, int flags, mode_t mode) {
+  UniqueFd file(::open(system_path(path), flags | O_CLOEXEC, mode));
+  if (!file) throw OsError::last();
+  return file;
+}
+
+std::size_t read_some(int fd, std::span<char> buffer) {
+  const ssize_t count = TEMP_FAILURE_RETRY(::read(fd, buffer.data(), buffer.size()));
+  if (count < 0) throw OsError::last();
+  return static_cast<std::size_t>(count);
+}
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t count = TEMP_FAILURE_RETRY(::write(fd, bytes.data(), bytes.size()));
+    if (count < 0) throw OsError::last();
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+  }
+}
+
+std::string read_whole_file(const std::string& path) {
+  const UniqueFd file = open_file(path, O_RDONLY);
+  std::string content;
+  char buffer[65536];
+  while (const std::size_t count = read_some(file.get(), buffer)) content.append(buffer, count);
+  return content;
+}
+
+std::optional<std::string> try_read_text_file(const std::string& path) {
+  auto content = unless_error([&] { return read_whole_file(path); });
+  if (content && !is_valid_utf8(*content)) content.reset();
+  return content;
+}
+
+void write_whole_file(const std::string& path, std::string_view bytes) {
+  write_all(open_file(path, O_WRONLY | O_CREAT | O_TRUNC).get(), bytes);
+}
+
+void replace_file(const std::string& path, std::string_view bytes, mode_t new_file_mode) {
+  const char* target = system_path(path);
+  const mode_t old_mode = mode_of(path);
+  const std::string temporary = temporary_beside(path);
+  const UniqueFd file = open_file(temporary, O_WRONLY | O_CREAT | O_EXCL, S_ISREG(old_mode) ? 0600 : new_file_mode);
+  try {
+    write_all(file.get(), bytes);
+    // File systems without permission bits refuse this; the content is what matters there.
+    if (S_ISREG(old_mode)) ::fchmod(file.get(), old_mode & ALLPERMS);
+    if (::rename(temporary.c_str(), target) != 0) throw OsError::last();
+  } catch (const OsError&) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+}
+
+std::vector<DirectoryEntry> list_directory(const std::string& path) {
+  const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(system_path(path)), ::closedir);
+  if (!directory) throw OsError::last();
+  std::vector<DirectoryEntry> entries;
+  while (const dirent* entry = ::readdir(directory.get())) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") entries.push_back({std::string(name), type_of(*entry, directory.get())});
+  }
+  return entries;
+}
+
+}  // namespace velmora

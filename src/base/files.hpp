@@ -1,0 +1,62 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/unique_fd.hpp"
+
+/// Blocking file-system calls. What can fail throws OsError; the yes/no questions answer no instead. A path holding a
+/// zero byte names nothing: it never reaches the system cut short.
+namespace velmora {
+
+/// The path for a system call. Throws OsError when it holds a zero byte.
+const char* system_path(const std::string& path);
+
+/// These three follow symbolic links.
+bool path_exists(const std::string& path);
+bool is_directory(const std::string& path);
+bool is_regular_file(const std::string& path);
+
+bool is_symbolic_link(const std::string& path);
+
+/// The absolute path of an existing entry with every symbolic link, "." and ".." resolved.
+std::string canonical_path(const std::string& path);
+
+/// canonical_path(), or the path as it is when it cannot be resolved.
+std::string canonical_or_same(const std::string& path);
+
+/// open(2), always close-on-exec.
+UniqueFd open_file(const std::string& path, int flags, mode_t mode = 0666);
+
+/// One read(2) of a blocking descriptor; 0 at its end.
+std::size_t read_some(int fd, std::span<char> buffer);
+void write_all(int fd, std::string_view bytes);
+
+std::string read_whole_file(const std::string& path);
+
+/// The content of a file that can be read and is valid UTF-8.
+std::optional<std::string> try_read_text_file(const std::string& path);
+
+/// Creates or truncates the file and writes it in place.
+void write_whole_file(const std::string& path, std::string_view bytes);
+
+/// Replaces the file through a hidden temporary beside it and one rename, so that no reader sees it half written. A
+/// replaced file keeps its mode; a new one gets `new_file_mode` less the umask.
+void replace_file(const std::string& path, std::string_view bytes, mode_t new_file_mode = 0666);
+
+struct DirectoryEntry {
+  /// The entry's own type: a symbolic link is kOther, whatever it points to.
+  enum class Type { kFile, kDirectory, kOther };
+  std::string name;
+  Type type;
+};
+
+/// The entries in the order the system lists them, without "." and "..".
+std::vector<DirectoryEntry> list_directory(const std::string& path);
+
+}  // namespace velmora

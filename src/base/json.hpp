@@ -1,0 +1,22 @@
+#pragma once
+
+#include <boost/json/value.hpp>
+#include <string>
+#include <string_view>
+
+namespace velmora {
+
+namespace json = boost::json;
+
+/// Parses one JSON value, nested at most 128 deep, with correctly rounded fractions (Boost's own conversion can be
+/// off in the last digit). Of two equal keys the last counts. Throws Error with the reason.
+json::value parse_json(std::string_view text);
+
+/// parse_json() for input that is often not JSON; answers false instead of throwing.
+bool try_parse_json(std::string_view text, json::value& parsed);
+
+/// Compact JSON with fractions in their shortest form (0.42, 3.0). A number that is not finite is written as null,
+/// and invalid UTF-8 in a string as U+FFFD, so that the text is always valid.
+std::string to_json_text(const json::value& value);
+
+}  // namespace velmora

@@ -1,0 +1,122 @@
+#include "base/utf8.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+namespace velmora {
+namespace {
+
+struct Sequence {
+  enum Kind { kValid, kInvalid, kCutShort } kind;
+  std::size_t length;
+  char32_t character = kReplacementCharacter;
+};
+
+bool is_continuation(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) == 0x80; }
+
+/// Reads the sequence at the start of non-empty `bytes`, by the Unicode standard's table of well-formed sequences.
+Sequence read_sequence(std::string_view bytes) {
+  const auto lead = static_cast<unsigned char>(bytes[0]);
+  if (lead < 0x80) return {Sequence::kValid, 1, lead};
+  if (lead < 0xC2 || lead > 0xF4) return {Sequence::kInvalid, 1};
+
+  const std::size_t length = lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  // The second byte's range rules out overlong forms, surrogates and values above U+10FFFF.
+  unsigned char low = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+  unsigned char high = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+  char32_t character = lead & (0x7F >> length);
+  for (std::size_t i = 1; i < length; ++i) {
+    if (i == bytes.size()) return {Sequence::kCutShort, i};
+    const auto byte = static_cast<unsigned char>(bytes[i]);
+    if (byte < low || byte > high) return {Sequence::kInvalid, i};
+    character = (character << 6) | (byte & 0x3F);
+    low = 0x80;
+    high = 0xBF;
+  }
+  return {Sequence::kValid, length, character};
+}
+
+bool starts_with_ascii_word(std::string_view bytes) {
+  std::uint64_t word = 0;
+  if (bytes.size() < sizeof word) return false;
+  std::memcpy(&word, bytes.data(), sizeof word);
+  return (word & 0x8080808080808080) == 0;
+}
+
+std::size_t valid_prefix_length(std::string_view bytes) {
+  const std::size_t size = bytes.size();
+  while (!bytes.empty()) {
+    if (starts_with_ascii_word(bytes)) {
+      bytes.remove_prefix(sizeof(std::uint64_t));
+      continue;
+    }
+    const Sequence sequence = read_sequence(bytes);
+    if (sequence.kind != Sequence::kValid) break;
+    bytes.remove_prefix(sequence.length);
+  }
+  return size - bytes.size();
+}
+
+constexpr std::string_view kReplacementText = "\uFFFD";
+
+/// Appends the decoded bytes to `text`; answers the length of a character cut short at their end.
+std::size_t decode_into(std::string& text, std::string_view bytes) {
+  while (true) {
+    const std::size_t valid = valid_prefix_length(bytes);
+    text.append(bytes.substr(0, valid));
+    bytes.remove_prefix(valid);
+    if (bytes.empty()) return 0;
+    const Sequence broken = read_sequence(bytes);
+    if (broken.kind == Sequence::kCutShort) return broken.length;
+    text.append(kReplacementText);
+    bytes.remove_prefix(broken.length);
+  }
+}
+
+}  // namespace
+
+bool is_valid_utf8(std::string_view bytes) { return valid_prefix_length(bytes) == bytes.size(); }
+
+std::string to_valid_utf8(std::string_view bytes) {
+  std::string text;
+  if (decode_into(text, bytes) > 0) text.append(kReplacementText);
+  return text;
+}
+
+std::string decode_utf8_stream(std::string& pending) {
+  std::string text;
+  pending.erase(0, pending.size() - decode_into(text, pending));
+  return text;
+}
+
+char32_t next_character(std::string_view text, std::size_t& position) {
+  const Sequence sequence = read_sequence(text.substr(position));
+  position += sequence.length;
+  return sequence.character;
+}
+
+char32_t previous_character(std::string_view text, std::size_t& position) {
+  std::size_t start = position - 1;
+  while (start > 0 && position - start < 4 && is_continuation(text[start])) --start;
+  const Sequence sequence = read_sequence(text.substr(start, position - start));
+  if (start + sequence.length != position) {
+    --position;
+    return kReplacementCharacter;
+  }
+  position = start;
+  return sequence.character;
+}
+
+std::string_view truncate_bytes(std::string_view text, std::size_t max_bytes) {
+  if (text.size() <= max_bytes) return text;
+  while (max_bytes > 0 && is_continuation(text[max_bytes])) --max_bytes;
+  return text.substr(0, max_bytes);
+}
+
+std::string_view truncate_characters(std::string_view text, std::size_t max_characters) {
+  std::size_t end = 0;
+  for (; max_characters > 0 && end < text.size(); --max_characters) next_character(text, end);
+  return text.substr(0, end);
+}
+
+}  // namespace velmora

@@ -1,0 +1,79 @@
+#include "db/database.hpp"
+
+#include <fcntl.h>
+
+#include "base/directories.hpp"
+#include "base/files.hpp"
+#include "base/paths.hpp"
+#include "db/retention.hpp"
+#include "db/schema.hpp"
+
+namespace velmora::db {
+namespace {
+
+constexpr const char* kConnectionSettings = R"(
+  PRAGMA journal_mode = WAL;
+  PRAGMA busy_timeout = 5000;
+  PRAGMA synchronous = NORMAL;
+  PRAGMA foreign_keys = ON;
+  PRAGMA cache_size = -64000;
+  PRAGMA temp_store = MEMORY;
+)";
+
+/// The file holds chats, prompts and indexed source, so only its owner may read it. SQLite would create it 0644, and
+/// gives its log files the mode of the database. A failure here shows when the connection is opened.
+void create_private_file(const std::string& directory, const std::string& path) {
+  unless_error([&] {
+    create_private_directories(directory);
+    open_file(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+  });
+}
+
+Connection open_writer(const std::string& path) {
+  Connection writer(path);
+  // First, because switching to write-ahead logging writes a new file's header, which fixes its vacuum mode.
+  writer.execute_batch("PRAGMA auto_vacuum = INCREMENTAL");
+  writer.execute_batch(kConnectionSettings);
+  prepare_schema(writer);
+  writer.try_batch("UPDATE squad_runs SET status = 'interrupted' WHERE status = 'running'");
+  unless_error([&] { prune_by_age(writer, kDefaultRetentionDays); });
+  return writer;
+}
+
+Connection open_reader(const std::string& path) {
+  Connection reader(path);
+  reader.execute_batch(kConnectionSettings);
+  reader.execute_batch("PRAGMA query_only = ON");
+  return reader;
+}
+
+}  // namespace
+
+std::unique_ptr<DbState> open_database(const std::string& directory) {
+  const std::string path = join_path(directory, "velmora.db");
+  create_private_file(directory, path);
+  return std::unique_ptr<DbState>(new DbState{Guarded(open_writer(path)), Guarded(open_reader(path))});
+}
+
+std::optional<std::string> read_setting(Connection& connection, std::string_view key) {
+  std::optional<std::string> value;
+  unless_error([&] {
+    Statement row = connection.query("SELECT value FROM app_settings WHERE key = ?1", key);
+    if (row.step()) value = row.try_text(0);
+  });
+  return value;
+}
+
+void write_setting(Connection& connection, std::string_view key, std::string_view value) {
+  connection.execute(
+      "INSERT INTO app_settings (key, value) VALUES (?1, ?2)\n"
+      "ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+      key, value);
+}
+
+std::vector<std::string> list_work_folders(Connection& connection) {
+  return connection.readable_texts(
+      "SELECT DISTINCT folder FROM active_agents UNION SELECT DISTINCT folder FROM squad_runs");
+}
+
+}  // namespace velmora::db

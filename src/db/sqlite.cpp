@@ -1,0 +1,134 @@
+#include "db/sqlite.hpp"
+
+#include <sqlite3.h>
+
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/text.hpp"
+#include "base/utf8.hpp"
+
+namespace velmora::db {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+
+[[noreturn]] void throw_last_error(sqlite3* connection) { throw Error(sqlite3_errmsg(connection)); }
+
+const char* type_name(int type) {
+  constexpr const char* kNames[] = {"Integer", "Real", "Text", "Blob", "Null"};
+  return kNames[type - SQLITE_INTEGER];
+}
+
+}  // namespace
+
+void Statement::Finalize::operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
+
+bool Statement::step() {
+  const int result = sqlite3_step(handle_.get());
+  if (result != SQLITE_ROW && result != SQLITE_DONE) check(result);
+  return result == SQLITE_ROW;
+}
+
+std::uint64_t Statement::run() {
+  while (step()) {
+  }
+  return static_cast<std::uint64_t>(sqlite3_changes64(sqlite3_db_handle(handle_.get())));
+}
+
+std::string Statement::text(int column) const {
+  auto value = try_text(column);
+  if (!value) refuse_column(column);
+  return std::move(*value);
+}
+
+std::int64_t Statement::integer(int column) const {
+  if (sqlite3_column_type(handle_.get(), column) != SQLITE_INTEGER) refuse_column(column);
+  return sqlite3_column_int64(handle_.get(), column);
+}
+
+double Statement::real(int column) const {
+  const int type = sqlite3_column_type(handle_.get(), column);
+  if (type != SQLITE_FLOAT && type != SQLITE_INTEGER) refuse_column(column);
+  return sqlite3_column_double(handle_.get(), column);
+}
+
+std::optional<std::string> Statement::try_text(int column) const {
+  if (sqlite3_column_type(handle_.get(), column) != SQLITE_TEXT) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(handle_.get(), column));
+  const std::string_view value(bytes, static_cast<std::size_t>(sqlite3_column_bytes(handle_.get(), column)));
+  if (!is_valid_utf8(value)) return std::nullopt;
+  return std::string(value);
+}
+
+bool Statement::is_null(int column) const { return sqlite3_column_type(handle_.get(), column) == SQLITE_NULL; }
+
+int Statement::column_count() const { return sqlite3_column_count(handle_.get()); }
+
+std::vector<std::string> Statement::readable_texts(int column) {
+  std::vector<std::string> texts;
+  while (sqlite3_step(handle_.get()) == SQLITE_ROW) {
+    if (auto value = try_text(column)) texts.push_back(std::move(*value));
+  }
+  return texts;
+}
+
+void Statement::reset() { sqlite3_reset(handle_.get()); }
+
+void Statement::bind_value(int position, std::string_view text) {
+  // A null pointer would bind NULL instead of the empty text.
+  check(sqlite3_bind_text64(handle_.get(), position, text.empty() ? "" : text.data(), text.size(), SQLITE_TRANSIENT,
+                            SQLITE_UTF8));
+}
+
+void Statement::bind_value(int position, double number) { check(sqlite3_bind_double(handle_.get(), position, number)); }
+
+void Statement::bind_integer(int position, std::int64_t number) {
+  check(sqlite3_bind_int64(handle_.get(), position, number));
+}
+
+void Statement::check(int result) const {
+  if (result != SQLITE_OK) throw_last_error(sqlite3_db_handle(handle_.get()));
+}
+
+void Statement::refuse_column(int column) const {
+  throw Error(concat("Invalid column type ", type_name(sqlite3_column_type(handle_.get(), column)),
+                     " at index: ", std::to_string(column), ", name: ", sqlite3_column_name(handle_.get(), column)));
+}
+
+void Connection::Close::operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
+
+Connection::Connection(const std::string& path) {
+  constexpr int kFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_EXRESCODE;
+  sqlite3* opened = nullptr;
+  const int result = sqlite3_open_v2(system_path(path), &opened, kFlags, nullptr);
+  handle_.reset(opened);
+  if (result != SQLITE_OK) throw_last_error(opened);
+  sqlite3_busy_timeout(opened, kBusyTimeoutMs);
+}
+
+Statement Connection::prepare(std::string_view sql) {
+  sqlite3_stmt* statement = nullptr;
+  if (sqlite3_prepare_v2(handle_.get(), sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
+    throw_last_error(handle_.get());
+  }
+  return Statement(statement);
+}
+
+void Connection::execute_batch(const char* sql) {
+  if (sqlite3_exec(handle_.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw_last_error(handle_.get());
+}
+
+void Connection::try_batch(const char* sql) noexcept { sqlite3_exec(handle_.get(), sql, nullptr, nullptr, nullptr); }
+
+Transaction::Transaction(Connection& connection) : connection_(connection) {
+  connection_.execute_batch("BEGIN DEFERRED");
+}
+
+Transaction::~Transaction() {
+  // A commit has closed the transaction, and so have some kinds of failure.
+  if (sqlite3_get_autocommit(connection_.handle_.get()) == 0) connection_.try_batch("ROLLBACK");
+}
+
+void Transaction::commit() { connection_.execute_batch("COMMIT"); }
+
+}  // namespace velmora::db

@@ -1,0 +1,132 @@
+#pragma once
+
+#include <concepts>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/error.hpp"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+/// A thin owner of SQLite's handles. Every failure throws Error with SQLite's own text.
+namespace velmora::db {
+
+class Statement {
+ public:
+  /// Starts the statement afresh with the values as ?1, ?2, ...
+  template <class... Values>
+  Statement& bind(const Values&... values) {
+    reset();
+    [[maybe_unused]] int position = 0;
+    (bind_value(++position, values), ...);
+    return *this;
+  }
+
+  /// Moves to the next row; false after the last.
+  bool step();
+
+  /// Runs to the end; answers the number of rows changed.
+  std::uint64_t run();
+
+  /// The current row's columns, from 0. They throw when the value is NULL or of another type.
+  std::string text(int column) const;
+  std::int64_t integer(int column) const;
+  double real(int column) const;
+
+  /// The column, when it is valid UTF-8 text.
+  std::optional<std::string> try_text(int column) const;
+  bool is_null(int column) const;
+  int column_count() const;
+
+  /// Every remaining row, as `read(*this)` gives it.
+  template <class Read>
+  auto map_rows(Read read) {
+    std::vector<decltype(read(*this))> rows;
+    while (step()) rows.push_back(read(*this));
+    return rows;
+  }
+
+  /// One column of every remaining row. Never fails: it skips values that are not text and ends at an error.
+  std::vector<std::string> readable_texts(int column = 0);
+
+ private:
+  friend class Connection;
+  struct Finalize {
+    void operator()(sqlite3_stmt* statement) const;
+  };
+
+  explicit Statement(sqlite3_stmt* statement) : handle_(statement) {}
+
+  void reset();
+  void bind_value(int position, std::string_view text);
+  void bind_value(int position, double number);
+  void bind_value(int position, std::integral auto number) { bind_integer(position, number); }
+  void bind_integer(int position, std::int64_t number);
+  void check(int result) const;
+  [[noreturn]] void refuse_column(int column) const;
+
+  std::unique_ptr<sqlite3_stmt, Finalize> handle_;
+};
+
+/// One connection, used by one thread at a time.
+class Connection {
+ public:
+  /// Opens the file read-write, creating it when it is missing.
+  explicit Connection(const std::string& path);
+
+  Statement prepare(std::string_view sql);
+
+  /// The statement with its values bound, ready for step().
+  template <class... Values>
+  Statement query(std::string_view sql, const Values&... values) {
+    Statement statement = prepare(sql);
+    statement.bind(values...);
+    return statement;
+  }
+
+  /// Runs one statement; answers the number of rows changed.
+  template <class... Values>
+  std::uint64_t execute(std::string_view sql, const Values&... values) {
+    return query(sql, values...).run();
+  }
+
+  /// The first column of a query whose failure only means that nothing is known.
+  template <class... Values>
+  std::vector<std::string> readable_texts(std::string_view sql, const Values&... values) {
+    return unless_error([&] { return query(sql, values...).readable_texts(); }).value_or(std::vector<std::string>());
+  }
+
+  /// Runs several statements without parameters.
+  void execute_batch(const char* sql);
+
+  /// For maintenance, whose failure never stops anything.
+  void try_batch(const char* sql) noexcept;
+
+ private:
+  friend class Transaction;
+  struct Close {
+    void operator()(sqlite3* connection) const;
+  };
+
+  std::unique_ptr<sqlite3, Close> handle_;
+};
+
+/// Statements that apply together: rolled back unless commit() succeeds.
+class Transaction {
+ public:
+  explicit Transaction(Connection& connection);
+  Transaction(const Transaction&) = delete;
+  ~Transaction();
+
+  void commit();
+
+ private:
+  Connection& connection_;
+};
+
+}  // namespace velmora::db

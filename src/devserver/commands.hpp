@@ -1,0 +1,12 @@
+#pragma once
+
+namespace velmora::ipc {
+class CommandTable;
+}
+
+namespace velmora::devserver {
+
+/// Adds starting, stopping and detecting the preview server.
+void register_commands(ipc::CommandTable& table);
+
+}  // namespace velmora::devserver

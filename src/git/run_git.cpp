@@ -1,0 +1,26 @@
+#include "git/run_git.hpp"
+
+#include "base/text.hpp"
+
+namespace velmora::git {
+
+rt::Command git_command(std::string folder, std::vector<std::string> args) {
+  return {.program = "git", .args = std::move(args), .directory = std::move(folder)};
+}
+
+rt::Task<rt::Output> run_git(std::string folder, std::vector<std::string> args) {
+  return rt::run_command(git_command(std::move(folder), std::move(args)));
+}
+
+rt::Task<rt::Output> read_git(std::string folder, std::vector<std::string> args) {
+  rt::Command command = git_command(std::move(folder), std::move(args));
+  command.set_env("LC_ALL", "C");
+  return rt::run_command(std::move(command));
+}
+
+rt::Task<std::string> current_branch(std::string folder) {
+  const rt::Output shown = co_await read_git(std::move(folder), {"branch", "--show-current"});
+  co_return std::string(trim(shown.out));
+}
+
+}  // namespace velmora::git

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "runtime/task.hpp"
+
+namespace velmora::rt {
+
+namespace detail {
+struct ChannelState;
+}
+
+/// Sends into a channel. Copies are further senders; the channel closes when the last one is gone.
+class Sender {
+ public:
+  Sender() = default;
+  explicit Sender(const std::shared_ptr<detail::ChannelState>& state);
+
+  /// Waits while the channel is full. Answers false, dropping the chunk, when the receiver is gone.
+  Task<bool> send(std::string chunk) const;
+
+ private:
+  std::shared_ptr<detail::ChannelState> state_;
+};
+
+class Receiver {
+ public:
+  explicit Receiver(std::shared_ptr<detail::ChannelState> state) : state_(std::move(state)) {}
+  Receiver(Receiver&&) = default;
+  ~Receiver();
+
+  /// The next chunk; nothing once the channel is closed and every chunk has been received.
+  Task<std::optional<std::string>> receive();
+
+ private:
+  std::shared_ptr<detail::ChannelState> state_;
+};
+
+/// A bounded first-in first-out channel of byte chunks with many senders and one receiver.
+struct Channel {
+  Sender sender;
+  Receiver receiver;
+};
+
+Channel make_channel(std::size_t capacity);
+
+}  // namespace velmora::rt

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+
+#include "runtime/async_fd.hpp"
+#include "runtime/command.hpp"
+#include "runtime/signal.hpp"
+#include "runtime/task.hpp"
+
+namespace velmora::rt {
+
+/// A process either exits with a code or is ended by a signal.
+struct ExitStatus {
+  std::optional<int> code;
+  std::optional<int> signal;
+
+  bool success() const { return code == 0; }
+
+  /// "exit status: 1" or "signal: 9 (SIGKILL)".
+  std::string text() const;
+};
+
+/// A child process. It is reaped only when this handle goes, so its id can never come to name another process while
+/// the handle lives. A process that is still running then is killed; its descendants are not.
+class Child {
+ public:
+  /// Starts the command. Throws OsError.
+  explicit Child(const Command& command);
+
+  /// Takes over a process that launch() has just started.
+  explicit Child(pid_t pid);
+
+  Child(Child&& other) noexcept;
+  ~Child();
+
+  pid_t pid() const { return pid_; }
+
+  /// The reading end of a piped stream; each can be taken once.
+  AsyncFd take_stdout();
+  AsyncFd take_stderr();
+
+  Signal exited() const { return exited_; }
+
+  /// These throw OsError when the system cannot tell the status.
+  Task<ExitStatus> wait() const;
+  ExitStatus wait_blocking() const;
+
+  /// Kills the process, its group and its descendants. Does not wait.
+  void kill_tree() const;
+
+ private:
+  struct Started;
+  explicit Child(Started started);
+
+  pid_t pid_;
+  std::optional<AsyncFd> pidfd_;
+  Signal exited_;
+  UniqueFd stdout_;
+  UniqueFd stderr_;
+};
+
+/// What a program that ran to its end left behind. The texts are valid UTF-8, invalid sequences replaced.
+struct Output {
+  /// The system's error text when the program could not be started or waited for.
+  std::optional<std::string> run_error;
+  /// It was killed, with its whole tree, because the caller's signal fired.
+  bool interrupted = false;
+  ExitStatus status;
+  std::string out;
+  std::string err;
+
+  bool ran() const { return !run_error; }
+  bool success() const { return ran() && !interrupted && status.success(); }
+};
+
+/// Reads a child's two pipes to their end, together so that neither can stall it, and waits for it.
+Task<Output> collect_output(Child& child, Signal interrupt = {});
+
+/// Starts a command with both streams piped and collects its output. Never throws.
+Task<Output> run_command(Command command, Signal interrupt = {});
+
+}  // namespace velmora::rt
