@@ -13,10 +13,11 @@ class Host {
   virtual ~Host() = default;
 
   /// Sends an event to the page's listeners, in the order of the calls. Never fails: an event that cannot be
-  /// delivered is dropped.
+  /// delivered is dropped. While the page is far behind, any thread but the UI thread waits here, so never emit
+  /// under a lock that a synchronous command takes.
   virtual void emit(std::string_view event, const boost::json::value& payload) = 0;
 
-  /// Sends an event whose payload is an `OutputChunk`: listeners see `{id, data}` with `data` as the bytes' numbers.
+  /// Sends an event whose payload is an `OutputChunk`: listeners see `{id, data}` with `data` as a Uint8Array.
   /// Kept apart from emit() so that terminal output never has to be spelled as a JSON array on its way.
   virtual void emit_output(std::string_view event, std::string_view id, std::string_view bytes) = 0;
 

@@ -1,0 +1,92 @@
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "base/files.hpp"
+#include "base/json.hpp"
+#include "base/text.hpp"
+#include "shell/assets.hpp"
+#include "shell/glib_support.hpp"
+#include "window/views.hpp"
+
+namespace velmora::bench {
+namespace {
+
+using shell::CharsPtr;
+using shell::ObjectPtr;
+
+constexpr std::size_t kChunksPerCall = 48;
+
+std::string content_of(const std::string& path) {
+  if (path == "/bench.html") return benchmark_page();
+  return path == "/bench.js" ? benchmark_script() : read_whole_file(UI_DIST + path);
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer) {
+  const std::string path = webkit_uri_scheme_request_get_path(request);
+  const shell::BytesPtr content = shell::bytes_owning(content_of(path));
+  const ObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(content.get()));
+  webkit_uri_scheme_request_finish(request, stream.get(), static_cast<gint64>(g_bytes_get_size(content.get())),
+                                   std::string(shell::mime_type_of(path)).c_str());
+}
+
+/// Sends the chunks as Base64, as many to a call and with as many calls in flight as the shell does.
+class Flood {
+ public:
+  explicit Flood(WebKitWebView* view) : view_(view) {}
+
+  void start() {
+    send_next();
+    send_next();
+  }
+
+ private:
+  void send_next() {
+    if (sent_ > kChunks) return;
+    std::string script = "deliver([";
+    for (std::size_t n = 0; n < kChunksPerCall && sent_ <= kChunks; ++n, ++sent_) {
+      const std::size_t size = sent_ < kChunks ? chunk_.size() : 0;
+      script +=
+          concat("'", CharsPtr(g_base64_encode(reinterpret_cast<const guchar*>(chunk_.data()), size)).get(), "',");
+    }
+    script += "])";
+    const auto on_done = [](GObject*, GAsyncResult*, gpointer self) { static_cast<Flood*>(self)->send_next(); };
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, on_done, this);
+  }
+
+  WebKitWebView* view_;
+  std::string chunk_ = binary_chunk();
+  std::size_t sent_ = 0;
+};
+
+}  // namespace
+
+void run_bare_view(Recorder& recorder) {
+  gtk_init(nullptr, nullptr);
+  WebKitWebContext* web_context = webkit_web_context_get_default();
+  webkit_web_context_register_uri_scheme(web_context, "bare", serve, nullptr, nullptr);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(webkit_web_context_get_security_manager(web_context),
+                                                              "bare");
+  WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  Flood flood(view);
+
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  const auto echo = [&](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply) -> gboolean {
+    const json::value command = parse_json(CharsPtr(jsc_value_to_string(message)).get()).at("command");
+    recorder.on_call(command.as_string());
+    if (command == "flood") flood.start();
+    webkit_script_message_reply_return_value(reply, message);
+    return TRUE;
+  };
+  shell::connect_signal(content, "script-message-with-reply-received::bare", echo);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "bare", nullptr);
+  webkit_web_view_load_uri(view, "bare://main/bench.html");
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_default_size(GTK_WINDOW(window), 1150, 760);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show_all(window);
+  while (true) g_main_context_iteration(nullptr, TRUE);
+}
+
+}  // namespace velmora::bench

@@ -1,0 +1,56 @@
+import assert from "node:assert/strict";
+import { readFileSync, statSync } from "node:fs";
+import { test } from "node:test";
+import { App, Home, openFor } from "./support/app.mjs";
+import { waitFor } from "./support/wait.mjs";
+import { focused } from "./support/windows.mjs";
+
+test("start-up creates a private database, and what a command stores is there after a restart", async (t) => {
+  const first = await openFor(t, "velmora");
+  const { dataDirectory } = first.home;
+  assert.equal(statSync(dataDirectory).mode & 0o777, 0o700);
+  assert.equal(statSync(`${dataDirectory}/velmora.db`).mode & 0o777, 0o600);
+
+  await assert.rejects(first.page.invoke("echo"), /Command echo not found/);
+  await assert.rejects(first.page.invoke("set_effort"), /command set_effort missing required key effort/);
+  assert.equal(await first.page.invoke("set_effort", { effort: "max" }), "max");
+  assert.equal(await first.closeWindow(), 0);
+
+  const second = await openFor(t, "velmora", first.home);
+  assert.equal(await second.page.invoke("get_effort"), "max");
+});
+
+test("a database that cannot be opened stops start-up", async () => {
+  const home = new Home();
+  home.write(`${home.dataDirectory}/velmora.db`, "not a database, but long enough to have a header ".repeat(9));
+  const app = new App("velmora", home);
+  assert.equal(await app.exited, 101);
+  assert.match(app.stderr, /^Failed to setup app: Falha ao inicializar o banco de dados: file is not a database$/m);
+});
+
+test("without a display, start-up says so", async () => {
+  const app = new App("velmora", new Home(), { DISPLAY: undefined });
+  assert.equal(await app.exited, 101);
+  assert.match(app.stderr, /error while running the application: .*display/);
+});
+
+test("the tray hides and shows the window, and quits", async (t) => {
+  const app = await openFor(t, "velmora");
+  const tray = await app.tray();
+  assert.deepEqual(tray.labels, ["Exibir / Ocultar", "Encerrar Velmora"]);
+  assert.equal(await tray.property("Title"), "Velmora KRO");
+  assert.match(readFileSync(await tray.property("IconName"), "latin1"), /^.PNG/);
+
+  const hidden = () => waitFor("the window to go", async () => (await app.windows()).length === 0);
+  for (const toggle of [() => tray.choose("Exibir / Ocultar"), tray.leftClick]) {
+    await toggle();
+    await hidden();
+    await toggle();
+    await focused(app.window);
+  }
+
+  await tray.leftClick();
+  await hidden();
+  await tray.choose("Encerrar Velmora");
+  assert.equal(await app.exited, 0);
+});

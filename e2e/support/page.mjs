@@ -1,0 +1,66 @@
+import { PATIENCE_MS, waitFor } from "./wait.mjs";
+
+const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
+
+async function post(url, body) {
+  const response = await fetch(url, { method: "POST", body: JSON.stringify(body) });
+  const { value } = await response.json();
+  if (!response.ok) throw new Error(`${value.error}: ${value.message}`);
+  return value;
+}
+
+/** The application's page, through a WebDriver session. */
+export class Page {
+  #session;
+
+  static async connect(driverPort) {
+    const sessions = `http://127.0.0.1:${driverPort}/session`;
+    const capabilities = { alwaysMatch: { timeouts: { script: PATIENCE_MS } } };
+    const { sessionId } = await waitFor("a WebDriver session", () => post(sessions, { capabilities }));
+    const page = new Page();
+    page.#session = `${sessions}/${sessionId}`;
+    await page.rendered();
+    return page;
+  }
+
+  /** Runs a function in the page. It sees nothing of the test but `args`; what it throws is thrown here as text. */
+  async evaluate(code, ...args) {
+    const script = `const [json, done] = arguments;
+      (async () => (${code})(...JSON.parse(json)))()
+        .then((value) => ({ value }), (error) => ({ error: String(error) }))
+        .then((outcome) => done(JSON.stringify(outcome)));`;
+    const outcome = JSON.parse(await post(`${this.#session}/execute/async`, { script, args: [JSON.stringify(args)] }));
+    if ("error" in outcome) throw new Error(outcome.error);
+    return outcome.value;
+  }
+
+  /** Waits until a function in the page answers something truthy. */
+  until(code, ...args) {
+    return waitFor(String(code), () => this.evaluate(code, ...args));
+  }
+
+  rendered() {
+    return this.until(() => document.querySelector("#root > *") && !window.isBeingReplaced);
+  }
+
+  /** Runs a function that makes the page go, and waits for the next one. */
+  async replace(code) {
+    await this.evaluate(`() => { window.isBeingReplaced = true; setTimeout(${code}); }`);
+    await this.rendered();
+  }
+
+  invoke(command, args) {
+    return this.evaluate((command, args) => __VELMORA__.invoke(command, args ?? {}), command, args);
+  }
+
+  /** Calls one of the shell's own components. */
+  request(component, operation, args) {
+    return this.evaluate((...call) => __VELMORA__.request(...call), component, operation, args);
+  }
+
+  /** A real click, which counts as the user's gesture. */
+  async click(selector) {
+    const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
+    await post(`${this.#session}/element/${element[ELEMENT_KEY]}/click`, {});
+  }
+}

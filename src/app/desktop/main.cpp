@@ -1,0 +1,3 @@
+#include "app/desktop/run.hpp"
+
+int main() { velmora::desktop::run(); }

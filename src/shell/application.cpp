@@ -1,0 +1,116 @@
+#include "shell/application.hpp"
+
+#include <glib-unix.h>
+#include <gtk/gtk.h>
+
+#include <clocale>
+#include <csignal>
+#include <utility>
+
+#include "base/directories.hpp"
+#include "shell/color_scheme.hpp"
+#include "shell/dialogs.hpp"
+#include "shell/glib_support.hpp"
+#include "shell/main_window.hpp"
+#include "shell/opener.hpp"
+#include "shell/process_exit.hpp"
+#include "shell/tray.hpp"
+
+namespace velmora::shell {
+namespace {
+
+void initialize_gtk(const Identity& identity) {
+  g_set_prgname(identity.product_name.c_str());
+  if (!gtk_init_check(nullptr, nullptr)) {
+    fail_fatally("error while running the application: failed to initialize GTK: cannot open the display");
+  }
+  // GTK adopts the user's locale, but the numbers this process reads and writes keep their decimal point.
+  std::setlocale(LC_NUMERIC, "C");
+}
+
+}  // namespace
+
+Application::Application() : outbox_([this] { post_to_ui_thread([this] { window_->channel().deliver(); }); }) {}
+
+Application::~Application() = default;
+
+void Application::run(Context context, Hooks hooks) {
+  context_ = std::move(context);
+  hooks_ = std::move(hooks);
+  initialize_gtk(context_.identity);
+  follow_color_scheme();
+  open_window();
+  try {
+    hooks_.setup(*this);
+  } catch (const Error& error) {
+    fail_fatally("Failed to setup app: " + error.text());
+  }
+  exit_on_signal<SIGHUP>();
+  exit_on_signal<SIGINT>();
+  exit_on_signal<SIGTERM>();
+  while (!window_destroyed_) g_main_context_iteration(nullptr, TRUE);
+  end_process(exit_code_);
+}
+
+void Application::follow_color_scheme() {
+  const ObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  if (!bus) return;
+  color_scheme_ = std::make_unique<ColorSchemeWatcher>(bus.get(), [](bool prefers_dark) {
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", gboolean{prefers_dark}, nullptr);
+  });
+}
+
+void Application::open_window() {
+  // WebKit would create the directory open to everyone. When it cannot be made, the page only loses its storage.
+  const std::string data_directory = app_data_directory(context_.identity.identifier);
+  unless_error([&] { create_private_directories(data_directory); });
+
+  window_ = std::make_unique<MainWindow>(context_, data_directory, bridge_, outbox_);
+  bridge_.route_to(hooks_.invoke_handler, {opener_component(context_.permissions), dialog_component(window_->native())},
+                   context_.permissions);
+  connect_signal(window_->native(), "destroy", [this](GtkWidget*) { shut_down(); });
+}
+
+void Application::shut_down() {
+  window_destroyed_ = true;
+  // First, because the hook may wait for a thread that is waiting for room in the outbox.
+  outbox_.close();
+  hooks_.on_window_destroyed();
+}
+
+/// Agents lead process groups of their own, so neither Ctrl+C nor a logout would reach them without the hook.
+template <int Signal>
+void Application::exit_on_signal() {
+  struct sigaction inherited {};
+  sigaction(Signal, nullptr, &inherited);
+  if (inherited.sa_handler == SIG_IGN) return;  // as under nohup
+  const auto on_signal = [](gpointer self) {
+    static_cast<Application*>(self)->exit(128 + Signal);
+    return gboolean{G_SOURCE_CONTINUE};
+  };
+  g_unix_signal_add(Signal, on_signal, this);
+}
+
+Window* Application::find_window(std::string_view label) {
+  return !window_destroyed_ && label == context_.window.label ? window_.get() : nullptr;
+}
+
+void Application::create_tray(TraySettings settings) {
+  create_tray_icon(context_.identity.identifier, std::move(settings));
+}
+
+void Application::exit(int code) {
+  if (window_destroyed_) return;
+  exit_code_ = code;
+  gtk_widget_destroy(GTK_WIDGET(window_->native()));
+}
+
+void Application::emit(std::string_view event, const boost::json::value& payload) { bridge_.emit(event, payload); }
+
+void Application::emit_output(std::string_view event, std::string_view id, std::string_view bytes) {
+  bridge_.emit_output(event, id, bytes);
+}
+
+void Application::open_url(const std::string& url) { open_with_desktop_handler(url); }
+
+}  // namespace velmora::shell

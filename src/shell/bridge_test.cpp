@@ -1,0 +1,105 @@
+#include "shell/bridge.hpp"
+
+#include <gmock/gmock.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "base/error.hpp"
+#include "base/json.hpp"
+
+namespace velmora::shell {
+namespace {
+
+using testing::StartsWith;
+
+class BridgeTest : public testing::Test {
+ protected:
+  BridgeTest() {
+    const auto keep = [this](ipc::Invoke& call) {
+      if (call.command != "keep") return false;
+      kept.push_back(std::move(call));
+      return true;
+    };
+    const Operation succeed = [](const json::value&, const ipc::Resolver& resolve) { resolve(done()); };
+    const Operation fail = [](const json::value&, const ipc::Resolver&) { throw Error("no \"luck\""); };
+    bridge.route_to(keep, {{"tool", {{"succeed", succeed}, {"fail", fail}, {"forbidden", succeed}}}},
+                    {.operations = {{"event", {"listen", "unlisten"}}, {"tool", {"succeed", "fail", "missing"}}}});
+  }
+
+  std::string sent() { return outbox.take_batch().value_or(""); }
+
+  std::string call(const std::string& json) {
+    bridge.receive("7 " + json);
+    return sent();
+  }
+
+  std::string subscription(const std::string& operation, const std::string& event) {
+    return call(to_json_text({{"component", "event"}, {"command", operation}, {"args", {{"event", event}}}}));
+  }
+
+  Outbox outbox{[] {}};
+  Bridge bridge{outbox};
+  std::vector<ipc::Invoke> kept;
+};
+
+TEST_F(BridgeTest, AnswersReachTheirCallsInAnyOrder) {
+  bridge.receive(R"(4503599627370496 {"command":"keep","args":{"a":1}})");
+  bridge.receive(R"(2 {"command":"keep","bytes":"AP8Q"})");
+  ASSERT_EQ(kept.size(), 2u);
+  EXPECT_EQ(std::get<json::value>(kept[0].payload), parse_json(R"({"a":1})"));
+  EXPECT_EQ(std::get<ipc::BytesPayload>(kept[1].payload).bytes, std::string("\0\xff\x10", 3));
+  EXPECT_EQ(sent(), "");
+
+  kept[1].resolve({.ok = false, .text = "bad \xff\n"});
+  kept[0].resolve({.ok = true, .text = "[true]"});
+  EXPECT_EQ(sent(), R"([["reject",2,"bad �\n"]])");
+  EXPECT_EQ(sent(), R"([["resolve",4503599627370496,[true]]])");
+}
+
+TEST_F(BridgeTest, RoutesByNameAndPermission) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"command":"Keep"})", R"([["reject",7,"Command Keep not found"]])"},
+      {R"({"component":"tool","command":"succeed"})", R"([["resolve",7,null]])"},
+      {R"({"component":"tool","command":"fail"})", R"([["reject",7,"no \"luck\""]])"},
+      {R"({"component":"tool","command":"forbidden"})", R"([["reject",7,"tool.forbidden not allowed"]])"},
+      {R"({"component":"tool","command":"missing"})", R"([["reject",7,"tool.missing not available"]])"},
+      {R"({"component":"window","command":"keep"})", R"([["reject",7,"window.keep not allowed"]])"},
+  };
+  for (const auto& [message, answer] : cases) EXPECT_EQ(call(message), answer);
+}
+
+TEST_F(BridgeTest, ACallThatCannotBeReadIsStillAnswered) {
+  for (const char* message : {"", "{", "[]", R"({"command":1})", R"({"command":"keep","args":"\ud800"})"}) {
+    EXPECT_THAT(call(message), StartsWith(R"([["reject",7,)")) << message;
+  }
+  bridge.receive("no id");
+  EXPECT_EQ(sent(), "");
+  EXPECT_TRUE(kept.empty());
+}
+
+TEST_F(BridgeTest, SendsOnlyTheEventsThatThePageListensTo) {
+  subscription("listen", "pty-exit");
+  subscription("listen", "pty-output");
+  bridge.emit("pty-exit", "a");
+  bridge.emit("token-usage", 1);
+  bridge.emit_output("pty-output", "a", std::string("\0\xff", 2));
+  bridge.emit_output("pty-output", "b", "");
+  EXPECT_EQ(sent(), R"([["event","pty-exit","a"],["output","pty-output","a","AP8="],["output","pty-output","b",""]])");
+
+  subscription("unlisten", "pty-exit");
+  bridge.emit("pty-exit", "a");
+  bridge.forget_listeners();
+  bridge.emit_output("pty-output", "a", "x");
+  EXPECT_EQ(sent(), "");
+}
+
+TEST_F(BridgeTest, RefusesInvalidEventNames) {
+  EXPECT_THAT(subscription("listen", "a b"), StartsWith(R"([["reject")"));
+  bridge.emit("a b", 1);
+  EXPECT_EQ(sent(), "");
+}
+
+}  // namespace
+}  // namespace velmora::shell

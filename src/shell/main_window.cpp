@@ -1,0 +1,75 @@
+#include "shell/main_window.hpp"
+
+#include <gdk/gdkx.h>
+
+#include "shell/app_scheme.hpp"
+#include "shell/automation.hpp"
+#include "shell/dialogs.hpp"
+#include "shell/navigation.hpp"
+#include "shell/pixbuf.hpp"
+
+namespace velmora::shell {
+namespace {
+
+std::string origin_of(const Context& context) { return context.dev_url.value_or(std::string(kAssetOrigin)); }
+
+GtkWindow* new_window(const Context& context) {
+  const WindowSettings& settings = context.window;
+  GtkWindow* window = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window, settings.title.c_str());
+  gtk_window_set_default_size(window, settings.size.width, settings.size.height);
+  GdkGeometry limits{.min_width = settings.minimum_size.width, .min_height = settings.minimum_size.height};
+  gtk_window_set_geometry_hints(window, nullptr, &limits, GDK_HINT_MIN_SIZE);
+  if (context.default_window_icon) gtk_window_set_default_icon(to_pixbuf(*context.default_window_icon).get());
+  return window;
+}
+
+WebKitWebView* new_web_view(const Context& context, const std::string& data_directory) {
+  const std::string storage = data_directory + "/webview";
+  const std::string cache = storage + "/cache";
+  const ObjectPtr<WebKitWebsiteDataManager> website_data(webkit_website_data_manager_new(
+      "base-data-directory", storage.c_str(), "base-cache-directory", cache.c_str(), nullptr));
+  const ObjectPtr<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(website_data.get()));
+  serve_assets(web_context.get(), context.assets, context.security_policy);
+
+  const gboolean automated = started_for_automation();
+  auto* view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
+                                                              "is-controlled-by-automation", automated, nullptr)));
+  if (automated) allow_automation(view, context.identity);
+  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), context.dev_url.has_value());
+  return view;
+}
+
+}  // namespace
+
+MainWindow::MainWindow(const Context& context, const std::string& data_directory, Bridge& bridge, Outbox& outbox)
+    : window_(new_window(context)),
+      view_(new_web_view(context, data_directory)),
+      channel_(view_.get(), origin_of(context), bridge, outbox) {
+  const std::string home = origin_of(context) + context.window.url;
+  confine_navigation(view_.get(), home, context.permissions);
+  connect_signal(view_.get(), "script-dialog", [this](WebKitWebView*, WebKitScriptDialog* request) -> gboolean {
+    return show_script_dialog(window_, request);
+  });
+  // First, so that the web process starts while the window is being put on the screen.
+  webkit_web_view_load_uri(view_.get(), home.c_str());
+
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
+  gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
+  gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+bool MainWindow::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }
+
+void MainWindow::show() { gtk_widget_show(GTK_WIDGET(window_)); }
+
+void MainWindow::hide() { gtk_widget_hide(GTK_WIDGET(window_)); }
+
+void MainWindow::focus() {
+  // A click in the tray is no input to this process, and X11 window managers give the focus only for a recent time.
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window_));
+  gtk_window_present_with_time(window_,
+                               GDK_IS_X11_WINDOW(surface) ? gdk_x11_get_server_time(surface) : GDK_CURRENT_TIME);
+}
+
+}  // namespace velmora::shell

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "shell/bridge.hpp"
+#include "shell/context.hpp"
+#include "shell/glib_support.hpp"
+#include "shell/outbox.hpp"
+#include "shell/page_channel.hpp"
+#include "shell/shell_handle.hpp"
+
+namespace velmora::shell {
+
+/// The application's one window with its web view, shown and loading its page as soon as it is made.
+class MainWindow final : public Window {
+ public:
+  /// The page's local storage is kept under `data_directory`.
+  MainWindow(const Context& context, const std::string& data_directory, Bridge& bridge, Outbox& outbox);
+
+  GtkWindow* native() const { return window_; }
+  PageChannel& channel() { return channel_; }
+
+  bool is_visible() const override;
+  void show() override;
+  void hide() override;
+  void focus() override;
+
+ private:
+  GtkWindow* window_;
+  ObjectPtr<WebKitWebView> view_;
+  PageChannel channel_;
+};
+
+}  // namespace velmora::shell

@@ -1,0 +1,47 @@
+#include "shell/outbox.hpp"
+
+#include <utility>
+
+namespace velmora::shell {
+
+Outbox::Outbox(std::function<void()> wake_taker) : wake_taker_(std::move(wake_taker)) {}
+
+void Outbox::post(std::string_view message, bool ends_batch) {
+  std::unique_lock lock(mutex_);
+  if (std::this_thread::get_id() != taker_) {
+    has_room_.wait(lock, [this] { return closed_ || queued_bytes_ < kCapacityBytes; });
+  }
+  if (closed_) return;
+
+  const bool was_empty = batches_.empty();
+  if (was_empty || last_batch_ended_) batches_.emplace_back();
+  std::string& batch = batches_.back();
+  batch += batch.empty() ? '[' : ',';
+  batch += message;
+  last_batch_ended_ = ends_batch || batch.size() >= kBatchBytes;
+  queued_bytes_ += 1 + message.size();
+
+  lock.unlock();
+  if (was_empty) wake_taker_();
+}
+
+std::optional<std::string> Outbox::take_batch() {
+  const std::lock_guard lock(mutex_);
+  if (batches_.empty()) return std::nullopt;
+  std::string batch = std::move(batches_.front());
+  batches_.pop_front();
+  queued_bytes_ -= batch.size();
+  has_room_.notify_all();
+  batch += ']';
+  return batch;
+}
+
+void Outbox::close() {
+  const std::lock_guard lock(mutex_);
+  closed_ = true;
+  batches_.clear();
+  queued_bytes_ = 0;
+  has_room_.notify_all();
+}
+
+}  // namespace velmora::shell

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <thread>
+
+namespace velmora::shell {
+
+/// The messages on their way to the page. Answers and events share it, so an answer never overtakes the events sent
+/// before it. Any thread posts; the thread that made it, the UI thread, takes them out in batches.
+class Outbox {
+ public:
+  static constexpr std::size_t kBatchBytes = 256 << 10;
+  static constexpr std::size_t kCapacityBytes = 4 << 20;
+
+  /// `wake_taker` is called, on the posting thread, whenever the outbox stops being empty.
+  explicit Outbox(std::function<void()> wake_taker);
+
+  /// Adds an event, a JSON value. While the outbox is full, any thread but the taker waits here: an agent that prints
+  /// faster than the page reads is slowed down, as in a terminal, instead of filling the memory.
+  void post_event(std::string_view message) { post(message, false); }
+
+  /// The same for an answer. It ends its batch, so that the code that awaits it runs before any later event's listener.
+  void post_answer(std::string_view message) { post(message, true); }
+
+  /// The oldest messages as one JSON array.
+  std::optional<std::string> take_batch();
+
+  /// Drops what is queued and all that is posted later, and lets waiting threads go.
+  void close();
+
+ private:
+  void post(std::string_view message, bool ends_batch);
+
+  const std::function<void()> wake_taker_;
+  const std::thread::id taker_ = std::this_thread::get_id();
+
+  std::mutex mutex_;
+  std::condition_variable has_room_;
+  /// JSON arrays that lack their closing bracket.
+  std::deque<std::string> batches_;
+  bool last_batch_ended_ = false;
+  std::size_t queued_bytes_ = 0;
+  bool closed_ = false;
+};
+
+}  // namespace velmora::shell

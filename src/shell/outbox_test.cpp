@@ -1,0 +1,80 @@
+#include "shell/outbox.hpp"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <future>
+#include <string>
+
+#include "base/json.hpp"
+
+namespace velmora::shell {
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kBigMessage = '"' + std::string(Outbox::kCapacityBytes, 'x') + '"';
+
+std::future<void> post_from_another_thread(Outbox& outbox) {
+  return std::async(std::launch::async, [&] { outbox.post_event("1"); });
+}
+
+TEST(Outbox, BatchesEventsUpToTheNextAnswerAndWakesTheTakerOnce) {
+  int wakes = 0;
+  Outbox outbox([&] { ++wakes; });
+  outbox.post_event("1");
+  outbox.post_event("2");
+  outbox.post_answer("3");
+  outbox.post_event("4");
+  EXPECT_EQ(wakes, 1);
+  EXPECT_EQ(outbox.take_batch(), "[1,2,3]");
+  EXPECT_EQ(outbox.take_batch(), "[4]");
+  EXPECT_EQ(outbox.take_batch(), std::nullopt);
+
+  outbox.post_event("5");
+  EXPECT_EQ(wakes, 2);
+}
+
+TEST(Outbox, WhenFullMakesOtherThreadsWaitButNeverTheTaker) {
+  Outbox outbox([] {});
+  outbox.post_event(kBigMessage);
+  outbox.post_event("0");
+
+  std::future<void> posted = post_from_another_thread(outbox);
+  EXPECT_EQ(posted.wait_for(50ms), std::future_status::timeout);
+  outbox.take_batch();
+  posted.get();
+  EXPECT_EQ(outbox.take_batch(), "[0,1]");
+}
+
+TEST(Outbox, ClosingLetsWaitersGoAndDropsEverything) {
+  Outbox outbox([] {});
+  outbox.post_event(kBigMessage);
+  std::future<void> posted = post_from_another_thread(outbox);
+  outbox.close();
+  posted.get();
+  EXPECT_EQ(outbox.take_batch(), std::nullopt);
+}
+
+TEST(Outbox, KeepsEachThreadsOrderUnderPressure) {
+  constexpr int kThreads = 4;
+  constexpr int kMessages = 1000;
+  Outbox outbox([] {});
+  const auto produce = [&](int thread) {
+    for (int n = 0; n < kMessages; ++n) outbox.post_event(to_json_text(json::array{thread, n, std::string(4096, 'x')}));
+  };
+  std::future<void> producers[kThreads];
+  for (int thread = 0; thread < kThreads; ++thread) producers[thread] = std::async(std::launch::async, produce, thread);
+
+  std::int64_t next[kThreads] = {};
+  for (int taken = 0; taken < kThreads * kMessages; std::this_thread::yield()) {
+    const json::value batch = parse_json(outbox.take_batch().value_or("[]"));
+    for (const json::value& message : batch.as_array()) {
+      EXPECT_EQ(message.at(1).as_int64(), next[message.at(0).as_int64()]++);
+      ++taken;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velmora::shell

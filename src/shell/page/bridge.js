@@ -1,0 +1,69 @@
+// The page's half of the bridge; wire.hpp describes the messages. Runs in the top frame before the page's own scripts.
+(() => {
+  "use strict";
+
+  const pendingCalls = new Map();
+  const listeners = new Map();
+  // Answers to the calls of the page before a reload may still arrive, so ids must not start over.
+  let nextId = Math.floor(Math.random() * 2 ** 52);
+
+  function send(call) {
+    return new Promise((resolve, reject) => {
+      const id = nextId++;
+      const detail = `${id} ${JSON.stringify(call)}`;
+      pendingCalls.set(id, { resolve, reject });
+      window.dispatchEvent(new CustomEvent("velmora:call", { detail }));
+    });
+  }
+
+  function invoke(command, args = {}) {
+    if (args instanceof ArrayBuffer) args = new Uint8Array(args);
+    if (!ArrayBuffer.isView(args)) return send({ command, args });
+    return send({ command, bytes: new Uint8Array(args.buffer, args.byteOffset, args.byteLength).toBase64() });
+  }
+
+  function request(component, command, args = {}) {
+    return send({ component, command, args });
+  }
+
+  async function listen(event, handler) {
+    // An object of its own, so that one handler can be subscribed twice.
+    const listener = { handler };
+    if (!listeners.has(event)) listeners.set(event, new Set());
+    const subscribed = listeners.get(event).add(listener);
+    try {
+      await request("event", "listen", { event });
+    } catch (error) {
+      subscribed.delete(listener);
+      throw error;
+    }
+    return () => {
+      if (subscribed.delete(listener) && subscribed.size === 0) request("event", "unlisten", { event });
+    };
+  }
+
+  function dispatch(event, payload) {
+    for (const { handler } of listeners.get(event) ?? []) {
+      try {
+        handler(payload);
+      } catch (error) {
+        reportError(error);
+      }
+    }
+  }
+
+  function settle(id, outcome, value) {
+    pendingCalls.get(id)?.[outcome](value);
+    pendingCalls.delete(id);
+  }
+
+  function receive(batch) {
+    for (const [kind, key, value, base64] of JSON.parse(batch)) {
+      if (kind === "output") dispatch(key, { id: value, data: Uint8Array.fromBase64(base64) });
+      else if (kind === "event") dispatch(key, value);
+      else settle(key, kind, value);
+    }
+  }
+
+  Object.defineProperty(window, "__VELMORA__", { value: Object.freeze({ invoke, request, listen, receive }) });
+})();

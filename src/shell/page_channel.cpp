@@ -1,0 +1,91 @@
+#include "shell/page_channel.hpp"
+
+#include <string_view>
+#include <utility>
+
+#include "shell/glib_support.hpp"
+#include "shell/page/scripts.hpp"
+
+namespace velmora::shell {
+namespace {
+
+constexpr const char* kIsolatedWorld = "velmora";
+
+/// One for the page to work on, and one on its way.
+constexpr int kMaxBatchesInFlight = 2;
+
+void add_script(WebKitUserContentManager* content, WebKitUserScript* script) {
+  webkit_user_content_manager_add_script(content, script);
+  webkit_user_script_unref(script);
+}
+
+/// Takes over the text, which must be valid UTF-8, instead of copying and checking it.
+GVariant* text_variant(std::string text) {
+  text += '\0';
+  return g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes_owning(std::move(text)).get(), TRUE);
+}
+
+}  // namespace
+
+PageChannel::PageChannel(WebKitWebView* view, std::string origin, Bridge& bridge, Outbox& outbox)
+    : view_(view), origin_(std::move(origin)), bridge_(bridge), outbox_(outbox) {
+  inject_scripts();
+
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
+  connect_signal(content, "script-message-received::bridge",
+                 [this](WebKitUserContentManager*, WebKitJavascriptResult* message) {
+                   receive(webkit_javascript_result_get_js_value(message));
+                 });
+  webkit_user_content_manager_register_script_message_handler_in_world(content, "bridge", kIsolatedWorld);
+
+  // Until a load is committed, the view's address is not that of the page whose scripts are running.
+  connect_signal(view_, "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) {
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    page_is_ours_ = std::string_view(webkit_web_view_get_uri(view_)).starts_with(origin_);
+    bridge_.forget_listeners();
+  });
+}
+
+void PageChannel::inject_scripts() {
+  constexpr auto kFrames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+  constexpr auto kTime = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
+  WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
+  add_script(content,
+             webkit_user_script_new_for_world(page::kRelayScript, kFrames, kTime, kIsolatedWorld, nullptr, nullptr));
+  for (const char* source : {page::kBridgeScript, page::kOpenerScript}) {
+    add_script(content, webkit_user_script_new(source, kFrames, kTime, nullptr, nullptr));
+  }
+}
+
+void PageChannel::receive(JSCValue* message) {
+  if (!page_is_ours_ || !jsc_value_is_string(message)) return;
+  bridge_.receive(CharsPtr(jsc_value_to_string(message)).get());
+  deliver();  // saves a synchronous command's answer a turn of the event loop
+}
+
+void PageChannel::deliver() {
+  while (batches_in_flight_ < kMaxBatchesInFlight) {
+    std::optional<std::string> batch = outbox_.take_batch();
+    if (!batch) return;
+    if (page_is_ours_) send(std::move(*batch));
+  }
+}
+
+void PageChannel::send(std::string batch) {
+  GVariantDict arguments;
+  g_variant_dict_init(&arguments, nullptr);
+  g_variant_dict_insert_value(&arguments, "batch", text_variant(std::move(batch)));
+
+  // WebKit also completes the call, with an error, when the page or its process has gone.
+  const auto on_received = [](GObject*, GAsyncResult*, gpointer data) {
+    auto* channel = static_cast<PageChannel*>(data);
+    --channel->batches_in_flight_;
+    channel->deliver();
+  };
+  ++batches_in_flight_;
+  webkit_web_view_call_async_javascript_function(view_, "__VELMORA__.receive(batch)", -1,
+                                                 g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, on_received,
+                                                 this);
+}
+
+}  // namespace velmora::shell

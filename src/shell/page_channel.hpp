@@ -1,0 +1,38 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <string>
+
+#include "shell/bridge.hpp"
+#include "shell/outbox.hpp"
+
+namespace velmora::shell {
+
+/// Carries the bridge's messages between the shell and the top frame of a web view, on the UI thread.
+///
+/// The same view shows previews of the user's project in frames. Those cannot call: the message handler lives in an
+/// isolated script world, and the script that relays to it is put into the top frame alone.
+class PageChannel {
+ public:
+  /// Only a page whose address begins with `origin` is listened to.
+  PageChannel(WebKitWebView* view, std::string origin, Bridge& bridge, Outbox& outbox);
+  PageChannel(const PageChannel&) = delete;
+
+  /// Hands the page as much of the outbox as it can take now; the rest follows as the page gets through it.
+  void deliver();
+
+ private:
+  void inject_scripts();
+  void receive(JSCValue* message);
+  void send(std::string batch);
+
+  WebKitWebView* view_;
+  std::string origin_;
+  Bridge& bridge_;
+  Outbox& outbox_;
+  bool page_is_ours_ = false;
+  int batches_in_flight_ = 0;
+};
+
+}  // namespace velmora::shell
