@@ -114,6 +114,14 @@ void replace_file(const std::string& path, std::string_view bytes, mode_t new_fi
   }
 }
 
+void move_without_replacing(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, system_path(from), AT_FDCWD, system_path(to), RENAME_NOREPLACE) == 0) return;
+  // Network and FUSE file systems may not know the flag; there the check and the move are two steps.
+  if (errno != EINVAL) throw OsError::last();
+  if (mode_of(to, AT_SYMLINK_NOFOLLOW) != 0) throw OsError(EEXIST);
+  if (::rename(from.c_str(), to.c_str()) != 0) throw OsError::last();
+}
+
 std::vector<DirectoryEntry> list_directory(const std::string& path) {
   const std::unique_ptr<DIR, int (*)(DIR*)> directory(::opendir(system_path(path)), ::closedir);
   if (!directory) throw OsError::last();

@@ -49,6 +49,9 @@ void write_whole_file(const std::string& path, std::string_view bytes);
 /// replaced file keeps its mode; a new one gets `new_file_mode` less the umask.
 void replace_file(const std::string& path, std::string_view bytes, mode_t new_file_mode = 0666);
 
+/// Renames an entry. Throws OsError, and changes nothing, when there already is one at `to`.
+void move_without_replacing(const std::string& from, const std::string& to);
+
 struct DirectoryEntry {
   /// The entry's own type: a symbolic link is kOther, whatever it points to.
   enum class Type { kFile, kDirectory, kOther };

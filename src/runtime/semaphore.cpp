@@ -51,4 +51,9 @@ Task<Semaphore::Permit> Semaphore::acquire(Signal cancel) const {
   co_return Permit(state.get(), GiveBack{state});
 }
 
+std::size_t Semaphore::waiting() const {
+  const std::lock_guard lock(state_->mutex);
+  return state_->waiters.size();
+}
+
 }  // namespace velmora::rt

@@ -25,6 +25,9 @@ class Semaphore {
   /// Waits for a permit, unless `cancel` fires first.
   Task<Permit> acquire(Signal cancel = {}) const;
 
+  /// How many are waiting for a permit right now.
+  std::size_t waiting() const;
+
  private:
   std::shared_ptr<State> state_;
 };

@@ -1,0 +1,34 @@
+#include "worktrees/commit_work.hpp"
+
+#include "base/files.hpp"
+#include "base/paths.hpp"
+#include "base/text.hpp"
+#include "git/project_folder.hpp"
+#include "git/run_git.hpp"
+
+namespace velmora::worktrees {
+
+bool is_linked_worktree(const std::string& path) {
+  constexpr std::string_view kPrefix = "gitdir: ";
+  const std::string link = try_read_text_file(join_path(path, ".git")).value_or("");
+  return link.starts_with(kPrefix) && is_directory(join_path(path, trim_end(link.substr(kPrefix.size()))));
+}
+
+rt::Task<rt::Output> commit_work(std::string worktree, std::string message) {
+  if (!is_linked_worktree(worktree)) co_return rt::Output{.err = "'" + worktree + "' is no longer a git worktree"};
+  // Fails on a detached HEAD, where the commit would be lost with the worktree.
+  const rt::Output on_branch = co_await git::run_git(worktree, {"symbolic-ref", "HEAD"});
+  if (!on_branch.success()) co_return on_branch;
+
+  git::ensure_velmora_gitignore(worktree);
+  // After a failed add the commit would still succeed, holding none of the work.
+  const rt::Output added = co_await git::run_git(worktree, {"add", "-A"});
+  if (!added.success()) co_return added;
+  co_return co_await git::run_git(worktree, {"commit", "--allow-empty", "-m", message});
+}
+
+rt::Task<bool> preserve_work(std::string worktree, std::string task_id) {
+  co_return (co_await commit_work(std::move(worktree), "wip: unmerged agent work (" + task_id + ")")).success();
+}
+
+}  // namespace velmora::worktrees
