@@ -88,10 +88,14 @@ std::string read_whole_file(const std::string& path) {
   return content;
 }
 
-std::optional<std::string> try_read_text_file(const std::string& path) {
-  auto content = unless_error([&] { return read_whole_file(path); });
-  if (content && !is_valid_utf8(*content)) content.reset();
+std::string read_text_file(const std::string& path) {
+  std::string content = read_whole_file(path);
+  if (!is_valid_utf8(content)) throw Error("stream did not contain valid UTF-8");
   return content;
+}
+
+std::optional<std::string> try_read_text_file(const std::string& path) {
+  return unless_error([&] { return read_text_file(path); });
 }
 
 void write_whole_file(const std::string& path, std::string_view bytes) {

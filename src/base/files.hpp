@@ -39,6 +39,9 @@ void write_all(int fd, std::string_view bytes);
 
 std::string read_whole_file(const std::string& path);
 
+/// read_whole_file() that also throws Error when the content is not valid UTF-8.
+std::string read_text_file(const std::string& path);
+
 /// The content of a file that can be read and is valid UTF-8.
 std::optional<std::string> try_read_text_file(const std::string& path);
 

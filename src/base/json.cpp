@@ -1,67 +1,41 @@
 #include "base/json.hpp"
 
-#include <boost/json/basic_parser_impl.hpp>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value_stack.hpp>
 #include <charconv>
 #include <cmath>
 
-#include "base/error.hpp"
+#include "base/json_events.hpp"
 #include "base/utf8.hpp"
 
 namespace velmora {
 namespace {
 
-/// Builds the document from the parser's events.
-class DocumentBuilder {
+class DocumentBuilder final : public JsonListener {
  public:
-  static constexpr std::size_t max_object_size = json::object::max_size();
-  static constexpr std::size_t max_array_size = json::array::max_size();
-  static constexpr std::size_t max_key_size = json::string::max_size();
-  static constexpr std::size_t max_string_size = json::string::max_size();
+  DocumentBuilder() { stack_.reset(); }
 
   json::value release() { return stack_.release(); }
 
-  // clang-format off
-  bool on_document_begin(json::error_code&) { stack_.reset(); return true; }
-  bool on_document_end(json::error_code&) { return true; }
-  bool on_object_begin(json::error_code&) { return true; }
-  bool on_object_end(std::size_t size, json::error_code&) { stack_.push_object(size); return true; }
-  bool on_array_begin(json::error_code&) { return true; }
-  bool on_array_end(std::size_t size, json::error_code&) { stack_.push_array(size); return true; }
-  bool on_key_part(json::string_view part, std::size_t, json::error_code&) { stack_.push_chars(part); return true; }
-  bool on_key(json::string_view rest, std::size_t, json::error_code&) { stack_.push_key(rest); return true; }
-  bool on_string_part(json::string_view part, std::size_t, json::error_code&) { stack_.push_chars(part); return true; }
-  bool on_string(json::string_view rest, std::size_t, json::error_code&) { stack_.push_string(rest); return true; }
-  bool on_number_part(json::string_view, json::error_code&) { return true; }
-  bool on_int64(std::int64_t number, json::string_view, json::error_code&) { stack_.push_int64(number); return true; }
-  bool on_uint64(std::uint64_t number, json::string_view, json::error_code&) { stack_.push_uint64(number); return true; }
-  bool on_bool(bool value, json::error_code&) { stack_.push_bool(value); return true; }
-  bool on_null(json::error_code&) { stack_.push_null(); return true; }
-  bool on_comment_part(json::string_view, json::error_code&) { return true; }
-  bool on_comment(json::string_view, json::error_code&) { return true; }
-  // clang-format on
+  void on_begin(json::kind) override {}
+  void on_key(std::string_view key) override { stack_.push_key(key); }
+  void on_string(std::string_view text) override { stack_.push_string(text); }
 
-  bool on_double(double number, json::string_view spelling, json::error_code&) {
-    std::from_chars(spelling.begin(), spelling.end(), number);  // out of range: the parser's own value stays
-    stack_.push_double(number);
-    return true;
+  void on_end(json::kind container, std::size_t size) override {
+    container == json::kind::object ? stack_.push_object(size) : stack_.push_array(size);
+  }
+
+  void on_scalar(const json::value& value) override {
+    if (value.is_int64()) return stack_.push_int64(value.get_int64());
+    if (value.is_uint64()) return stack_.push_uint64(value.get_uint64());
+    if (value.is_double()) return stack_.push_double(value.get_double());
+    if (value.is_bool()) return stack_.push_bool(value.get_bool());
+    stack_.push_null();
   }
 
  private:
   json::value_stack stack_;
 };
-
-json::error_code parse_into(std::string_view text, json::value& parsed) {
-  json::parse_options options;
-  options.max_depth = 128;
-  json::basic_parser<DocumentBuilder> parser(options);
-  json::error_code error;
-  const std::size_t used = parser.write_some(false, text.data(), text.size(), error);
-  if (!error && used < text.size()) error = json::error::extra_data;
-  if (!error) parsed = parser.handler().release();
-  return error;
-}
 
 void write_string(std::string& out, std::string_view text) {
   out += is_valid_utf8(text) ? json::serialize(json::string_view(text))
@@ -114,12 +88,17 @@ void write_value(std::string& out, const json::value& value) {
 }  // namespace
 
 json::value parse_json(std::string_view text) {
-  json::value parsed;
-  if (const json::error_code error = parse_into(text, parsed)) throw Error(error.message());
-  return parsed;
+  DocumentBuilder builder;
+  read_json_events(text, builder);
+  return builder.release();
 }
 
-bool try_parse_json(std::string_view text, json::value& parsed) { return !parse_into(text, parsed); }
+bool try_parse_json(std::string_view text, json::value& parsed) {
+  DocumentBuilder builder;
+  if (!try_read_json_events(text, builder)) return false;
+  parsed = builder.release();
+  return true;
+}
 
 std::string to_json_text(const json::value& value) {
   std::string out;

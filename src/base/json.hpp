@@ -9,7 +9,7 @@ namespace velmora {
 namespace json = boost::json;
 
 /// Parses one JSON value, nested at most 128 deep, with correctly rounded fractions (Boost's own conversion can be
-/// off in the last digit). Of two equal keys the last counts. Throws Error with the reason.
+/// off in the last digit). Of two equal keys the last counts. Throws Error with the reason, its line and column.
 json::value parse_json(std::string_view text);
 
 /// parse_json() for input that is often not JSON; answers false instead of throwing.

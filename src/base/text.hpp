@@ -41,6 +41,11 @@ bool contains_any(std::string_view text, const Texts& parts) {
 }
 
 template <class Texts>
+bool starts_with_any(std::string_view text, const Texts& prefixes) {
+  return std::ranges::any_of(prefixes, [&](std::string_view prefix) { return text.starts_with(prefix); });
+}
+
+template <class Texts>
 bool is_one_of(std::string_view text, const Texts& choices) {
   return std::find(std::begin(choices), std::end(choices), text) != std::end(choices);
 }

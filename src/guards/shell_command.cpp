@@ -67,8 +67,7 @@ Words unwrap(Words words) {
 }
 
 bool is_interpreter(std::string_view name) {
-  return is_one_of(name, kInterpreterNames) ||
-         std::ranges::any_of(kInterpreterPrefixes, [&](std::string_view prefix) { return name.starts_with(prefix); });
+  return is_one_of(name, kInterpreterNames) || starts_with_any(name, kInterpreterPrefixes);
 }
 
 bool is_inline_code_option(std::string_view word) {
