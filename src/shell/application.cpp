@@ -8,9 +8,7 @@
 #include <utility>
 
 #include "base/directories.hpp"
-#include "shell/color_scheme.hpp"
 #include "shell/dialogs.hpp"
-#include "shell/glib_support.hpp"
 #include "shell/main_window.hpp"
 #include "shell/opener.hpp"
 #include "shell/process_exit.hpp"
@@ -38,6 +36,7 @@ void Application::run(Context context, Hooks hooks) {
   context_ = std::move(context);
   hooks_ = std::move(hooks);
   initialize_gtk(context_.identity);
+  session_bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   follow_color_scheme();
   open_window();
   try {
@@ -49,13 +48,14 @@ void Application::run(Context context, Hooks hooks) {
   exit_on_signal<SIGINT>();
   exit_on_signal<SIGTERM>();
   while (!window_destroyed_) g_main_context_iteration(nullptr, TRUE);
+  // The panel in which "quit" was chosen is still waiting for its reply.
+  if (session_bus_) g_dbus_connection_flush_sync(session_bus_.get(), nullptr, nullptr);
   end_process(exit_code_);
 }
 
 void Application::follow_color_scheme() {
-  const ObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
-  if (!bus) return;
-  color_scheme_ = std::make_unique<ColorSchemeWatcher>(bus.get(), [](bool prefers_dark) {
+  if (!session_bus_) return;
+  color_scheme_ = std::make_unique<ColorSchemeWatcher>(session_bus_.get(), [](bool prefers_dark) {
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", gboolean{prefers_dark}, nullptr);
   });
 }
@@ -96,7 +96,8 @@ Window* Application::find_window(std::string_view label) {
 }
 
 void Application::create_tray(TraySettings settings) {
-  create_tray_icon(context_.identity.identifier, std::move(settings));
+  if (!session_bus_) throw Error("there is no session bus");
+  create_tray_icon(session_bus_.get(), context_.identity.identifier, std::move(settings));
 }
 
 void Application::exit(int code) {

@@ -8,13 +8,14 @@
 #include "ipc/host.hpp"
 #include "ipc/invoke.hpp"
 #include "shell/bridge.hpp"
+#include "shell/color_scheme.hpp"
 #include "shell/context.hpp"
+#include "shell/glib_support.hpp"
 #include "shell/outbox.hpp"
 #include "shell/shell_handle.hpp"
 
 namespace velmora::shell {
 
-class ColorSchemeWatcher;
 class MainWindow;
 
 /// What the shell calls, all on the UI thread.
@@ -57,6 +58,8 @@ class Application final : public ShellHandle, public ipc::Host {
   Hooks hooks_;
   Outbox outbox_;
   Bridge bridge_{outbox_};
+  /// Null on a desktop without one.
+  ObjectPtr<GDBusConnection> session_bus_;
   std::unique_ptr<ColorSchemeWatcher> color_scheme_;
   std::unique_ptr<MainWindow> window_;
   bool window_destroyed_ = false;

@@ -52,7 +52,7 @@ class ShellHandle {
   /// Null when there is no such window.
   virtual Window* find_window(std::string_view label) = 0;
 
-  /// The icon stays as long as the application. Throws Error when the desktop has no tray library.
+  /// The icon stays as long as the application. Throws Error when the desktop cannot have a tray.
   virtual void create_tray(TraySettings settings) = 0;
 
   /// Destroys the window, which runs the window-destroyed hook, and ends the event loop with `code`.

@@ -60,7 +60,7 @@ bool is_left_click(GDBusMessage* message) {
 
 /// The desktop reports a left click by calling the icon's method Activate, which the indicator libraries do not have.
 /// It is answered here, on the bus connection that they share with the rest of the process.
-void report_left_clicks(std::function<void(TrayEvent)> on_icon_event) {
+void report_left_clicks(GDBusConnection* session_bus, std::function<void(TrayEvent)> on_icon_event) {
   using Handler = decltype(on_icon_event);
   const auto filter = [](GDBusConnection* bus, GDBusMessage* message, gboolean incoming, gpointer data) {
     if (!incoming || !is_left_click(message)) return message;
@@ -72,14 +72,13 @@ void report_left_clicks(std::function<void(TrayEvent)> on_icon_event) {
     });
     return static_cast<GDBusMessage*>(nullptr);
   };
-  if (GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
-    g_dbus_connection_add_filter(bus, filter, new Handler(std::move(on_icon_event)), nullptr);
-  }
+  g_dbus_connection_add_filter(session_bus, filter, new Handler(std::move(on_icon_event)),
+                               [](gpointer handler) { delete static_cast<Handler*>(handler); });
 }
 
 }  // namespace
 
-void create_tray_icon(const std::string& identifier, TraySettings settings) {
+void create_tray_icon(GDBusConnection* session_bus, const std::string& identifier, TraySettings settings) {
   const IndicatorLibrary library;
   const std::string icon_file = unless_error([&] { return write_icon_file(identifier, settings.icon); }).value_or("");
   auto* indicator =
@@ -88,7 +87,7 @@ void create_tray_icon(const std::string& identifier, TraySettings settings) {
   library.call("app_indicator_set_title", indicator, settings.tooltip.c_str());
   library.call("app_indicator_set_menu", indicator, new_menu(settings));
   library.call("app_indicator_set_status", indicator, kStatusActive);
-  report_left_clicks(std::move(settings.on_icon_event));
+  report_left_clicks(session_bus, std::move(settings.on_icon_event));
 }
 
 }  // namespace velmora::shell
