@@ -1,0 +1,42 @@
+#include "base/json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+
+#include "base/error.hpp"
+
+namespace velmora {
+namespace {
+
+TEST(Json, KeepsKeyOrderAndTellsIntegersFromFractions) {
+  const std::string text =
+      R"({"z":[7,7.0,0.42,-1,18446744073709551615],"a":{"é\n":null},"b":[],"c":{},"d":",","e":true})";
+  EXPECT_EQ(to_json_text(parse_json(text)), text);
+}
+
+TEST(Json, EveryFractionSurvivesARoundTrip) {
+  std::mt19937_64 random(1);
+  std::uniform_real_distribution<double> cost(-1000, 1000);
+  for (int i = 0; i < 5000; ++i) {
+    const double number = std::ldexp(cost(random), i % 200 - 100);
+    ASSERT_EQ(parse_json(to_json_text(json::array{number})).at(0).as_double(), number);
+    ASSERT_EQ(parse_json(to_json_text(number)).as_double(), number);
+  }
+}
+
+TEST(Json, WritesValidTextForValuesThatJsonCannotHold) {
+  EXPECT_EQ(to_json_text(json::array{NAN, INFINITY, "a\xFF"}), "[null,null,\"a\uFFFD\"]");
+}
+
+TEST(Json, RefusesAnythingButExactlyOneValue) {
+  for (const std::string& text : {std::string(), std::string("{} {}"), std::string("[1,]"), std::string("\"\xFF\""),
+                                  std::string(129, '[') + std::string(129, ']')}) {
+    EXPECT_THROW(parse_json(text), Error) << text;
+  }
+  EXPECT_NO_THROW(parse_json(std::string(128, '[') + std::string(128, ']') + " \n"));
+}
+
+}  // namespace
+}  // namespace velmora

@@ -1,0 +1,121 @@
+#include "db/database.hpp"
+
+#include <gmock/gmock.h>
+
+#include <filesystem>
+
+#include "support/sandbox.hpp"
+#include "support/sql_rows.hpp"
+
+namespace velmora::db {
+namespace {
+
+using testing::ElementsAre;
+
+class Database : public test::Sandbox, public testing::Test {
+ protected:
+  void open() { state = open_database(path("data")); }
+
+  /// Prepares the file as another release, or an earlier run, would have left it.
+  void leave_file(const char* sql) { Connection(make_directory("data") + "/velmora.db").execute_batch(sql); }
+
+  std::vector<std::string> rows(std::string_view sql) {
+    return state->writer.with([&](Connection& writer) { return test::sql_rows(writer, sql); });
+  }
+
+  std::unique_ptr<DbState> state;
+};
+
+TEST_F(Database, ANewFileIsCompleteIncrementalAndPrivate) {
+  open();
+  EXPECT_THAT(rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT GLOB 'file_index_*' "
+                   "AND name NOT GLOB 'sqlite_*'"),
+              ElementsAre("active_agents", "task_logs", "chat_messages", "file_index", "squad_runs", "squad_agent_runs",
+                          "app_settings"));
+  EXPECT_THAT(rows("SELECT count(*) FROM sqlite_master WHERE name GLOB 'idx_*'"), ElementsAre("10"));
+  EXPECT_THAT(rows("SELECT * FROM pragma_user_version, pragma_auto_vacuum, pragma_journal_mode, pragma_foreign_keys"),
+              ElementsAre("2|2|wal|1"));
+
+  using std::filesystem::perms;
+  EXPECT_EQ(std::filesystem::status(path("data")).permissions(), perms::owner_all);
+  for (const char* file : {"data/velmora.db", "data/velmora.db-wal", "data/velmora.db-shm"}) {
+    EXPECT_EQ(std::filesystem::status(path(file)).permissions(), perms::owner_read | perms::owner_write) << file;
+  }
+}
+
+TEST_F(Database, ANewFileIsNotRebuilt) {
+  // A VACUUM counts as one more change of the schema.
+  open();
+  const int untouched = std::stoi(rows("PRAGMA schema_version").front());
+  state.reset();
+  std::filesystem::remove_all(path("data"));
+  leave_file("PRAGMA journal_mode = WAL");
+  open();
+  EXPECT_EQ(std::stoi(rows("PRAGMA schema_version").front()), untouched + 1);
+}
+
+TEST_F(Database, AFileOfTheFirstReleaseIsMigratedWithItsRows) {
+  leave_file(R"(
+    CREATE TABLE active_agents (id TEXT PRIMARY KEY, role TEXT NOT NULL, folder TEXT NOT NULL);
+    CREATE TABLE task_logs (id TEXT, log_chunk TEXT);
+    INSERT INTO active_agents VALUES ('a', 'dev', '/p');
+    INSERT INTO task_logs VALUES ('a', 'old output');)");
+  open();
+  EXPECT_THAT(rows("SELECT * FROM active_agents"), ElementsAre("a|dev|/p|working"));
+  EXPECT_THAT(rows("SELECT log_chunk FROM task_logs WHERE created_at > datetime('now', '-1 hour')"),
+              ElementsAre("old output"));
+  EXPECT_THAT(rows("SELECT * FROM pragma_user_version, pragma_auto_vacuum"), ElementsAre("2|2"));
+}
+
+TEST_F(Database, AFailedMigrationRollsBackOnlyItself) {
+  leave_file(R"(
+    CREATE TABLE task_logs (id TEXT, log_chunk TEXT);
+    INSERT INTO task_logs VALUES ('a', 'x');
+    CREATE TRIGGER refuse BEFORE UPDATE ON task_logs BEGIN SELECT RAISE(ABORT, 'no updates'); END;)");
+  EXPECT_EQ(test::error_of([&] { open(); }), "no updates");
+
+  Connection left(path("data/velmora.db"));
+  EXPECT_THAT(test::sql_rows(left, "SELECT * FROM pragma_user_version, task_logs"), ElementsAre("1|a|x"));
+}
+
+TEST_F(Database, AFileOfALaterReleaseKeepsItsVersion) {
+  leave_file("PRAGMA user_version = 5");
+  open();
+  EXPECT_THAT(rows("PRAGMA user_version"), ElementsAre("5"));
+}
+
+TEST_F(Database, OpeningInterruptsRunningSquadsAndDropsExpiredOnes) {
+  open();
+  rows(R"(INSERT INTO squad_runs (id, briefing, squad_name, branch_name, folder, status, created_at) VALUES
+    ('running', '', '', '', '/p', 'running', datetime('now')),
+    ('completed', '', '', '', '/q', 'completed', datetime('now', '-29 days')),
+    ('expired', '', '', '', '/old', 'completed', datetime('now', '-31 days')))");
+  rows(
+      "INSERT INTO active_agents (id, role, folder) VALUES ('a', 'dev', '/p'), ('b', 'dev', '/r'), ('c', 'dev', "
+      "x'00')");
+  state.reset();
+  open();
+
+  EXPECT_THAT(rows("SELECT id, status FROM squad_runs ORDER BY id"),
+              ElementsAre("completed|completed", "running|interrupted"));
+  EXPECT_THAT(state->reader.with(list_work_folders), ElementsAre("/p", "/q", "/r"));
+}
+
+TEST_F(Database, TheReaderSeesCommittedSettingsAndCannotWrite) {
+  open();
+  state->writer.with([&](Connection& writer) {
+    write_setting(writer, "key", "first");
+    write_setting(writer, "key", "");
+    const Transaction never_committed(writer);
+    write_setting(writer, "key", "uncommitted");
+    state->reader.with([](Connection& reader) {
+      EXPECT_EQ(read_setting(reader, "key"), "");
+      EXPECT_EQ(read_setting(reader, "absent"), std::nullopt);
+      EXPECT_EQ(test::error_of([&] { write_setting(reader, "key", "x"); }), "attempt to write a readonly database");
+    });
+  });
+  EXPECT_THAT(rows("SELECT * FROM app_settings"), ElementsAre("key|"));
+}
+
+}  // namespace
+}  // namespace velmora::db

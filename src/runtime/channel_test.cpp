@@ -1,0 +1,59 @@
+#include "runtime/channel.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "runtime/spawn.hpp"
+
+namespace velmora::rt {
+namespace {
+
+using namespace std::chrono_literals;
+
+Task<> send_numbers(Sender sender, char name, int count) {
+  for (int number = 0; number < count; ++number) co_await sender.send(name + std::to_string(number));
+}
+
+bool ends_within(const Signal& task, std::chrono::milliseconds limit) { return !block_on(sleep_for(limit, task)); }
+
+TEST(Channel, AFullChannelHoldsItsSenderAndClosingDropsNothing) {
+  Channel channel = make_channel(2);
+  const Signal sent = spawn(send_numbers(std::move(channel.sender), 'a', 3));
+  EXPECT_FALSE(ends_within(sent, 30ms));
+
+  EXPECT_EQ(block_on(channel.receiver.receive()), "a0");
+  sent.wait_blocking();
+  EXPECT_EQ(block_on(channel.receiver.receive()), "a1");
+  EXPECT_EQ(block_on(channel.receiver.receive()), "a2");
+  EXPECT_EQ(block_on(channel.receiver.receive()), std::nullopt);
+}
+
+TEST(Channel, ADroppedReceiverReleasesItsSenders) {
+  Channel channel = make_channel(1);
+  const Signal sent = spawn(send_numbers(channel.sender, 'a', 5));
+  EXPECT_FALSE(ends_within(sent, 10ms));
+  { const Receiver dropped = std::move(channel.receiver); }
+  sent.wait_blocking();
+  EXPECT_FALSE(block_on(channel.sender.send("late")));
+}
+
+Task<std::map<char, int>> count_in_order(Receiver receiver) {
+  std::map<char, int> next;
+  while (const auto chunk = co_await receiver.receive()) {
+    if (std::stoi(chunk->substr(1)) == next[chunk->front()]) ++next[chunk->front()];
+  }
+  co_return next;
+}
+
+TEST(Channel, EachOfSeveralSendersKeepsItsOrder) {
+  constexpr int kEach = 5000;
+  Channel channel = make_channel(3);
+  for (const char name : {'a', 'b', 'c'}) spawn(send_numbers(channel.sender, name, kEach));
+  channel.sender = {};
+  EXPECT_EQ(block_on(count_in_order(std::move(channel.receiver))),
+            (std::map<char, int>{{'a', kEach}, {'b', kEach}, {'c', kEach}}));
+}
+
+}  // namespace
+}  // namespace velmora::rt
