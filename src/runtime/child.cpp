@@ -34,7 +34,7 @@ void kill_and_reap(pid_t pid) {
   TEMP_FAILURE_RETRY(::waitpid(pid, nullptr, 0));
 }
 
-Task<> read_to_end(AsyncFd pipe, std::string& bytes, Signal give_up) {
+Task<> read_to_end(AsyncFd& pipe, std::string& bytes, Signal give_up) {
   std::vector<char> buffer(32768);
   while (!give_up.fired()) {
     const std::size_t count = co_await pipe.read_some(buffer, give_up);
@@ -113,9 +113,11 @@ void Child::kill_tree() const { kill_process_tree(pid_); }
 Task<Output> collect_output(Child& child, Signal interrupt) {
   Output output;
   try {
+    // Both stay open until after the kill: a child that died of a closed pipe first would orphan its descendants.
     AsyncFd out = child.take_stdout();
-    const Signal err_read = spawn(read_to_end(child.take_stderr(), output.err, interrupt));
-    co_await read_to_end(std::move(out), output.out, interrupt);
+    AsyncFd err = child.take_stderr();
+    const Signal err_read = spawn(read_to_end(err, output.err, interrupt));
+    co_await read_to_end(out, output.out, interrupt);
     co_await err_read.wait();
     output.interrupted = co_await first_of({interrupt, child.exited()}) == 0;
     if (output.interrupted) child.kill_tree();
