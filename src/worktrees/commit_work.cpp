@@ -1,5 +1,7 @@
 #include "worktrees/commit_work.hpp"
 
+#include <optional>
+
 #include "base/files.hpp"
 #include "base/paths.hpp"
 #include "base/text.hpp"
@@ -7,6 +9,19 @@
 #include "git/run_git.hpp"
 
 namespace velmora::worktrees {
+namespace {
+
+/// A repository made inside the worktree. Git would commit a pointer to it and none of its files.
+rt::Task<std::optional<std::string>> find_embedded_repository(const std::string& worktree) {
+  const rt::Output untracked = co_await git::read_git(worktree, {"ls-files", "-z", "--others", "--exclude-standard"});
+  for (const std::string_view name : split(untracked.out, '\0')) {
+    // The only directories that git lists instead of entering.
+    if (name.ends_with('/')) co_return std::string(name);
+  }
+  co_return std::nullopt;
+}
+
+}  // namespace
 
 bool is_linked_worktree(const std::string& path) {
   constexpr std::string_view kPrefix = "gitdir: ";
@@ -21,6 +36,9 @@ rt::Task<rt::Output> commit_work(std::string worktree, std::string message) {
   if (!on_branch.success()) co_return on_branch;
 
   git::ensure_velmora_gitignore(worktree);
+  if (const auto embedded = co_await find_embedded_repository(worktree)) {
+    co_return rt::Output{.err = "'" + *embedded + "' is a git repository of its own"};
+  }
   // After a failed add the commit would still succeed, holding none of the work.
   const rt::Output added = co_await git::run_git(worktree, {"add", "-A"});
   if (!added.success()) co_return added;

@@ -257,8 +257,16 @@ TEST_F(MergeTest, ARefusedCommitKeepsTheWorktree) {
 
 TEST_F(MergeTest, WorkThatGitCannotAddIsNotReportedAsMerged) {
   agent_writes("work.txt", "work\n");
-  git_in(task.worktree.path, {"init", "repository-without-commit"});
+  agent_writes(".gitattributes", "work.txt working-tree-encoding=UTF-16\n");
   EXPECT_FALSE(merge());
+  expect_work_kept_in_worktree();
+}
+
+TEST_F(MergeTest, ARepositoryThatTheAgentMadeKeepsTheWorktree) {
+  agent_writes("work.txt", "work\n");
+  const test::GitRepo scaffolded(sandbox, task.worktree.path + "/apps/new");
+  EXPECT_FALSE(merge());
+  EXPECT_THAT(lines(), HasSubstr("'apps/new/' is a git repository"));
   expect_work_kept_in_worktree();
 }
 
@@ -463,6 +471,18 @@ TEST_F(MergeTest, ALinkedBackupFolderIsNotFollowed) {
   EXPECT_FALSE(merge());
   EXPECT_EQ(repo.read(".gitignore"), "mine\n");
   EXPECT_THAT(list_directory(sandbox.path("elsewhere")), IsEmpty());
+}
+
+TEST_F(MergeTest, AListThatGitCutShortLosesNothing) {
+  std::vector<std::string> files;
+  for (int number = 0; number < 30; ++number) files.push_back("src/" + std::string(200, 'x') + std::to_string(number));
+  for (const std::string& file : files) {
+    agent_writes(file, "theirs");
+    repo.write(file, "mine");
+  }
+
+  const bool merged = merge();  // how much of the list git prints depends on its version
+  for (const std::string& file : files) EXPECT_EQ(merged ? quarantined(file) : repo.read(file), "mine");
 }
 
 // Conflicts
