@@ -50,6 +50,10 @@ bool is_one_of(std::string_view text, const Texts& choices) {
   return std::find(std::begin(choices), std::end(choices), text) != std::end(choices);
 }
 
+inline std::string_view without_prefix(std::string_view text, std::string_view prefix) {
+  return text.starts_with(prefix) ? text.substr(prefix.size()) : text;
+}
+
 /// Every piece between separators, empty ones included: an empty text is one empty piece.
 std::vector<std::string_view> split(std::string_view text, char separator);
 

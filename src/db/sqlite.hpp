@@ -51,6 +51,14 @@ class Statement {
     return rows;
   }
 
+  /// map_rows() that never fails: it skips the rows that `read` refuses and ends at an error.
+  template <class Read>
+  auto readable_rows(Read read) {
+    std::vector<decltype(read(*this))> rows;
+    while (unless_error([&] { return step(); }).value_or(false)) unless_error([&] { rows.push_back(read(*this)); });
+    return rows;
+  }
+
   /// One column of every remaining row. Never fails: it skips values that are not text and ends at an error.
   std::vector<std::string> readable_texts(int column = 0);
 

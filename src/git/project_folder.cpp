@@ -10,6 +10,8 @@
 namespace velmora::git {
 namespace {
 
+constexpr std::string_view kVelmoraDirectory = ".velmora";
+
 constexpr std::string_view kDefaultGitignore = R"(# Dependencies
 node_modules/
 .pnpm-store/
@@ -40,15 +42,23 @@ out/
 Thumbs.db
 )";
 
+/// Exclusive creation leaves an existing file alone and never writes through a dangling link.
+void create_gitignore(const std::string& directory, std::string_view rules) {
+  unless_error([&] {
+    write_all(open_file(join_path(directory, ".gitignore"), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW).get(), rules);
+  });
+}
+
 }  // namespace
 
 void ensure_velmora_gitignore(const std::string& folder) {
-  unless_error([&] { create_directories(join_path(folder, ".velmora")); });
-  // Exclusive creation leaves an existing file alone and never writes through a dangling link.
-  unless_error([&] {
-    write_all(open_file(join_path(folder, ".gitignore"), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW).get(),
-              kDefaultGitignore);
-  });
+  unless_error([&] { create_directories(join_path(folder, kVelmoraDirectory)); });
+  create_gitignore(folder, kDefaultGitignore);
+}
+
+void hide_velmora_directory(const std::string& folder) {
+  const std::string directory = join_path(folder, kVelmoraDirectory);
+  if (!is_symbolic_link(directory)) create_gitignore(directory, "*\n");
 }
 
 }  // namespace velmora::git

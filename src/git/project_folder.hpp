@@ -8,4 +8,7 @@ namespace velmora::git {
 /// written stays as it was.
 void ensure_velmora_gitignore(const std::string& folder);
 
+/// Makes the folder's `.velmora/`, when it has one, ignore itself, whatever the project's own rules say. Never fails.
+void hide_velmora_directory(const std::string& folder);
+
 }  // namespace velmora::git

@@ -16,10 +16,6 @@
 namespace velmora::worktrees {
 namespace {
 
-std::string_view without_prefix(std::string_view text, std::string_view prefix) {
-  return text.starts_with(prefix) ? text.substr(prefix.size()) : text;
-}
-
 std::vector<std::string> listed_worktrees(std::string_view porcelain) {
   constexpr std::string_view kPrefix = "worktree ";
   std::vector<std::string> paths;

@@ -1,0 +1,65 @@
+#include "git/queries.hpp"
+
+#include "base/error.hpp"
+#include "base/text.hpp"
+#include "base/utf8.hpp"
+#include "git/run_git.hpp"
+#include "guards/path_guard.hpp"
+
+namespace velmora::git {
+namespace {
+
+/// "--" keeps the revision from being taken for a path.
+rt::Task<rt::Output> diff(std::string folder, std::string revision) {
+  return read_git(std::move(folder), {"diff", std::move(revision), "--"});
+}
+
+bool is_well_formed_revision(std::string_view revision) {
+  constexpr std::u32string_view kPunctuation = U"-./@^_{}~";
+  if (revision.empty() || revision.starts_with('-')) return false;
+  for (std::size_t position = 0; position < revision.size();) {
+    const char32_t character = next_character(revision, position);
+    if (!is_alphanumeric(character) && kPunctuation.find(character) == kPunctuation.npos) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+rt::Task<std::string> get_git_branch(std::string folder) {
+  const std::string project = guards::validate_path(folder);
+  const rt::Output shown = require_ran(co_await read_git(project, {"branch", "--show-current"}));
+  co_return shown.success() ? std::string(trim(shown.out)) : std::string();
+}
+
+rt::Task<std::vector<std::string>> get_git_status(std::string folder) {
+  const std::string project = guards::validate_path(folder);
+  // The window polls this, and the index lock that a plain status takes would make a concurrent merge fail.
+  const rt::Output status = require_ran(co_await read_git(project, {"--no-optional-locks", "status", "--porcelain"}));
+  std::vector<std::string> lines;
+  for (const std::string_view line : split_lines(status.out)) {
+    if (!line.empty()) lines.emplace_back(line);
+  }
+  co_return lines;
+}
+
+rt::Task<std::string> get_git_diff(std::string folder, std::optional<std::string> rev) {
+  const std::string project = guards::validate_path(folder);
+  if (rev && (rev->starts_with('-') || contains(*rev, '\0'))) throw Error("Revisão Git inválida");
+
+  rt::Output shown = require_ran(co_await diff(project, rev.value_or("HEAD~1..HEAD")));
+  if (!rev && is_blank(shown.out)) shown = co_await diff(project, "HEAD");
+  co_return std::move(shown.out);
+}
+
+rt::Task<> git_checkout_time(std::string folder, std::string commit_hash) {
+  const std::string revision(trim(commit_hash));
+  if (!is_well_formed_revision(revision)) throw Error("Hash de commit inválido");
+  const std::string project = guards::validate_path(folder);
+
+  const rt::Output resolved = require_ran(co_await run_git(project, {"rev-parse", "--verify", revision + "^{commit}"}));
+  if (!resolved.success()) throw Error("Hash de commit inválido ou inexistente");
+  require_success(co_await run_git(project, {"checkout", revision, "--"}));
+}
+
+}  // namespace velmora::git

@@ -1,0 +1,91 @@
+#include "agents/registry.hpp"
+#include "db/database.hpp"
+#include "squads/squad_test_app.hpp"
+#include "support/git_repo.hpp"
+
+namespace velmora::squads {
+namespace {
+
+class SquadPruning : public SquadTestApp {
+ protected:
+  void add_run(const std::string& branch, const std::string& status) {
+    repo.git({"branch", branch});
+    create_run(branch, "Squad", repo.path());
+    update_run(branch, status);
+  }
+  std::string add_task_worktree(const std::string& name) {
+    std::string path = repo.path(".velmora-worktrees/" + name);
+    repo.git({"worktree", "add", "-b", name, path});
+    return path;
+  }
+  json::value prune_branches() { return call("prune_completed_squad_branches", {{"folder", repo.path()}}); }
+
+  test::GitRepo repo{sandbox};
+};
+
+TEST_F(SquadPruning, OnlyTheSquadBranchesOfCompletedRunsAreDeleted) {
+  repo.git({"config", "color.ui", "always"});
+  repo.git({"config", "column.ui", "always"});
+  for (const std::string status : {"completed", "running", "interrupted", "failed"})
+    add_run("squad-run-" + status, status);
+  add_run("release", "completed");
+  repo.git({"branch", "squad-run-unrecorded"});
+
+  EXPECT_EQ(prune_branches(), 1);
+  EXPECT_EQ(repo.git({"for-each-ref", "--format=%(refname:short)"}),
+            "main\nrelease\nsquad-run-failed\nsquad-run-interrupted\nsquad-run-running\nsquad-run-unrecorded");
+  EXPECT_EQ(prune_branches(), 0);
+}
+
+TEST_F(SquadPruning, ABranchThatIsCheckedOutAnywhereIsKept) {
+  add_run("squad-run-here", "completed");
+  add_run("squad-run-there", "completed");
+  repo.git({"checkout", "squad-run-here"});
+  repo.git({"worktree", "add", sandbox.path("there"), "squad-run-there"});
+  EXPECT_EQ(prune_branches(), 0);
+
+  repo.git({"checkout", "--detach"});
+  EXPECT_EQ(prune_branches(), 1);
+  EXPECT_TRUE(repo.has_branch("squad-run-there"));
+}
+
+TEST_F(SquadPruning, OnlyARefusedOrMissingFolderIsAnError) {
+  add_run("squad-run-done", "completed");
+  const auto prune_in = [&](const std::string& folder) {
+    return refusal("prune_completed_squad_branches", {{"folder", folder}});
+  };
+  EXPECT_EQ(prune_in("/etc"), "Acesso negado: diretório de sistema protegido '/etc'");
+  EXPECT_EQ(prune_in(sandbox.path("gone")), "No such file or directory (os error 2)");
+  EXPECT_EQ(prune_in(sandbox.make_directory("plain")), "<no error>");
+
+  test::poison(state<db::DbState>().reader);
+  EXPECT_EQ(prune_branches(), 0);
+}
+
+TEST_F(SquadPruning, TheWorktreeOfALiveTaskIsKept) {
+  const std::string live = add_task_worktree("task-live");
+  add_task_worktree("task-stale");
+  const auto claim = state<agents::PtyState>().live_worktrees.claim(live);
+
+  EXPECT_EQ(call("prune_zombie_worktrees", {{"folder", repo.path()}}), 1);
+  EXPECT_TRUE(sandbox.exists(live));
+}
+
+TEST_F(SquadPruning, ARestartPrunesWorktreesAndThenTheBranchesTheyHeld) {
+  create_run("refused", "Squad", "/etc");
+  create_run("gone", "Squad", sandbox.path("gone"));
+  add_run("squad-run-done", "completed");
+  add_run("squad-run-busy", "running");
+  const std::string stale = add_task_worktree("task-stale");
+  test::git_in(stale, {"checkout", "squad-run-done"});
+
+  restart();
+  wait_until_idle();
+
+  EXPECT_FALSE(sandbox.exists(stale));
+  EXPECT_FALSE(repo.has_branch("squad-run-done"));
+  EXPECT_TRUE(repo.has_branch("squad-run-busy"));
+}
+
+}  // namespace
+}  // namespace velmora::squads
