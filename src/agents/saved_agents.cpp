@@ -39,6 +39,20 @@ std::vector<SavedAgent> get_saved_agents(db::DbState& database) {
   });
 }
 
+std::optional<std::string> lookup_agent_role(db::DbState& database, const std::string& id) {
+  const auto role = database.reader.try_with([&](db::Connection& reader) {
+    db::Statement row = reader.query("SELECT role FROM active_agents WHERE id = ?1", id);
+    return row.step() ? row.try_text(0) : std::nullopt;
+  });
+  return role.value_or(std::nullopt);
+}
+
+void set_agent_status(db::DbState& database, const std::string& id, std::string_view status) {
+  database.writer.with([&](db::Connection& writer) {
+    writer.execute("UPDATE active_agents SET status = ?1 WHERE id = ?2", status, id);
+  });
+}
+
 void mark_working_agents_interrupted(db::Connection& writer) {
   writer.try_batch("UPDATE active_agents SET status = 'interrupted' WHERE status = 'working'");
 }

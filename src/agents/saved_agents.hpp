@@ -1,7 +1,9 @@
 #pragma once
 
 #include <boost/describe/class.hpp>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "db/database.hpp"
@@ -24,6 +26,11 @@ void remove_agent(db::DbState& database, const std::string& id);
 void clear_all_agents(db::DbState& database);
 
 std::vector<SavedAgent> get_saved_agents(db::DbState& database);
+
+/// Nothing when there is no such agent or its role cannot be read.
+std::optional<std::string> lookup_agent_role(db::DbState& database, const std::string& id);
+
+void set_agent_status(db::DbState& database, const std::string& id, std::string_view status);
 
 /// Start-up: agents that an earlier process left working are not working any more. Never fails.
 void mark_working_agents_interrupted(db::Connection& writer);

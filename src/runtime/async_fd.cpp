@@ -45,6 +45,12 @@ Signal AsyncFd::readable() { return when_ready(descriptor_->stream, stream_descr
 
 Signal AsyncFd::writable() { return when_ready(descriptor_->stream, stream_descriptor::wait_write); }
 
+std::size_t AsyncFd::bytes_waiting() const {
+  stream_descriptor::bytes_readable request;
+  boost::system::error_code error;
+  return descriptor_->stream.io_control(request, error) ? 0 : request.get();
+}
+
 Task<std::size_t> AsyncFd::read_some(std::span<char> buffer, Signal give_up) {
   if (++reads_ % kReadsPerTurn == 0) co_await yield();
   while (true) {

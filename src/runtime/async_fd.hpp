@@ -25,6 +25,9 @@ class AsyncFd {
   Signal readable();
   Signal writable();
 
+  /// How many bytes could be read right now; 0 when the system cannot tell.
+  std::size_t bytes_waiting() const;
+
   /// Reads what is there, waiting for the first byte. Answers 0 at the end of the stream, after a read error, and
   /// when `give_up` has fired and nothing is there: data that has arrived is always read.
   Task<std::size_t> read_some(std::span<char> buffer, Signal give_up = {});

@@ -11,8 +11,12 @@ std::string Event::id() const {
 }
 
 void RecordingHost::emit(std::string_view event, const json::value& payload) {
-  const std::lock_guard lock(mutex_);
-  events_.push_back({std::string(event), payload});
+  const Event recorded{std::string(event), payload};
+  {
+    const std::lock_guard lock(mutex_);
+    events_.push_back(recorded);
+  }
+  if (on_event) on_event(recorded);
 }
 
 void RecordingHost::emit_output(std::string_view event, std::string_view id, std::string_view bytes) {

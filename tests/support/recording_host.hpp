@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -40,6 +41,10 @@ class RecordingHost : public ipc::Host {
 
   /// Makes open_url() fail with this text, when it is not empty.
   std::string opener_error;
+
+  /// Runs on the emitter's thread after each event has been recorded, for a test that must act at exactly that moment.
+  /// Set it before anything emits.
+  std::function<void(const Event&)> on_event;
 
  private:
   mutable std::mutex mutex_;

@@ -1,0 +1,90 @@
+#include "tasks/output_readers.hpp"
+
+#include <thread>
+
+#include "db/database.hpp"
+#include "tasks/task_test_app.hpp"
+
+namespace velmora::tasks {
+namespace {
+
+using testing::ElementsAre;
+using testing::HasSubstr;
+
+class OutputReaders : public TaskTestApp {
+ protected:
+  std::vector<std::string> usage_events() const {
+    std::vector<std::string> payloads;
+    for (const test::Event& event : host.events("token-usage")) payloads.push_back(to_json_text(event.payload));
+    return payloads;
+  }
+
+  static std::string numbered_lines(int count) {
+    std::string lines;
+    for (int number = 1; number <= count; ++number) lines += "line " + std::to_string(number) + "\r\n";
+    return lines;
+  }
+};
+
+TEST_F(OutputReaders, RenderStandardOutputAndReportItsUsage) {
+  install_agent(R"(
+    echo '{"type":"system","subtype":"init"}'
+    echo '{"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"Olá"}}}'
+    printf '{"type":"result","subtype":"success","usage":{"output_tokens":12},"total_cost_usd":0.25}')");
+
+  ASSERT_EQ(run("t"), "success");
+  EXPECT_EQ(host.output("t"), "Olá\r\n\x1b[1;32m✔ Finalizado com sucesso.\x1b[0m\r\n");
+  EXPECT_EQ(host.events("task-output").size(), 2U);
+  EXPECT_THAT(usage_events(), ElementsAre(R"({"id":"t","tokens":12,"cost":0.25})"));
+}
+
+TEST_F(OutputReaders, PassStandardErrorOnLineByLine) {
+  const std::string split_by_a_read = std::string(1023, 'x') + "ç";
+  sandbox.write("errors", split_by_a_read + "\nWarning: no stdin data\n\xFF 5 tokens \r\n\ncut at 12 tokens\xC3");
+  install_agent(R"(cat "$SANDBOX/errors" >&2)");
+
+  ASSERT_EQ(run("t"), "success");
+  EXPECT_EQ(host.output("t"), split_by_a_read + "\r\n\uFFFD 5 tokens \r\r\n\r\ncut at 12 tokens\r\n");
+  EXPECT_THAT(usage_events(), ElementsAre(R"({"id":"t","tokens":5,"cost":0.0})"));
+}
+
+TEST_F(OutputReaders, TheLogIsThePanesTextInTheSameOrderWithoutItsSecrets) {
+  install_agent(R"sh(echo "ghp_$(printf %020d 0)"; seq -f 'out %g' 5000 & seq -f 'err %g' 5000 >&2; wait)sh");
+
+  ASSERT_EQ(run("t"), "success");
+  EXPECT_TRUE(stored_log("t") == replace_all(host.output("t"), "ghp_" + std::string(20, '0'), "[REDACTED_SECRET]"));
+  EXPECT_THAT(stored_log("t"), testing::AllOf(HasSubstr("out 5000"), HasSubstr("err 5000")));
+}
+
+TEST_F(OutputReaders, LoseNothingWhileTheDatabaseIsSlow) {
+  install_agent(R"(seq -f 'line %g' 3000; echo $$ > "$SANDBOX/pid")");
+
+  state<db::DbState>().writer.with([&](db::Connection&) {
+    start("t");
+    ASSERT_TRUE(test::ends_soon(test::wait_for_pid_file(sandbox.path("pid"))));
+    std::this_thread::sleep_for(std::chrono::seconds(1));  // well past the readers' grace
+    EXPECT_THAT(host.output("t"), testing::Not(HasSubstr("line 3000"))) << "a full log channel holds the reader back";
+  });
+
+  ASSERT_EQ(outcome_of("t"), "success");
+  EXPECT_TRUE(stored_log("t") == numbered_lines(3000));
+}
+
+TEST_F(OutputReaders, DoNotWaitForAProcessThatHoldsThePipesOpen) {
+  install_agent(R"((until [ ! -e "$SANDBOX/starts" ]; do sleep 0.05; done) & printf 'no line end')");
+
+  ASSERT_EQ(run("t"), "success");
+  EXPECT_EQ(stored_log("t"), "no line end\r\n");
+}
+
+TEST_F(OutputReaders, DoNotFollowAProcessThatNeverStopsWriting) {
+  install_agent(R"sh(yes "$(printf %0500d 0)" & echo $! > "$SANDBOX/pid"; echo 'last words')sh");
+
+  ASSERT_EQ(run("t"), "success");
+  EXPECT_TRUE(contains(stored_log("t"), "last words"));
+  EXPECT_TRUE(test::ends_soon(test::wait_for_pid_file(sandbox.path("pid")))) << "its pipe has been closed";
+  EXPECT_EQ(host.events().back().name, "task-finished");
+}
+
+}  // namespace
+}  // namespace velmora::tasks

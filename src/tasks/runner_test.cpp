@@ -1,0 +1,94 @@
+#include "tasks/runner.hpp"
+
+#include "db/database.hpp"
+#include "tasks/task_log.hpp"
+#include "tasks/task_test_app.hpp"
+
+namespace velmora::tasks {
+namespace {
+
+using testing::ElementsAre;
+
+class Runner : public TaskTestApp {
+ protected:
+  void expect_nothing_left_behind() {
+    wait_until_idle();
+    const auto is_empty = [](const auto& entries) { return entries.empty(); };
+    EXPECT_TRUE(registry().task_cancels.with(is_empty));
+    EXPECT_TRUE(registry().task_pids.with(is_empty));
+  }
+};
+
+TEST_F(Runner, HasStoredTheLogAndTheStatusWhenItAnnouncesTheEnd) {
+  install_agent(R"(seq -f 'line %g' 2000; [ $NAME = good ] || exit 143)");
+  std::vector<std::string> at_the_end;
+  host.on_event = [&](const test::Event& event) {
+    if (event.name != "task-finished") return;
+    EXPECT_TRUE(get_task_logs(state<db::DbState>(), event.id()) == host.output(event.id()));
+    at_the_end.push_back(to_json_text(event.payload));
+    at_the_end.push_back(sql("SELECT status FROM active_agents WHERE id = '" + event.id() + "'").at(0));
+  };
+
+  for (const char* id : {"good", "bad"}) {
+    save_agent(id, "dev");
+    start(id, {{"squadBranch", "squad"}});
+    expect_nothing_left_behind();
+  }
+
+  EXPECT_THAT(at_the_end, ElementsAre(R"({"id":"good","success":true})", "done",
+                                      R"({"id":"bad","success":false,"reason":"cancelled"})", "failed"));
+}
+
+TEST_F(Runner, RunsFourTasksAtOnceAndLetsTheOthersWait) {
+  install_agent(R"(echo started; await $NAME.go)");
+  for (const char* id : {"a", "b", "c", "d"}) host.wait_for_output(start(id), "started");
+  start("killed");
+  start("patient");
+
+  call("kill_task", {{"id", "killed"}});
+  EXPECT_EQ(outcome_of("killed"), "cancelled");
+  EXPECT_EQ(host.output("killed"), "");
+  EXPECT_EQ(agent_starts(), 4U);
+
+  sandbox.write("b.go", "");
+  host.wait_for_output("patient", "started");
+  EXPECT_EQ(host.events("task-finished", "b").size(), 1U) << "the slot is kept until the end has been announced";
+}
+
+TEST_F(Runner, ARestartUnderTheSameIdCancelsOnlyTheEarlierRun) {
+  install_agent(kHangWithGrandchild);
+  start("t", {{"prompt", "first"}});
+  const ProcessTree first = wait_for_tree("first");
+
+  start("t", {{"prompt", "second"}});
+
+  const ProcessTree second = wait_for_tree("second");
+  EXPECT_EQ(outcome_of("t"), "cancelled");
+  EXPECT_TRUE(first.ends_soon());
+  EXPECT_TRUE(test::is_running(second.leader));
+  call("kill_task", {{"id", "t"}});
+  EXPECT_TRUE(second.ends_soon());
+}
+
+TEST_F(Runner, FinishesAndGivesItsSlotBackAfterADefect) {
+  install_agent("exit 1");
+  host.on_event = [](const test::Event& event) {
+    if (event.name == "task-output") throw std::logic_error("a defect that this test provokes");
+  };
+
+  for (const char* id : {"a", "b", "c", "d", "e"}) EXPECT_EQ(run(id), "crash");
+  expect_nothing_left_behind();
+}
+
+TEST_F(Runner, FinishesWithoutItsDatabaseAndItsProcessMap) {
+  install_agent("echo shown");
+  test::poison(state<db::DbState>().writer);
+  test::poison(state<db::DbState>().reader);
+  test::poison(registry().task_pids);
+
+  EXPECT_EQ(run("t"), "success");
+  EXPECT_EQ(host.output("t"), "shown\r\n");
+}
+
+}  // namespace
+}  // namespace velmora::tasks

@@ -1,0 +1,104 @@
+#include "tasks/start.hpp"
+
+#include "agents/cli_options.hpp"
+#include "base/text.hpp"
+#include "base/utf8.hpp"
+#include "base/uuid.hpp"
+#include "git/project_folder.hpp"
+#include "git/run_git.hpp"
+#include "guards/path_guard.hpp"
+#include "runtime/spawn.hpp"
+#include "tasks/git_exclude.hpp"
+#include "tasks/providers.hpp"
+#include "tasks/runner.hpp"
+#include "tasks/task_log.hpp"
+
+namespace velmora::tasks {
+namespace {
+
+using worktrees::TaskWorktree;
+
+constexpr std::size_t kShortIdBytes = 8;
+
+void check_provider(std::string_view provider) {
+  provider = trim(provider);
+  if (provider.starts_with(kCustomProviderPrefix)) {
+    validate_custom_provider(provider.substr(kCustomProviderPrefix.size()));
+  }
+}
+
+/// git would take a leading "-" for an option.
+void check_reference(std::string_view name, const char* refusal) {
+  if (name.starts_with('-') || contains(name, '\0')) throw Error(refusal);
+}
+
+TaskWorktree name_worktree(const std::string& folder, const std::string& task_id) {
+  const std::string short_id(truncate_bytes(task_id, kShortIdBytes));
+  const std::string branch = "task-" + short_id;
+  return {.task_id = task_id,
+          .short_id = short_id,
+          .folder = folder,
+          .path = concat(folder, "/.velmora-worktrees/", branch),
+          .branch = branch};
+}
+
+rt::Task<bool> is_repository_with_commit(const std::string& folder) {
+  const rt::Output inside = co_await git::run_git(folder, {"rev-parse", "--is-inside-work-tree"});
+  if (!inside.success()) co_return false;
+  const rt::Output head = co_await git::run_git(folder, {"rev-parse", "--verify", "HEAD"});
+  co_return head.success();
+}
+
+rt::Task<> create_worktree(const TaskWorktree& worktree, const std::string& base, const rt::AsyncLock& lock) {
+  const auto held = co_await lock.acquire();
+  const rt::Output added =
+      co_await git::run_git(worktree.folder, {"worktree", "add", "-b", worktree.branch, worktree.path, "--", base});
+  if (!added.ran()) throw Error("Falha ao executar git worktree add: " + *added.run_error);
+  if (!added.success()) throw Error(concat("Falha ao criar worktree isolado no git para o agente: ", trim(added.err)));
+  git::ensure_velmora_gitignore(worktree.path);
+}
+
+rt::Task<> start_task(ipc::AppHandle& app, agents::PtyState& registry, TaskRequest request, TaskWorktree worktree) {
+  const std::string base = has_text(request.squad_branch) ? *request.squad_branch : "HEAD";
+  check_reference(worktree.branch, "Nome de branch inválido");
+  check_reference(base, "Referência base Git inválida");
+
+  TaskResources resources{.worktree_lock = registry.worktree_lock(worktree.folder),
+                          .worktree_claim = registry.live_worktrees.claim(worktree.path)};
+  co_await add_exclude_entries(worktree.folder);
+  worktree.isolated = co_await is_repository_with_commit(worktree.folder);
+  if (worktree.isolated) co_await create_worktree(worktree, base, resources.worktree_lock);
+
+  const std::string id = worktree.task_id;
+  const std::string log_id = request.squad_branch ? concat(*request.squad_branch, ":", id) : id;
+  rt::Channel log = rt::make_channel(kLogChannelCapacity);
+  resources.log_stored = rt::spawn(write_task_logs(app, log_id, std::move(log.receiver)));
+
+  RunningTask task{.request = std::move(request),
+                   .worktree = std::move(worktree),
+                   .registry = registry,
+                   .run = registry.begin_task(id),
+                   .output = TaskOutput(app.host(), id, std::move(log.sender))};
+  rt::spawn(run_task(app, std::move(task), std::move(resources)));
+}
+
+}  // namespace
+
+rt::Task<std::string> spawn_task(ipc::AppHandle& app, agents::PtyState& registry, std::string folder,
+                                 std::string prompt, std::string effort, std::string model,
+                                 std::optional<std::string> squad_branch, std::optional<std::string> test_command,
+                                 std::optional<std::string> provider, std::optional<std::string> task_id) {
+  TaskRequest request{.prompt = std::move(prompt),
+                      .provider = provider.value_or("claude"),
+                      .model = agents::filter_option_text(model),
+                      .effort = agents::filter_option_text(effort),
+                      .squad_branch = std::move(squad_branch),
+                      .test_command = std::move(test_command)};
+  check_provider(request.provider);
+  const std::string project = to_valid_utf8(guards::validate_agent_folder(folder));
+  std::string id = id_or_new_uuid(task_id);
+  co_await start_task(app, registry, std::move(request), name_worktree(project, id));
+  co_return id;
+}
+
+}  // namespace velmora::tasks

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "db/database.hpp"
+#include "ipc/app_handle.hpp"
+#include "runtime/channel.hpp"
+#include "runtime/task.hpp"
+
+/// A task's output as it is kept in `task_logs`, under the task's id or under "<squad branch>:<task id>".
+namespace velmora::tasks {
+
+/// A slow database fills the channel, which slows the agent down instead of losing its output.
+inline constexpr std::size_t kLogChannelCapacity = 100;
+
+/// Stores one row, with its secrets redacted. Blocks; throws Error.
+void store_task_log_chunk(ipc::AppHandle& app, const std::string& log_id, std::string chunk);
+
+/// Stores the chunks in order, in batches of more than 4096 bytes, until the channel closes. A batch that cannot be
+/// stored is lost.
+rt::Task<> write_task_logs(ipc::AppHandle& app, std::string log_id, rt::Receiver chunks);
+
+/// The whole log. A squad task's is also found by its bare task id.
+std::string get_task_logs(db::DbState& database, const std::string& id);
+
+}  // namespace velmora::tasks
