@@ -22,6 +22,9 @@ set(VELMORA_SANITIZE "" CACHE STRING "Sanitizers to build with, for example addr
 if(VELMORA_SANITIZE)
   add_compile_options(-fsanitize=${VELMORA_SANITIZE} -fno-omit-frame-pointer -gline-tables-only)
   add_link_options(-fsanitize=${VELMORA_SANITIZE})
+  if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    add_compile_options(-fno-sanitize=function) # clang 14 cannot assemble a coroutine with this check
+  endif()
 endif()
 
 find_package(Threads REQUIRED)
