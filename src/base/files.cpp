@@ -38,6 +38,11 @@ std::string temporary_beside(const std::string& path) {
   return join_path(parent_path(path).value_or(""), truncate_bytes(hidden, NAME_MAX));
 }
 
+void append_until_end(int fd, std::string& content) {
+  char buffer[65536];
+  while (const std::size_t count = read_some(fd, buffer)) content.append(buffer, count);
+}
+
 }  // namespace
 
 const char* system_path(const std::string& path) {
@@ -81,15 +86,28 @@ void write_all(int fd, std::string_view bytes) {
 }
 
 std::string read_whole_file(const std::string& path) {
-  const UniqueFd file = open_file(path, O_RDONLY);
   std::string content;
-  char buffer[65536];
-  while (const std::size_t count = read_some(file.get(), buffer)) content.append(buffer, count);
+  append_until_end(open_file(path, O_RDONLY).get(), content);
+  return content;
+}
+
+std::string read_regular_file(const std::string& path, std::size_t max_bytes) {
+  const UniqueFd file = open_file(path, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  struct stat status {};
+  if (::fstat(file.get(), &status) != 0) throw OsError::last();
+  if (!S_ISREG(status.st_mode)) throw OsError(S_ISDIR(status.st_mode) ? EISDIR : EINVAL);
+  const auto size = static_cast<std::size_t>(status.st_size);
+  if (size > max_bytes) throw OsError(EFBIG);
+
+  // Asking for one byte too many shows in a single call that the file ends where its size says.
+  std::string content(size + 1, '\0');
+  content.resize(read_some(file.get(), content));
+  if (content.size() != size) append_until_end(file.get(), content);
   return content;
 }
 
 std::string read_text_file(const std::string& path) {
-  std::string content = read_whole_file(path);
+  std::string content = read_regular_file(path);
   if (!is_valid_utf8(content)) throw Error("stream did not contain valid UTF-8");
   return content;
 }
@@ -135,6 +153,10 @@ std::vector<DirectoryEntry> list_directory(const std::string& path) {
     if (name != "." && name != "..") entries.push_back({std::string(name), type_of(*entry, directory.get())});
   }
   return entries;
+}
+
+std::vector<DirectoryEntry> list_directory_or_empty(const std::string& path) {
+  return unless_error([&] { return list_directory(path); }).value_or(std::vector<DirectoryEntry>());
 }
 
 }  // namespace velmora

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -39,7 +40,11 @@ void write_all(int fd, std::string_view bytes);
 
 std::string read_whole_file(const std::string& path);
 
-/// read_whole_file() that also throws Error when the content is not valid UTF-8.
+/// For a file that somebody else put there: it never waits on a pipe or a device, which fail with EINVAL, and never
+/// reads a file above `max_bytes`, which fails with EFBIG.
+std::string read_regular_file(const std::string& path, std::size_t max_bytes = SIZE_MAX);
+
+/// read_regular_file() that also throws Error when the content is not valid UTF-8.
 std::string read_text_file(const std::string& path);
 
 /// The content of a file that can be read and is valid UTF-8.
@@ -64,5 +69,8 @@ struct DirectoryEntry {
 
 /// The entries in the order the system lists them, without "." and "..".
 std::vector<DirectoryEntry> list_directory(const std::string& path);
+
+/// For walks, which pass over what they cannot list.
+std::vector<DirectoryEntry> list_directory_or_empty(const std::string& path);
 
 }  // namespace velmora

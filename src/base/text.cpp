@@ -19,6 +19,12 @@ bool is_alphanumeric(char32_t character) {
   return is_alphabetic(character) || (U_GET_GC_MASK(static_cast<UChar32>(character)) & U_GC_N_MASK) != 0;
 }
 
+bool is_ascii(std::string_view text) {
+  unsigned char bits = 0;
+  for (const char c : text) bits |= c;  // no early exit, so that the loop is vectorised
+  return bits < 0x80;
+}
+
 std::string_view trim_start(std::string_view text) {
   for (std::size_t next = 0; !text.empty() && is_white_space(next_character(text, next)); next = 0) {
     text.remove_prefix(next);
@@ -36,7 +42,7 @@ std::string_view trim_end(std::string_view text) {
 std::string_view trim(std::string_view text) { return trim_end(trim_start(text)); }
 
 std::string to_lower(std::string_view text) {
-  if (std::all_of(text.begin(), text.end(), [](unsigned char c) { return c < 0x80; })) return to_ascii_lower(text);
+  if (is_ascii(text)) return to_ascii_lower(text);
   std::string lower;
   icu::StringByteSink<std::string> sink(&lower, static_cast<int32_t>(text.size()));
   UErrorCode status = U_ZERO_ERROR;

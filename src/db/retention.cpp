@@ -1,6 +1,7 @@
 #include "db/retention.hpp"
 
 #include "base/text.hpp"
+#include "db/subtree_filter.hpp"
 
 namespace velmora::db {
 namespace {
@@ -13,15 +14,6 @@ std::vector<std::string> folders_with_only_old_runs(Connection& writer, std::uin
                                       " AND folder NOT IN (SELECT folder FROM squad_runs WHERE created_at >= ",
                                       kCutoff, ")"),
                                days);
-}
-
-std::string escape_like(std::string_view text) {
-  std::string escaped;
-  for (const char c : text) {
-    if (c == '\\' || c == '%' || c == '_') escaped += '\\';
-    escaped += c;
-  }
-  return escaped;
 }
 
 }  // namespace
@@ -50,10 +42,9 @@ std::uint64_t prune_by_age(Connection& writer, std::uint32_t days) {
 }
 
 std::uint64_t delete_file_index_subtree(Connection& writer, std::string_view folder) {
-  while (folder.ends_with('/') || folder.ends_with('\\')) folder.remove_suffix(1);
-  return writer.execute(
-      R"(DELETE FROM file_index WHERE path = ?1 OR path LIKE ?2 || '%' ESCAPE '\' OR path LIKE ?3 || '%' ESCAPE '\')",
-      folder, escape_like(concat(folder, "/")), escape_like(concat(folder, "\\")));
+  const SubtreeFilter subtree(folder);
+  return writer.execute(concat("DELETE FROM file_index WHERE ", SubtreeFilter::kCondition), subtree.folder,
+                        subtree.below_slash, subtree.below_backslash);
 }
 
 void optimize_file_index(Connection& writer) {

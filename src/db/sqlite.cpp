@@ -125,10 +125,11 @@ Transaction::Transaction(Connection& connection) : connection_(connection) {
 }
 
 Transaction::~Transaction() {
-  // A commit has closed the transaction, and so have some kinds of failure.
-  if (sqlite3_get_autocommit(connection_.handle_.get()) == 0) connection_.try_batch("ROLLBACK");
+  if (is_open()) connection_.try_batch("ROLLBACK");
 }
 
 void Transaction::commit() { connection_.execute_batch("COMMIT"); }
+
+bool Transaction::is_open() const { return sqlite3_get_autocommit(connection_.handle_.get()) == 0; }
 
 }  // namespace velmora::db

@@ -133,6 +133,9 @@ class Transaction {
 
   void commit();
 
+  /// False after commit(), and after a failure on which SQLite rolls back by itself, such as a full disk.
+  bool is_open() const;
+
  private:
   Connection& connection_;
 };

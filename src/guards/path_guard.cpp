@@ -83,10 +83,11 @@ std::string expand_tilde(std::string_view path) {
   return std::string(path);
 }
 
+bool is_protected_path(std::string_view path) { return starts_with_any(path, kProtectedPrefixes); }
+
 bool is_sensitive_path(std::string_view path) {
   const std::string rooted = concat(is_absolute(path) ? "" : "/", path);
-  return contains_any(rooted, kSensitiveFragments) ||
-         std::ranges::any_of(kSensitiveEndings, [&](std::string_view ending) { return rooted.ends_with(ending); });
+  return contains_any(rooted, kSensitiveFragments) || ends_with_any(rooted, kSensitiveEndings);
 }
 
 bool has_reserved_name(std::string_view path) { return std::ranges::any_of(split(path, '/'), is_reserved_name); }

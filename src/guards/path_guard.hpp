@@ -17,6 +17,9 @@ std::string validate_agent_folder(std::string_view folder);
 /// Trims the path and replaces a leading "~" or "~/" by the home directory.
 std::string expand_tilde(std::string_view path);
 
+/// The system's own folders, such as /etc and /proc, and everything in them.
+bool is_protected_path(std::string_view path);
+
 /// Credentials, keys, shell start-up files and git's hooks and configuration. Expects "/" as the separator.
 bool is_sensitive_path(std::string_view path);
 
