@@ -33,6 +33,11 @@ TEST_F(Files, ReplacingWorksForTheLongestNameAndLeavesNoTemporaryEvenWhenItFails
   EXPECT_EQ(list_directory(path("folder")).size(), 2U);
 }
 
+TEST_F(Files, ARegularFileIsReadToItsEndWhateverSizeItReportsAndADeviceNotAtAll) {
+  EXPECT_EQ(read_regular_file("/proc/self/cmdline"), read_whole_file("/proc/self/cmdline"));
+  EXPECT_THROW(read_regular_file("/dev/zero"), OsError);
+}
+
 TEST_F(Files, TheDataDirectoryIsUnderAnAbsoluteDataHomeOrElseUnderHome) {
   set_env("XDG_DATA_HOME", "/data/");
   EXPECT_EQ(app_data_directory("app.id"), "/data/app.id");

@@ -1,0 +1,146 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "base/files.hpp"
+#include "support/test_app.hpp"
+
+namespace velmora::workspace {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace std::string_literals;
+using testing::UnorderedElementsAre;
+
+class FileAccess : public test::TestApp, public testing::Test {
+ protected:
+  json::object at(std::string_view path) const { return {{"path", path}, {"root", root}}; }
+
+  json::object writing(std::string_view path, std::string_view contents) const {
+    json::object args = at(path);
+    args["contents"] = contents;
+    return args;
+  }
+
+  std::vector<std::string> listed_names() {
+    std::vector<std::string> names;
+    const json::value listing = call("read_dir", at("."));
+    for (const json::value& node : listing.as_array()) names.emplace_back(node.at("name").as_string());
+    return names;
+  }
+
+  const std::string root = sandbox.make_directory("project");
+};
+
+TEST_F(FileAccess, EveryCommandIsConfinedToTheRoot) {
+  const std::string outside = sandbox.write("outside.txt", "kept");
+  for (const char* command : {"read_dir", "read_file", "write_file"}) {
+    EXPECT_EQ(refusal(command, writing(outside, "lost")), "Acesso negado fora do workspace") << command;
+    EXPECT_EQ(refusal(command, {{"path", root}, {"contents", ""}}), "Acesso negado fora do workspace") << command;
+  }
+  EXPECT_EQ(sandbox.read(outside), "kept");
+}
+
+TEST_F(FileAccess, ListsATreeOfNodes) {
+  sandbox.write("project/src/caf\xE9.c", "");
+  EXPECT_EQ(to_json_text(call("read_dir", at(root))),
+            R"([{"name":"src","path":")" + root + R"(/src","is_dir":true,"children":[{"name":"caf�.c","path":")" +
+                root + R"(/src/caf�.c","is_dir":false,"children":null}]}])");
+}
+
+TEST_F(FileAccess, ListsBetweenOneAndTenLevels) {
+  sandbox.make_directory("project/1/2/3/4/5/6/7/8/9/10/11/12");
+  const std::pair<json::value, int> cases[] = {{nullptr, 10}, {0, 1}, {1, 1}, {3, 3}, {50, 10}, {UINT64_MAX, 10}};
+  for (const auto& [depth, expected] : cases) {
+    const json::value tree = call("read_dir", {{"path", "."}, {"root", root}, {"depth", depth}});
+    const json::value* deepest = &tree.at(0);
+    while (!deepest->at("children").is_null()) deepest = &deepest->at("children").at(0);
+    EXPECT_EQ(deepest->at("name").as_string(), std::to_string(expected));
+    EXPECT_TRUE(deepest->at("is_dir").as_bool());
+  }
+}
+
+TEST_F(FileAccess, ListingLeavesOutBuildAndToolFolders) {
+  for (const std::string name : {".git", ".dist", "node_modules", ".velmora-backup", ".velmora-worktrees", "Dist"}) {
+    sandbox.make_directory("project/" + name);
+  }
+  for (const std::string name : {"dist", "target", ".env"}) sandbox.write("project/" + name, "");
+  EXPECT_THAT(listed_names(), UnorderedElementsAre("Dist", ".env"));
+}
+
+TEST_F(FileAccess, ListingDoesNotFollowLinks) {
+  sandbox.link("project/link", sandbox.home());
+  const json::value link = call("read_dir", at(".")).at(0);
+  EXPECT_FALSE(link.at("is_dir").as_bool());
+  EXPECT_TRUE(link.at("children").is_null());
+}
+
+TEST_F(FileAccess, WhatCannotBeListedIsEmpty) {
+  sandbox.write("project/file", "");
+  ASSERT_EQ(::mkfifo((root + "/pipe").c_str(), 0600), 0);
+  for (const char* path : {"file", "pipe", "missing"}) EXPECT_EQ(call("read_dir", at(path)), json::array()) << path;
+}
+
+TEST_F(FileAccess, TextComesBackAsItWasWritten) {
+  for (const std::string& text : {"\uFEFFação\r\n\0end"s, std::string(3'000'000, 'x'), ""s}) {
+    EXPECT_EQ(call("write_file", writing("notes.md", text)), nullptr);
+    EXPECT_TRUE(call_text("read_file", at("notes.md")) == text);
+  }
+  EXPECT_THAT(listed_names(), UnorderedElementsAre("notes.md"));
+}
+
+TEST_F(FileAccess, ReadingSaysWhyItFailed) {
+  sandbox.write("project/logo.png", "\x89PNG");
+  ASSERT_EQ(::mkfifo((root + "/pipe").c_str(), 0600), 0);
+  EXPECT_EQ(refusal("read_file", at("logo.png")),
+            "Não é possível ler o arquivo: contém dados binários ou codificação UTF-8 inválida");
+  EXPECT_EQ(refusal("read_file", at("missing")), "No such file or directory (os error 2)");
+  EXPECT_EQ(refusal("read_file", at(".")), "Is a directory (os error 21)");
+  EXPECT_EQ(refusal("read_file", at("pipe")), "Invalid argument (os error 22)");
+}
+
+TEST_F(FileAccess, AFailedWriteLeavesNothingBehind) {
+  EXPECT_EQ(refusal("write_file", writing("new/file.txt", "x")), "No such file or directory (os error 2)");
+  EXPECT_EQ(refusal("write_file", writing(".", "x")), "Is a directory (os error 21)");
+  EXPECT_THAT(listed_names(), testing::IsEmpty());
+}
+
+TEST_F(FileAccess, AnEditedScriptStaysExecutable) {
+  const std::string script = sandbox.write("project/build.sh", "old");
+  ::chmod(script.c_str(), 0750);
+  call("write_file", writing("build.sh", "new"));
+  EXPECT_EQ(std::filesystem::status(script).permissions(), std::filesystem::perms(0750));
+}
+
+TEST_F(FileAccess, WritesThroughALinkOnlyToAFileInside) {
+  const std::string inward = sandbox.link("project/inward", sandbox.write("project/real.txt", "old"));
+  call("write_file", writing("inward", "new"));
+  EXPECT_TRUE(is_symbolic_link(inward));
+  EXPECT_EQ(sandbox.read("project/real.txt"), "new");
+
+  sandbox.link("project/dangling", sandbox.path("planted.txt"));
+  call("write_file", writing("dangling", "new"));
+  EXPECT_FALSE(sandbox.exists("planted.txt"));
+}
+
+TEST_F(FileAccess, AReaderNeverSeesAFileHalfWritten) {
+  const std::string versions[] = {std::string(200'000, 'a'), std::string(300'000, 'b')};
+  const std::string file = sandbox.write("project/busy.txt", versions[0]);
+  for (int round = 0; round < 20; ++round) {
+    std::future<ipc::Answer> writes[] = {start_call("write_file", writing(file, versions[0])),
+                                         start_call("write_file", writing(file, versions[1]))};
+    for (auto& write : writes) {
+      do {
+        ASSERT_EQ(std::ranges::count(versions, sandbox.read(file)), 1);
+      } while (write.wait_for(0s) != std::future_status::ready);
+      EXPECT_TRUE(write.get().ok);
+    }
+  }
+  EXPECT_THAT(listed_names(), UnorderedElementsAre("busy.txt"));
+}
+
+}  // namespace
+}  // namespace velmora::workspace
