@@ -35,13 +35,13 @@ bool may_start_in_block(const char* block, std::string_view piece) {
   constexpr char kCaseBit = 0x20;
   const std::size_t middle = piece.size() / 2;
   const std::size_t last = piece.size() - 1;
-  unsigned char any = 0;
+  unsigned char least_difference = 0xFF;
   for (std::size_t i = 0; i < kBlockSize; ++i) {
-    const char differences =
+    const char difference =
         (block[i] ^ piece[0]) | (block[i + middle] ^ piece[middle]) | (block[i + last] ^ piece[last]);
-    any |= (differences & ~kCaseBit) == 0;
+    least_difference = std::min<unsigned char>(least_difference, difference & ~kCaseBit);
   }
-  return any != 0;
+  return least_difference == 0;
 }
 
 /// std::string_view::find() for a `lower` piece in a text of any ASCII case.
