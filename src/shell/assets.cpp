@@ -55,9 +55,10 @@ std::string_view mime_type_of(std::string_view path) {
 std::string policy_header(const SecurityPolicy& policy, AssetTable assets) {
   std::string header;
   for (const PolicyDirective& directive : policy) {
-    if (!header.empty()) header += "; ";
+    if (!header.empty()) header += ' ';
     header += directive.name + " " + directive.sources;
     if (directive.name == "script-src") header += script_hashes(assets);
+    header += ';';
   }
   return header;
 }
