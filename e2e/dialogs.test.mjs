@@ -9,7 +9,7 @@ test("native dialogs", async (t) => {
   const file = app.home.write("projeto/ação.txt", "");
   const folder = `${app.home.path}/projeto`;
 
-  /** Runs `ask` in the page and waits for its dialog. A key starts it: the driver takes a blocked script for an error. */
+  /** Runs `ask` in the page and waits for its dialog. A key starts it, as the driver cannot wait for one. */
   async function openDialog(ask, ...args) {
     await app.page.evaluate(
       `(...args) => {

@@ -2,7 +2,7 @@ import { spawn } from "node:child_process";
 import { once } from "node:events";
 import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import path from "node:path";
-import { freePort } from "./loopback.mjs";
+import { unusedAddress } from "./loopback.mjs";
 import { Page } from "./page.mjs";
 import { trayOf } from "./tray.mjs";
 import { waitFor } from "./wait.mjs";
@@ -29,7 +29,8 @@ export class App {
 
   /** Starts the program and connects to its page. */
   static async open(program, home = new Home()) {
-    const inspector = `127.0.0.1:${await freePort()}`;
+    const { host, port } = unusedAddress();
+    const inspector = `${host}:${port}`;
     const app = new App(program, home, { VELMORA_AUTOMATION: "1", WEBKIT_INSPECTOR_SERVER: inspector });
     app.#inspector = inspector;
     try {
@@ -58,9 +59,10 @@ export class App {
   /** Starts a new WebDriver session; a crash of the web process ends the one before. */
   async connect() {
     this.#driver?.kill();
-    const port = await freePort();
-    this.#driver = spawn("WebKitWebDriver", [`--port=${port}`, `--target=${this.#inspector}`], { stdio: "ignore" });
-    this.page = await Page.connect(port);
+    const { host, port } = unusedAddress();
+    const options = [`--host=${host}`, `--port=${port}`, `--target=${this.#inspector}`];
+    this.#driver = spawn("WebKitWebDriver", options, { stdio: "ignore" });
+    this.page = await Page.connect(`http://${host}:${port}`);
   }
 
   windows() {

@@ -12,8 +12,10 @@ export async function servePages(pages) {
   return { port: server.address().port, requests, close: () => once(server.close(), "close") };
 }
 
-export async function freePort() {
-  const { port, close } = await servePages({});
-  await close();
-  return port;
+let nextPort = 20000;
+
+/** An address for another program to listen on. Its host is this process's alone, so no other test can take it first. */
+export function unusedAddress() {
+  const { pid } = process;
+  return { host: `127.${1 + (pid >> 16)}.${(pid >> 8) & 255}.${pid & 255}`, port: nextPort++ };
 }

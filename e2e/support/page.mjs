@@ -13,8 +13,8 @@ async function post(url, body) {
 export class Page {
   #session;
 
-  static async connect(driverPort) {
-    const sessions = `http://127.0.0.1:${driverPort}/session`;
+  static async connect(driver) {
+    const sessions = `${driver}/session`;
     const capabilities = { alwaysMatch: { timeouts: { script: PATIENCE_MS } } };
     const { sessionId } = await waitFor("a WebDriver session", () => post(sessions, { capabilities }));
     const page = new Page();

@@ -23,7 +23,7 @@ struct Hooks {
   /// Once, when the window exists and before any call of the page. Throwing Error stops start-up.
   std::function<void(ShellHandle&)> setup = [](ShellHandle&) {};
   ipc::InvokeHandler invoke_handler;
-  /// On every way out: the window was closed, ShellHandle::exit() was called, or the process was asked to terminate.
+  /// When the window was closed, ShellHandle::exit() was called, or the process was asked to terminate.
   std::function<void()> on_window_destroyed = [] {};
 };
 
