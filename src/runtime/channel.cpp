@@ -1,5 +1,6 @@
 #include "runtime/channel.hpp"
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 
@@ -15,6 +16,8 @@ struct detail::ChannelState {
   std::deque<std::string> chunks;
   std::deque<Trigger> held_senders;
   std::optional<Trigger> waiting_receiver;
+  /// How much more the waiting receiver wants before it is woken.
+  std::size_t missing_bytes = 0;
   bool senders_gone = false;
   bool receiver_gone = false;
 };
@@ -32,8 +35,9 @@ Task<bool> Sender::send(std::string chunk) const {
   {
     const std::lock_guard lock(state_->mutex);
     if (state_->receiver_gone) co_return false;
+    state_->missing_bytes -= std::min(state_->missing_bytes, chunk.size());
     state_->chunks.push_back(std::move(chunk));
-    state_->waiting_receiver.reset();
+    if (state_->missing_bytes == 0 || state_->chunks.size() >= state_->capacity) state_->waiting_receiver.reset();
     if (state_->chunks.size() <= state_->capacity) co_return true;
     room = state_->held_senders.emplace_back().signal();
   }
@@ -50,7 +54,7 @@ Receiver::~Receiver() {
   state_->held_senders.clear();
 }
 
-Task<std::optional<std::string>> Receiver::receive() {
+Task<std::optional<std::string>> Receiver::receive(std::size_t wanted_bytes) {
   while (true) {
     Signal news;
     {
@@ -62,6 +66,7 @@ Task<std::optional<std::string>> Receiver::receive() {
         co_return chunk;
       }
       if (state_->senders_gone) co_return std::nullopt;
+      state_->missing_bytes = wanted_bytes;
       news = state_->waiting_receiver.emplace().signal();
     }
     co_await news.wait();

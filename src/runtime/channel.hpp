@@ -32,8 +32,10 @@ class Receiver {
   Receiver(Receiver&&) = default;
   ~Receiver();
 
-  /// The next chunk; nothing once the channel is closed and every chunk has been received.
-  Task<std::optional<std::string>> receive();
+  /// The next chunk; nothing once the channel is closed and every chunk has been received. A receiver that has no use
+  /// for less than `wanted_bytes` sleeps, when the channel is empty, until that much is there or the channel is full or
+  /// closed, which saves a thread's wake-up for every small chunk.
+  Task<std::optional<std::string>> receive(std::size_t wanted_bytes = 0);
 
  private:
   std::shared_ptr<detail::ChannelState> state_;

@@ -38,6 +38,23 @@ TEST(Channel, ADroppedReceiverReleasesItsSenders) {
   EXPECT_FALSE(block_on(channel.sender.send("late")));
 }
 
+Task<> receive_one(Receiver& receiver, std::size_t wanted_bytes) { co_await receiver.receive(wanted_bytes); }
+
+TEST(Channel, AReceiverThatWantsMoreIsWokenByEnoughBytesByAFullChannelAndByTheEnd) {
+  const std::function<void(Sender&)> wakers[] = {
+      [](Sender& sender) { block_on(sender.send(std::string(100, 'x'))); },
+      [](Sender& sender) { block_on(send_numbers(sender, 'a', 3)); },
+      [](Sender& sender) { sender = {}; },
+  };
+  for (const auto& wake : wakers) {
+    Channel channel = make_channel(3);
+    const Signal received = spawn(receive_one(channel.receiver, 100));
+    EXPECT_FALSE(ends_within(received, 10ms));
+    wake(channel.sender);
+    received.wait_blocking();
+  }
+}
+
 Task<std::map<char, int>> count_in_order(Receiver receiver) {
   std::map<char, int> next;
   while (const auto chunk = co_await receiver.receive()) {

@@ -67,6 +67,8 @@ TEST_F(AgentProcess, ThatCannotStartIsAnExecutionErrorAndNotRetried) {
 TEST_F(AgentProcess, IsKilledWithItsTreeByTheWatchdog) {
   sandbox.set_env("VELMORA_TASK_TIMEOUT_SECS", "1");
   install_agent(kHangWithGrandchild);
+  // The line comes before the kill, which can so be held up until even a slow machine has started the whole tree.
+  host.on_event = [&](const test::Event&) { wait_for_tree("t"); };
 
   EXPECT_EQ(run("t"), "timeout");
   EXPECT_EQ(stored_log("t"), "\n\n[VELMORA WATCHDOG] Task execution timed out after 1s. Aborting process tree...\n\n");

@@ -1,5 +1,7 @@
 #include "tasks/output_readers.hpp"
 
+#include <signal.h>
+
 #include <thread>
 
 #include "db/database.hpp"
@@ -71,10 +73,11 @@ TEST_F(OutputReaders, LoseNothingWhileTheDatabaseIsSlow) {
 }
 
 TEST_F(OutputReaders, DoNotWaitForAProcessThatHoldsThePipesOpen) {
-  install_agent(R"((until [ ! -e "$SANDBOX/starts" ]; do sleep 0.05; done) & printf 'no line end')");
+  install_agent(R"(sleep 120 & echo $! > "$SANDBOX/pid"; printf 'no line end')");
 
   ASSERT_EQ(run("t"), "success");
   EXPECT_EQ(stored_log("t"), "no line end\r\n");
+  EXPECT_EQ(::kill(test::wait_for_pid_file(sandbox.path("pid")), SIGKILL), 0) << "it was still there";
 }
 
 TEST_F(OutputReaders, DoNotFollowAProcessThatNeverStopsWriting) {

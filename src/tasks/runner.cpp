@@ -35,25 +35,27 @@ void emit_task_finished(ipc::Host& host, const std::string& id, Outcome outcome)
   host.emit("task-finished", payload);
 }
 
-rt::Task<> attempt_work(const RunningTask& task, Outcome& outcome) { outcome = co_await run_attempts(task); }
+rt::Task<std::string> agent_role(ipc::AppHandle& app, const std::string& id) {
+  auto* database = app.try_state<db::DbState>();
+  if (database == nullptr) co_return kDefaultAgentRole;
+  const auto role = co_await rt::run_blocking([&] { return agents::lookup_agent_role(*database, id); });
+  co_return role.value_or(kDefaultAgentRole);
+}
 
-rt::Task<> merge_work(ipc::AppHandle& app, const RunningTask& task, rt::AsyncLock lock, bool merge_wanted,
-                      rt::Signal cancel, bool& merged) {
+rt::Task<bool> merge_work(ipc::AppHandle& app, const RunningTask& task, rt::AsyncLock lock, bool merge_wanted,
+                          rt::Signal cancel) {
+  std::string role = co_await agent_role(app, task.run.id);
   worktrees::MergeRequest request{
       .worktree = task.worktree,
       .squad_branch = task.request.squad_branch,
-      .role = kDefaultAgentRole,
+      .role = std::move(role),
       .merge_wanted = merge_wanted,
       .cancel = std::move(cancel),
       .worktree_lock = std::move(lock),
       .write_line = [&task](std::string line) { return task.output.write(std::move(line)); },
       .track_process = [&task](pid_t pid) { return task.track_process(pid); },
   };
-  if (auto* database = app.try_state<db::DbState>()) {
-    const auto role = co_await rt::run_blocking([&] { return agents::lookup_agent_role(*database, task.run.id); });
-    if (role) request.role = *role;
-  }
-  merged = co_await worktrees::merge_agent_worktree(app.host(), std::move(request));
+  co_return co_await worktrees::merge_agent_worktree(app.host(), std::move(request));
 }
 
 rt::Task<> store_status(ipc::AppHandle& app, const std::string& id, Outcome outcome) {
@@ -64,21 +66,29 @@ rt::Task<> store_status(ipc::AppHandle& app, const std::string& id, Outcome outc
 }
 
 /// A squad waits for every member's `task-finished`, so not even a defect may cut the finish short. The step runs as a
-/// task of its own, whose failure the runtime reports, and then leaves its result as it was.
+/// task of its own, whose failure the runtime reports.
 rt::Task<> contained(rt::Task<> step) { co_await rt::spawn(std::move(step)).wait(); }
+
+template <class Result>
+rt::Task<Result> contained(rt::Task<Result> step, Result after_a_defect) {
+  Result result = after_a_defect;
+  co_await contained(
+      [](rt::Task<Result>& running, Result& kept) -> rt::Task<> { kept = co_await running; }(step, result));
+  co_return result;
+}
 
 }  // namespace
 
 rt::Task<> run_task(ipc::AppHandle& app, RunningTask task, TaskResources resources) {
   const auto slot = co_await task.registry.task_slots.acquire(task.run.cancel);
-  Outcome outcome = slot ? Outcome::kCrash : Outcome::kCancelled;
-  if (slot) co_await contained(attempt_work(task, outcome));
+  Outcome outcome = Outcome::kCancelled;
+  if (slot) outcome = co_await contained(run_attempts(task), Outcome::kCrash);
 
   // A task that never started has no merge to call off, and is not told that it has.
   const rt::Signal merge_cancel = slot ? task.run.cancel : rt::Signal();
   const bool succeeded = outcome == Outcome::kSuccess;
-  bool merged = false;
-  co_await contained(merge_work(app, task, resources.worktree_lock, succeeded, merge_cancel, merged));
+  const bool merged =
+      co_await contained(merge_work(app, task, resources.worktree_lock, succeeded, merge_cancel), false);
   if (succeeded && !merged) outcome = Outcome::kGitConflict;
 
   task.registry.end_task(task.run);

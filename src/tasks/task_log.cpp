@@ -15,13 +15,13 @@ constexpr std::size_t kBatchBytes = 4096;
 class Batch {
  public:
   void add(std::string_view chunk) {
-    if (bytes_.size() > kBatchBytes) overrun_ += chunk.size();
+    if (missing_bytes() == 0) overrun_ += chunk.size();
     bytes_ += chunk;
   }
 
-  bool is_due() const {
-    return bytes_.size() > kBatchBytes && (overrun_ > kBatchBytes || !may_end_inside_secret(bytes_));
-  }
+  std::size_t missing_bytes() const { return bytes_.size() > kBatchBytes ? 0 : kBatchBytes + 1 - bytes_.size(); }
+
+  bool is_due() const { return missing_bytes() == 0 && (overrun_ > kBatchBytes || !may_end_inside_secret(bytes_)); }
 
   /// A character that is cut short stays for the next batch.
   std::string take() {
@@ -53,7 +53,7 @@ void store_task_log_chunk(ipc::AppHandle& app, const std::string& log_id, std::s
 
 rt::Task<> write_task_logs(ipc::AppHandle& app, std::string log_id, rt::Receiver chunks) {
   Batch batch;
-  while (const std::optional<std::string> chunk = co_await chunks.receive()) {
+  while (const std::optional<std::string> chunk = co_await chunks.receive(batch.missing_bytes())) {
     batch.add(*chunk);
     if (batch.is_due()) co_await store_batch(app, log_id, batch.take());
   }

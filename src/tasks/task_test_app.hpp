@@ -19,8 +19,8 @@ class TaskTestApp : public test::TestApp, public testing::Test {
  protected:
   /// Waits, with a grandchild in a session of its own, until it is killed; see wait_for_tree().
   static constexpr const char* kHangWithGrandchild = R"(
-    setsid bash -c 'echo $$ > "$0"; exec sleep 600' "$SANDBOX/$NAME.grandchild" &
     echo $$ > "$SANDBOX/$NAME.pid"
+    setsid bash -c 'echo $$ > "$0"; exec sleep 600' "$SANDBOX/$NAME.grandchild" &
     wait)";
 
   struct ProcessTree {
