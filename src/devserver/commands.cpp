@@ -1,9 +1,30 @@
 #include "devserver/commands.hpp"
 
+#include "devserver/manager.hpp"
 #include "ipc/command_table.hpp"
 
 namespace velmora::devserver {
+namespace {
 
-void register_commands(ipc::CommandTable&) {}
+rt::Task<std::uint16_t> start_preview_server(std::string folder, std::optional<std::uint16_t> preferred_port,
+                                             DevServerManager& manager) {
+  return start_preview(manager, std::move(folder), preferred_port);
+}
+
+rt::Task<> stop_preview_server(std::optional<std::string> folder, DevServerManager& manager) {
+  co_return stop_preview_for_folder(manager, folder);
+}
+
+rt::Task<WorkspaceServerInfo> detect_workspace_server(std::string folder, DevServerManager& manager) {
+  co_return describe_workspace(manager, folder);
+}
+
+}  // namespace
+
+void register_commands(ipc::CommandTable& table) {
+  table.add("start_preview_server", start_preview_server, "folder", "preferredPort");
+  table.add("stop_preview_server", stop_preview_server, "folder");
+  table.add("detect_workspace_server", detect_workspace_server, "folder");
+}
 
 }  // namespace velmora::devserver

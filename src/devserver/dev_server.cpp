@@ -1,0 +1,53 @@
+#include "devserver/dev_server.hpp"
+
+#include "base/error.hpp"
+#include "base/text.hpp"
+#include "runtime/tcp.hpp"
+#include "runtime/tool_environment.hpp"
+
+namespace velmora::devserver {
+namespace {
+
+constexpr int kMaxProbes = 100;
+constexpr std::chrono::milliseconds kConnectTimeout(60);
+constexpr std::chrono::milliseconds kProbePause(100);
+
+std::vector<std::string> npm_arguments(std::string_view project_type, const std::string& port) {
+  if (project_type == "next") return {"run", "dev", "--", "--hostname", "127.0.0.1", "--port", port};
+  // Vite would otherwise move on to another port when this one has been taken meanwhile.
+  return {"run", "dev", "--", "--host", "127.0.0.1", "--port", port, "--strictPort"};
+}
+
+}  // namespace
+
+std::shared_ptr<const rt::Child> launch_dev_server(const std::string& folder, std::string_view project_type,
+                                                   std::uint16_t port) {
+  rt::Command command = rt::tool_command("npm", npm_arguments(project_type, std::to_string(port)), folder);
+  rt::remove_credentials(command);
+  command.inherit_stdin = true;
+  command.out = command.err = rt::Command::Stdio::kInherit;
+  try {
+    return std::make_shared<const rt::Child>(command);
+  } catch (const OsError& failure) {
+    throw Error("Falha ao iniciar npm run dev: " + failure.text());
+  }
+}
+
+rt::Task<> wait_until_listening(const rt::Child& npm, std::uint16_t port) {
+  const std::string port_text = std::to_string(port);
+  for (int probe = 0; probe < kMaxProbes; ++probe) {
+    if (co_await rt::TcpStream::connect(port, rt::after(kConnectTimeout))) co_return;
+    if (npm.exited().fired()) {
+      const rt::ExitStatus status = co_await npm.wait();
+      throw Error(concat("npm run dev encerrou antes de abrir a porta ", port_text, ": ", status.text()));
+    }
+    co_await rt::sleep_for(kProbePause, npm.exited());
+  }
+  npm.kill_tree();
+  co_await npm.exited().wait();
+  throw Error(concat("npm run dev não abriu a porta ", port_text, " em 10 segundos"));
+}
+
+rt::Task<> watch_dev_child(std::shared_ptr<const rt::Child> npm) { co_await npm->exited().wait(); }
+
+}  // namespace velmora::devserver

@@ -1,0 +1,80 @@
+#include "devserver/http_request.hpp"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "base/text.hpp"
+#include "base/utf8.hpp"
+
+namespace velmora::devserver {
+namespace {
+
+constexpr std::size_t kReadSize = 4096;
+constexpr std::size_t kLongestHead = 65536;
+constexpr std::chrono::seconds kRequestTimeout(60);
+constexpr std::chrono::seconds kRestOfHeadTimeout(1);
+constexpr std::uint16_t kDefaultHttpPort = 80;
+
+using ReadBuffer = std::array<char, kReadSize>;
+
+HttpRequest parse_request_line(std::string_view bytes) {
+  const std::string line = to_valid_utf8(bytes.substr(0, bytes.find('\n')));
+  const std::vector<std::string_view> words = split_words(line);
+  return {.method = std::string(words.empty() ? "" : words[0]),
+          .target = std::string(words.size() < 2 ? "/" : words[1])};
+}
+
+/// The lower-cased values of the Host headers.
+std::vector<std::string> named_hosts(std::string_view head) {
+  constexpr std::string_view kHost = "host:";
+  std::vector<std::string> hosts;
+  for (const std::string_view line : split_lines(head)) {
+    if (line.empty()) break;
+    if (to_ascii_lower(line.substr(0, kHost.size())) == kHost) {
+      hosts.push_back(to_ascii_lower(trim(line.substr(kHost.size()))));
+    }
+  }
+  return hosts;
+}
+
+bool names_this_server(const std::string& host, std::uint16_t port) {
+  const std::string with_port = contains(host, ':') ? host : host + ':' + std::to_string(kDefaultHttpPort);
+  const std::string own_port = std::to_string(port);
+  return with_port == "127.0.0.1:" + own_port || with_port == "localhost:" + own_port;
+}
+
+bool is_complete(std::string_view head) { return contains(head, "\n\r\n") || contains(head, "\n\n"); }
+
+bool is_misdirected(std::string_view head, std::uint16_t port) {
+  const std::vector<std::string> hosts = named_hosts(head);
+  if (hosts.empty()) return head.size() >= kLongestHead;
+  return !std::ranges::all_of(hosts, [&](const std::string& host) { return names_this_server(host, port); });
+}
+
+/// A page could otherwise push its Host header out of sight, just by adding a long query to the address.
+rt::Task<> read_rest_of_head(rt::TcpStream& stream, std::string& head) {
+  const rt::Signal deadline = rt::after(kRestOfHeadTimeout);
+  ReadBuffer buffer;
+  while (!is_complete(head) && head.size() < kLongestHead) {
+    const std::size_t count = co_await stream.read_some(buffer, deadline);
+    if (count == 0) break;
+    head.append(buffer.data(), count);
+  }
+}
+
+}  // namespace
+
+rt::Task<std::optional<HttpRequest>> read_request(rt::TcpStream& stream, std::uint16_t port) {
+  ReadBuffer buffer;
+  const std::size_t count = co_await stream.read_some(buffer, rt::after(kRequestTimeout));
+  if (count == 0) co_return std::nullopt;
+
+  std::string head(buffer.data(), count);
+  HttpRequest request = parse_request_line(head);
+  if (count == kReadSize) co_await read_rest_of_head(stream, head);
+  request.misdirected = is_misdirected(head, port);
+  co_return request;
+}
+
+}  // namespace velmora::devserver
