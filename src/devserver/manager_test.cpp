@@ -161,7 +161,10 @@ class DevServer : public Preview {
   /// SIGKILL is pending for the process, or it has already died.
   static bool is_doomed(pid_t pid) {
     const std::string status = try_read_text_file("/proc/" + std::to_string(pid) + "/status").value_or("");
-    return contains(status, "ShdPnd:\t0000000000000100") || !test::is_running(pid);
+    constexpr std::string_view kPending = "ShdPnd:";
+    const std::size_t at = status.find(kPending);
+    const auto pending = at == status.npos ? 0 : std::stoull(status.substr(at + kPending.size()), nullptr, 16);
+    return (pending & (1U << (SIGKILL - 1))) != 0 || !test::is_running(pid);
   }
 };
 

@@ -56,6 +56,9 @@ std::vector<pid_t> find_descendants(const ChildrenByParent& children, pid_t root
 void kill_process_tree(pid_t pid) {
   if (pid < 2) return;
   const std::vector<pid_t> descendants = find_descendants(read_process_table(), pid);
+  // Frozen first, parents before children: a supervisor that saw its child die could start another in its place.
+  ::kill(pid, SIGSTOP);
+  for (const pid_t descendant : descendants) ::kill(descendant, SIGSTOP);
   ::kill(-pid, SIGKILL);
   for (auto descendant = descendants.rbegin(); descendant != descendants.rend(); ++descendant) {
     ::kill(*descendant, SIGKILL);

@@ -32,5 +32,20 @@ TEST(ProcessTree, KillsOrphansOfTheGroupAndDescendantsThatLeftIt) {
   for (const pid_t pid : family) EXPECT_TRUE(test::ends_soon(pid));
 }
 
+TEST(ProcessTree, ASupervisorNeverSeesItsChildrenDie) {
+  const test::Sandbox sandbox;
+  const std::string supervisor = sandbox.install_program("supervisor", R"(
+    for i in {1..200}; do sleep 600 & done
+    echo $$ > "$SANDBOX/pid"
+    wait -n
+    : > "$SANDBOX/noticed")");
+  const Child child(Command{.program = supervisor});
+  test::wait_for_pid_file(sandbox.path("pid"));
+
+  child.kill_tree();
+  EXPECT_EQ(child.wait_blocking().text(), "signal: 9 (SIGKILL)");
+  EXPECT_FALSE(sandbox.exists("noticed"));
+}
+
 }  // namespace
 }  // namespace velmora::rt
