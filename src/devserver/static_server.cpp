@@ -31,11 +31,6 @@ Response with_content(std::string_view status, std::string_view type, std::strin
 Response forbidden() { return with_content("403 Forbidden", "text/plain", "Forbidden"); }
 Response not_found() { return with_content("404 Not Found", "text/plain", "Not Found"); }
 
-/// Regular files only: opening a named pipe would hold a worker for good.
-std::optional<std::string> read_regular_file(const std::string& path) {
-  return is_regular_file(path) ? unless_error([&] { return read_whole_file(path); }) : std::nullopt;
-}
-
 Response respond_to(const HttpRequest& request, const std::string& root) {
   if (request.misdirected) return forbidden();
   if (request.method != "GET" && request.method != "HEAD") return method_not_allowed();
@@ -43,7 +38,7 @@ Response respond_to(const HttpRequest& request, const std::string& root) {
   const auto file = resolve_request_path(decode_request_path(request.target), root);
   if (!file) return not_found();
   if (!is_within_root(*file, root)) return forbidden();
-  auto content = read_regular_file(*file);
+  auto content = unless_error([&] { return read_regular_file(*file); });
   if (!content) return not_found();
 
   Response response = with_content("200 OK", mime_type_for_path(*file), std::move(*content));

@@ -110,9 +110,12 @@ ExitStatus Child::wait_blocking() const {
 
 void Child::kill_tree() const { kill_process_tree(pid_); }
 
-Task<Output> collect_output(Child& child, Signal interrupt) {
+Task<Output> run_command(Command command, Signal interrupt, ProcessTracker track) {
+  command.out = command.err = Command::Stdio::kPipe;
   Output output;
   try {
+    Child child(command);
+    const std::shared_ptr<void> tracked = track ? track(child.pid()) : nullptr;
     // Both stay open until after the kill: a child that died of a closed pipe first would orphan its descendants.
     AsyncFd out = child.take_stdout();
     AsyncFd err = child.take_stderr();
@@ -128,16 +131,6 @@ Task<Output> collect_output(Child& child, Signal interrupt) {
   output.out = to_valid_utf8(output.out);
   output.err = to_valid_utf8(output.err);
   co_return output;
-}
-
-Task<Output> run_command(Command command, Signal interrupt) {
-  command.out = command.err = Command::Stdio::kPipe;
-  try {
-    Child child(command);
-    co_return co_await collect_output(child, interrupt);
-  } catch (const OsError& failure) {
-    co_return Output{.run_error = failure.text()};
-  }
 }
 
 }  // namespace velmora::rt

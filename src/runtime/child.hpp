@@ -2,6 +2,8 @@
 
 #include <sys/types.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -76,10 +78,10 @@ struct Output {
   bool success() const { return ran() && !interrupted && status.success(); }
 };
 
-/// Reads a child's two pipes to their end, together so that neither can stall it, and waits for it.
-Task<Output> collect_output(Child& child, Signal interrupt = {});
+/// Told the id of a process that has just started. Its answer is kept for as long as that id names the process.
+using ProcessTracker = std::function<std::shared_ptr<void>(pid_t)>;
 
-/// Starts a command with both streams piped and collects its output. Never throws.
-Task<Output> run_command(Command command, Signal interrupt = {});
+/// Runs a command to its end, reading both of its streams together so that neither can stall it. Never throws.
+Task<Output> run_command(Command command, Signal interrupt = {}, ProcessTracker track = {});
 
 }  // namespace velmora::rt

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/error.hpp"
 #include "runtime/signal.hpp"
 #include "runtime/task.hpp"
 
@@ -48,6 +49,15 @@ Task<Result> run_blocking(Job job) {
     std::optional<Result> result;
     co_await detail::on_blocking_pool([&] { result.emplace(job()); });
     co_return std::move(*result);
+  }
+}
+
+/// unless_error() for a task: drops its result, or the Error that it throws.
+template <class T>
+Task<> ignore_outcome(Task<T> task) {
+  try {
+    co_await task;
+  } catch (const Error&) {
   }
 }
 

@@ -8,6 +8,7 @@
 #include "git/project_folder.hpp"
 #include "git/run_git.hpp"
 #include "guards/path_guard.hpp"
+#include "runtime/spawn.hpp"
 #include "squads/stash.hpp"
 
 namespace velmora::squads {
@@ -99,11 +100,8 @@ rt::Task<> rollback_squad_run(std::string folder, std::string branch_name) {
   if (current == branch_name) co_await leave_current_branch(project);
   git::require_success(co_await git::run_git(project, {"branch", "-D", "--", branch_name}));
   co_await git::run_git(project, {"worktree", "prune"});
-  try {
-    co_await restore_local_changes(project, bare_run_id(branch_name));
-  } catch (const Error&) {
-    // The rollback itself is done, and the changes stay in the stash list.
-  }
+  // The rollback itself is done; changes that cannot be restored stay in the stash list.
+  co_await rt::ignore_outcome(restore_local_changes(project, bare_run_id(branch_name)));
 }
 
 }  // namespace velmora::squads

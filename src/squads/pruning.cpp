@@ -31,14 +31,6 @@ rt::Task<std::string> list_squad_branches(std::string project) {
   co_return git::require_ran(listed).out;
 }
 
-rt::Task<> drop_answer(rt::Task<std::uint64_t> prune) {
-  try {
-    co_await prune;
-  } catch (const Error&) {
-    // A folder that is gone or refused has nothing to prune.
-  }
-}
-
 }  // namespace
 
 rt::Task<std::uint64_t> prune_zombie_worktrees(ipc::AppHandle& app, std::string folder) {
@@ -62,8 +54,8 @@ rt::Task<std::uint64_t> prune_completed_squad_branches_body(ipc::AppHandle& app,
 }
 
 rt::Task<> startup_prune_folder(ipc::AppHandle& app, std::string folder) {
-  co_await drop_answer(prune_zombie_worktrees(app, folder));
-  co_await drop_answer(prune_completed_squad_branches_body(app, folder));
+  co_await rt::ignore_outcome(prune_zombie_worktrees(app, folder));
+  co_await rt::ignore_outcome(prune_completed_squad_branches_body(app, folder));
 }
 
 }  // namespace velmora::squads

@@ -15,9 +15,8 @@ constexpr const char* kBugFixAnnouncement =
     "\n\n\x1b[1;33m[VELMORA AUTO-HEAL] 2 tentativas falharam. Acionando agente especialista em correção de bugs e "
     "testes...\x1b[0m\n\n";
 constexpr const char* kBugFixBanner =
-    "\n\n\x1b[1;35m🛠 [VELMORA BUGFIX AGENT] 2 tentativas falharam. Subindo Agente Especialista em Correção de Bugs "
-    "e "
-    "Testes...\x1b[0m\n\n";
+    "\n\n\x1b[1;35m🛠 [VELMORA BUGFIX AGENT] 2 tentativas falharam. Subindo Agente Especialista em Correção de "
+    "Bugs e Testes...\x1b[0m\n\n";
 
 std::string retry_line(int failed_attempt) {
   if (failed_attempt + 1 == kFirstBugFixAttempt) return kBugFixAnnouncement;

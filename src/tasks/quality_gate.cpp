@@ -49,13 +49,8 @@ rt::Task<rt::Output> run_test(const RunningTask& task, guards::CommandLine line,
   rt::remove_credentials(command);
   command.inherit_stdin = true;
   command.grouping = rt::Command::Grouping::kOwnGroup;
-  try {
-    rt::Child test(command);
-    const auto registration = task.track_process(test.pid());
-    co_return co_await rt::collect_output(test, rt::any_of({task.run.cancel, rt::after(deadline)}));
-  } catch (const OsError& failure) {
-    co_return rt::Output{.run_error = failure.text()};
-  }
+  return rt::run_command(std::move(command), rt::any_of({task.run.cancel, rt::after(deadline)}),
+                         [&task](pid_t pid) { return task.track_process(pid); });
 }
 
 rt::Task<Verdict> check(const RunningTask& task, const std::string& test_command, std::chrono::seconds deadline) {

@@ -95,15 +95,9 @@ class ConflictResolver {
   rt::Task<rt::Output> ask_agent(std::string prompt) const {
     rt::Command command = rt::tool_command("claude", {"--print", std::move(prompt)}, request_.worktree.folder);
     command.grouping = rt::Command::Grouping::kOwnGroup;
-    try {
-      rt::Child agent(command);
-      const std::shared_ptr<void> tracked = request_.track_process(agent.pid());
-      // A task that was killed just before this agent started has had no process to kill.
-      co_return co_await rt::collect_output(agent,
-                                            rt::any_of({rt::after(request_.resolver_time_limit), request_.cancel}));
-    } catch (const OsError& failure) {
-      co_return rt::Output{.run_error = failure.text()};
-    }
+    // The cancel counts too: a task that was killed just before this agent started has had no process to kill.
+    return rt::run_command(std::move(command), rt::any_of({rt::after(request_.resolver_time_limit), request_.cancel}),
+                           request_.track_process);
   }
 
   rt::Task<bool> stage(const std::string& file) const {

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <sys/types.h>
-
 #include <chrono>
 #include <functional>
-#include <memory>
 #include <optional>
 #include <string>
 
 #include "ipc/host.hpp"
+#include "runtime/child.hpp"
 #include "runtime/semaphore.hpp"
 #include "runtime/signal.hpp"
 #include "runtime/task.hpp"
@@ -42,7 +40,7 @@ struct MergeRequest {
   std::function<rt::Task<>(std::string line)> write_line;
   /// Makes the conflict resolver the task's process for as long as the answer is kept, so that killing the task or
   /// closing the application reaches it.
-  std::function<std::shared_ptr<void>(pid_t pid)> track_process;
+  rt::ProcessTracker track_process;
   std::chrono::milliseconds resolver_time_limit = std::chrono::seconds(60);
 };
 

@@ -103,14 +103,6 @@ class WorktreePrune {
   std::uint64_t count_ = 0;
 };
 
-rt::Task<> prune_quietly(LiveWorktrees& live, std::string folder) {
-  try {
-    co_await prune_zombie_worktrees_body(live, std::move(folder));
-  } catch (const Error&) {
-    // A refused folder has nothing of ours in it, and nobody is waiting for the answer.
-  }
-}
-
 }  // namespace
 
 rt::Task<std::uint64_t> prune_zombie_worktrees_body(LiveWorktrees& live, std::string folder) {
@@ -119,7 +111,7 @@ rt::Task<std::uint64_t> prune_zombie_worktrees_body(LiveWorktrees& live, std::st
 }
 
 void background_worktree_prune(LiveWorktrees& live, std::string folder) {
-  rt::spawn(prune_quietly(live, std::move(folder)));
+  rt::spawn(rt::ignore_outcome(prune_zombie_worktrees_body(live, std::move(folder))));
 }
 
 }  // namespace velmora::worktrees
