@@ -4,8 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
-
+#include "counting_host.hpp"
 #include "measure.hpp"
 #include "runtime/child.hpp"
 #include "support/test_app.hpp"
@@ -16,15 +15,6 @@ using namespace velmora;
 
 constexpr std::size_t kMegabytes = 200;
 constexpr int kRuns = 5;
-
-class CountingHost : public ipc::Host {
- public:
-  void emit(std::string_view, const json::value&) override {}
-  void emit_output(std::string_view, std::string_view, std::string_view chunk) override { bytes += chunk.size(); }
-  void open_url(const std::string&) override {}
-
-  std::atomic<std::size_t> bytes = 0;
-};
 
 /// Shares nothing with the back end but the way the child is started.
 std::size_t read_plainly(const std::string& program) {
@@ -40,7 +30,7 @@ std::size_t read_plainly(const std::string& program) {
 }  // namespace
 
 int main() {
-  CountingHost sink;
+  bench::CountingHost sink;
   test::TestApp app(&sink);
   const std::string agent =
       app.sandbox.install_program("claude", "stty raw; exec head -c " + std::to_string(kMegabytes) + "MB /dev/zero");
@@ -53,5 +43,5 @@ int main() {
   const double plain = bench::median_seconds(kRuns, [&] { plain_bytes += read_plainly(agent); });
 
   bench::print_ratio("terminal output", "MB/s", kMegabytes / ours, "plain read loop", kMegabytes / plain);
-  return sink.bytes == plain_bytes ? 0 : 1;
+  return sink.output_bytes == plain_bytes ? 0 : 1;
 }

@@ -1,13 +1,13 @@
 // An agent that writes 100 MB of stream-json as fast as it can: how fast a task turns that into `task-output` events
 // and stored rows, against reading the same program's pipe and throwing the bytes away.
 
-#include <atomic>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "base/json.hpp"
+#include "counting_host.hpp"
 #include "measure.hpp"
 #include "runtime/child.hpp"
 #include "runtime/spawn.hpp"
@@ -18,20 +18,6 @@ namespace {
 
 constexpr std::size_t kStreamBytes = 100'000'000;
 constexpr int kRuns = 3;
-
-/// Counts what a window would be sent.
-class CountingHost : public ipc::Host {
- public:
-  void emit(std::string_view, const json::value&) override {}
-  void emit_output(std::string_view, std::string_view, std::string_view bytes) override {
-    ++output_events;
-    output_bytes += bytes.size();
-  }
-  void open_url(const std::string&) override {}
-
-  std::atomic<std::size_t> output_events = 0;
-  std::atomic<std::size_t> output_bytes = 0;
-};
 
 std::string record(json::object fields) {
   fields["session_id"] = "5f0c2a8e-3b1d-4c77-9a52-0d6e8f41b7c3";
@@ -64,7 +50,7 @@ rt::Task<> read_and_discard(std::string program) {
 }
 
 void run() {
-  CountingHost host;
+  bench::CountingHost host;
   test::TestApp app(&host);
   std::string stream;
   for (const std::string turn = agent_turn(); stream.size() < kStreamBytes;) stream += turn;

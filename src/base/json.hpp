@@ -15,6 +15,11 @@ json::value parse_json(std::string_view text);
 /// parse_json() for input that is often not JSON; answers false instead of throwing.
 bool try_parse_json(std::string_view text, json::value& parsed);
 
+/// The member under `key`; null when the value is no object or has no such member.
+inline const json::value* find_member(const json::value& value, std::string_view key) {
+  return value.is_object() ? value.get_object().if_contains(key) : nullptr;
+}
+
 /// Compact JSON with fractions in their shortest form (0.42, 3.0). A number that is not finite is written as null,
 /// and invalid UTF-8 in a string as U+FFFD, so that the text is always valid.
 std::string to_json_text(const json::value& value);

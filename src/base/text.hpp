@@ -14,6 +14,7 @@ namespace velmora {
 bool is_white_space(char32_t character);
 bool is_alphabetic(char32_t character);
 bool is_alphanumeric(char32_t character);
+constexpr bool is_control(char32_t character) { return character < 0x20 || (character >= 0x7F && character <= 0x9F); }
 
 constexpr bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 constexpr bool is_ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }

@@ -22,7 +22,7 @@ std::optional<std::string> find_static_root(const std::string& folder) {
 }
 
 std::vector<std::string> script_names(const json::value& package) {
-  const json::value* scripts = package.is_object() ? package.get_object().if_contains("scripts") : nullptr;
+  const json::value* scripts = find_member(package, "scripts");
   if (scripts == nullptr || !scripts->is_object()) return {};
   std::vector<std::string> names;
   for (const auto& script : scripts->get_object()) names.emplace_back(script.key());

@@ -4,10 +4,13 @@
 #include "base/text.hpp"
 
 namespace velmora::git {
+namespace {
 
 rt::Command git_command(std::string folder, std::vector<std::string> args) {
   return {.program = "git", .args = std::move(args), .directory = std::move(folder)};
 }
+
+}  // namespace
 
 rt::Task<rt::Output> run_git(std::string folder, std::vector<std::string> args) {
   return rt::run_command(git_command(std::move(folder), std::move(args)));
@@ -17,6 +20,11 @@ rt::Task<rt::Output> read_git(std::string folder, std::vector<std::string> args)
   rt::Command command = git_command(std::move(folder), std::move(args));
   command.set_env("LC_ALL", "C");
   return rt::run_command(std::move(command));
+}
+
+rt::Task<bool> git_succeeds(std::string folder, std::vector<std::string> args) {
+  const rt::Output output = co_await run_git(std::move(folder), std::move(args));
+  co_return output.success();
 }
 
 rt::Task<std::string> current_branch(std::string folder) {

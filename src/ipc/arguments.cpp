@@ -21,7 +21,7 @@ const json::value* Arguments::find(std::string_view key) const {
     throw Error(
         concat("command ", command_, " expected a value for key ", key, " but the IPC call used a bytes payload"));
   }
-  return payload->is_object() ? payload->get_object().if_contains(key) : nullptr;
+  return find_member(*payload, key);
 }
 
 void Arguments::refuse_missing(std::string_view key) const {

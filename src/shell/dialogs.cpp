@@ -68,7 +68,7 @@ void choose_path(GtkWindow* parent, GtkFileChooserAction action, const json::val
 }
 
 bool asks_for_directory(const json::value& args) {
-  const json::value* directory = args.is_object() ? args.get_object().if_contains("directory") : nullptr;
+  const json::value* directory = find_member(args, "directory");
   return directory && *directory == json::value(true);
 }
 

@@ -56,7 +56,7 @@ Call decode_call(std::string_view text) {
 }
 
 std::optional<std::string> optional_text(const json::value& object, std::string_view key) {
-  const json::value* member = object.is_object() ? object.get_object().if_contains(key) : nullptr;
+  const json::value* member = find_member(object, key);
   if (!member || member->is_null()) return std::nullopt;
   if (!member->is_string()) throw Error("`" + std::string(key) + "` must be a string");
   return std::string(member->get_string());

@@ -16,11 +16,6 @@ namespace {
 
 constexpr std::string_view kInitialCommitEmail = "noreply@velmora.invalid";
 
-rt::Task<bool> git_succeeds(std::string project, std::vector<std::string> args) {
-  const rt::Output output = co_await git::run_git(std::move(project), std::move(args));
-  co_return output.success();
-}
-
 /// A run stashes every untracked file of its working tree, which must therefore never hold the user's whole home.
 void refuse_home(const std::string& working_tree) {
   const auto home = home_directory();
@@ -32,7 +27,7 @@ void refuse_home(const std::string& working_tree) {
 
 rt::Task<> ensure_repository(std::string project) {
   refuse_home(project);
-  if (!co_await git_succeeds(project, {"rev-parse", "--is-inside-work-tree"})) {
+  if (!co_await git::git_succeeds(project, {"rev-parse", "--is-inside-work-tree"})) {
     git::require_success(co_await git::run_git(project, {"init"}));
     co_return;
   }
@@ -42,7 +37,7 @@ rt::Task<> ensure_repository(std::string project) {
 }
 
 rt::Task<> ensure_initial_commit(std::string project) {
-  if (co_await git_succeeds(project, {"rev-parse", "--verify", "HEAD"})) co_return;
+  if (co_await git::git_succeeds(project, {"rev-parse", "--verify", "HEAD"})) co_return;
   git::ensure_velmora_gitignore(project);
   co_await git::run_git(project, {"add", ".gitignore"});
   git::require_success(
@@ -51,7 +46,7 @@ rt::Task<> ensure_initial_commit(std::string project) {
 }
 
 rt::Task<> ensure_branch(std::string project, std::string branch) {
-  if (co_await git_succeeds(project, {"rev-parse", "--verify", "refs/heads/" + branch})) co_return;
+  if (co_await git::git_succeeds(project, {"rev-parse", "--verify", "refs/heads/" + branch})) co_return;
   git::require_success(co_await git::run_git(project, {"branch", branch, "HEAD"}));
 }
 
@@ -69,8 +64,8 @@ rt::Task<std::string> default_branch(std::string project) {
 rt::Task<> leave_current_branch(std::string project) {
   const std::string preferred = co_await default_branch(project);
   // Without "--", a file named like a missing branch would be checked out instead, over the user's changes to it.
-  if (co_await git_succeeds(project, {"checkout", preferred, "--"})) co_return;
-  if (co_await git_succeeds(project, {"checkout", "master", "--"})) co_return;
+  if (co_await git::git_succeeds(project, {"checkout", preferred, "--"})) co_return;
+  if (co_await git::git_succeeds(project, {"checkout", "master", "--"})) co_return;
   co_await git::run_git(project, {"checkout", "--detach", "HEAD"});
 }
 

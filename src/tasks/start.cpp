@@ -43,10 +43,8 @@ TaskWorktree name_worktree(const std::string& folder, const std::string& task_id
 }
 
 rt::Task<bool> is_repository_with_commit(const std::string& folder) {
-  const rt::Output inside = co_await git::run_git(folder, {"rev-parse", "--is-inside-work-tree"});
-  if (!inside.success()) co_return false;
-  const rt::Output head = co_await git::run_git(folder, {"rev-parse", "--verify", "HEAD"});
-  co_return head.success();
+  if (!co_await git::git_succeeds(folder, {"rev-parse", "--is-inside-work-tree"})) co_return false;
+  co_return co_await git::git_succeeds(folder, {"rev-parse", "--verify", "HEAD"});
 }
 
 rt::Task<> create_worktree(const TaskWorktree& worktree, const std::string& base, const rt::AsyncLock& lock) {

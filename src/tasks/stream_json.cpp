@@ -29,9 +29,7 @@ class Field {
  public:
   explicit Field(const json::value* value) : value_(value) {}
 
-  Field operator[](std::string_view key) const {
-    return Field(exists() && value_->is_object() ? value_->get_object().if_contains(key) : nullptr);
-  }
+  Field operator[](std::string_view key) const { return Field(exists() ? find_member(*value_, key) : nullptr); }
 
   bool exists() const { return value_ != nullptr; }
   Field or_else(Field other) const { return exists() ? *this : other; }

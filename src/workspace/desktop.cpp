@@ -14,8 +14,7 @@ constexpr std::string_view kWebPrefixes[] = {"http://", "https://"};
 
 bool has_control_character(std::string_view text) {
   for (std::size_t position = 0; position < text.size();) {
-    const char32_t character = next_character(text, position);
-    if (character < 0x20 || (character >= 0x7F && character <= 0x9F)) return true;
+    if (is_control(next_character(text, position))) return true;
   }
   return false;
 }

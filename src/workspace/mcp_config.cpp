@@ -69,7 +69,7 @@ json::value parse_config(std::string_view config) {
 /// Null when the value is no object or lacks the key.
 const json::value& member(const json::value& value, std::string_view key) {
   static const json::value kNull;
-  const json::value* found = value.is_object() ? value.get_object().if_contains(key) : nullptr;
+  const json::value* found = find_member(value, key);
   return found != nullptr ? *found : kNull;
 }
 

@@ -9,8 +9,6 @@ namespace {
 
 constexpr std::size_t kMaxWords = 20;
 
-bool is_control(char32_t character) { return character < 0x20 || (character >= 0x7F && character <= 0x9F); }
-
 std::string without_controls(std::string_view text) {
   std::string kept;
   for (std::size_t end = 0; end < text.size();) {
