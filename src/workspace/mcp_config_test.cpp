@@ -101,7 +101,10 @@ TEST_F(McpConfig, ALinkIsNotFollowedToTheUsersSecrets) {
   save("{}");
   EXPECT_EQ(sandbox.read("home/.claude.json"), "credentials");
 
-  for (const char* secret : {"home/.aws/credentials", "home/.aws/.claude.json"}) {
+  for (const char* secret : {"home/.aws/credentials", "home/.aws/.claude.json", "home/.git-credentials", "home/.pgpass",
+                             "home/.pypirc", "home/.netrc", "home/.vault-token", "home/.docker/config.json",
+                             "home/.kube/config", "home/.config/gcloud/application_default_credentials.json",
+                             "home/.bash_history", "home/.psql_history"}) {
     link_config_to(sandbox.write(secret, "credentials"));
     EXPECT_THAT(refusal_to_load(), StartsWith("Acesso negado: arquivos sensíveis")) << secret;
   }
