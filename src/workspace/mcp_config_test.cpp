@@ -95,6 +95,17 @@ TEST_F(McpConfig, RootLikeFoldersAndTheHomeDirectoryAreRefused) {
   expect_refusals(sandbox.path("missing"), kMissing, kMissing);
 }
 
+TEST_F(McpConfig, ALinkedFileLendsTheNewOneNeitherItsPlaceNorItsMode) {
+  const std::string shared = sandbox.write("team/servers.json", "[]");
+  fs::permissions(shared, fs::perms{0644});
+  link_config_to(shared);
+  save("{}");
+  EXPECT_FALSE(fs::is_symlink(file));
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms{0600});
+  EXPECT_EQ(sandbox.read("team/servers.json"), "[]");
+  EXPECT_EQ(fs::status(shared).permissions(), fs::perms{0644});
+}
+
 TEST_F(McpConfig, ALinkIsNotFollowedToTheUsersSecrets) {
   link_config_to(sandbox.write("home/.claude.json", "credentials"));
   EXPECT_EQ(refusal_to_load(), home_refusal("leitura"));
