@@ -106,6 +106,15 @@ void Application::exit(int code) {
   gtk_widget_destroy(GTK_WIDGET(window_->native()));
 }
 
+void Application::listen_for_later_starts(const std::string& path) {
+  later_starts_ = std::make_unique<LaterStarts>(path, [this] {
+    if (Window* window = find_window(context_.window.label)) {
+      window->show();
+      window->focus();
+    }
+  });
+}
+
 void Application::emit(std::string_view event, const boost::json::value& payload) { bridge_.emit(event, payload); }
 
 void Application::emit_output(std::string_view event, std::string_view id, std::string_view bytes) {
