@@ -1,6 +1,7 @@
 // The window's keyboard shortcuts. "Ctrl" is Ctrl or Cmd unless said otherwise.
 
-export type TabId = "cockpit" | "graph" | "history" | "editor" | "preview" | "office" | "redazir" | "config";
+export type { TabId } from "./AppContext";
+import type { TabId } from "./AppContext";
 
 export type ShortcutAction =
   | { kind: "focus-redazir-input" }
