@@ -95,3 +95,15 @@ export function messageDialog(message: string, options: MessageDialogOptions = {
 export function openUrl(url: string): Promise<null> {
   return request("opener", "open_url", { url });
 }
+
+// Files dropped on the window from the desktop, with their full paths.
+export interface FileDrop {
+  type: "drop";
+  paths: string[];
+  /** Where they were let go, in the view's physical pixels: divide by devicePixelRatio for the page's. */
+  position: { x: number; y: number };
+}
+
+export function onFileDrop(handler: (drop: FileDrop) => void): Promise<Unlisten> {
+  return window.__VELMORA__.listen("drag-drop", handler);
+}
