@@ -13,6 +13,7 @@
 #include "shell/opener.hpp"
 #include "shell/process_exit.hpp"
 #include "shell/tray.hpp"
+#include "shell/updater.hpp"
 
 namespace velmora::shell {
 namespace {
@@ -66,7 +67,9 @@ void Application::open_window() {
   unless_error([&] { create_private_directories(data_directory); });
 
   window_ = std::make_unique<MainWindow>(context_, data_directory, bridge_, outbox_);
-  bridge_.route_to(hooks_.invoke_handler, {opener_component(context_.permissions), dialog_component(window_->native())},
+  bridge_.route_to(hooks_.invoke_handler,
+                   {opener_component(context_.permissions), dialog_component(window_->native()),
+                    updater_component(context_), app_component(context_.identity)},
                    context_.permissions);
   connect_signal(window_->native(), "destroy", [this](GtkWidget*) { shut_down(); });
 }
