@@ -301,6 +301,7 @@ Component updater_component(const Context& context) {
       .settings = context.updater,
       .current_version = context.identity.version,
       .executable = unless_error(executable_path).value_or(""),
+      .allow_loopback_http = context.updater.allow_loopback_http,
   });
   const auto check = [state](const json::value&, const ipc::Resolver& resolve) {
     answer_on_thread(resolve, [state]() -> json::value {

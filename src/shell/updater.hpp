@@ -28,8 +28,7 @@ struct UpdaterOptions {
   std::string executable;
   /// The manifest's key of the artefact for this machine, such as "linux-x86_64".
   std::string platform;
-  /// Lets the manifest and the artefact come over plain http from this machine itself. Only tests set it: the
-  /// application's configuration has no way to, and nothing is read from the environment or from files.
+  /// As in UpdaterSettings; only tests set it.
   bool allow_loopback_http = false;
 };
 

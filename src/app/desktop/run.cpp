@@ -1,5 +1,7 @@
 #include "app/desktop/run.hpp"
 
+#include <utility>
+
 #include "app/backend.hpp"
 #include "app/desktop/context_thread.hpp"
 #include "app/desktop/tray_menu.hpp"
@@ -20,7 +22,7 @@ void on_window_destroyed(Backend& backend) { backend.stop_everything(); }
 
 }  // namespace
 
-void run() {
+void run(std::function<void(shell::Context&)> adjust) {
   shell::Application application;
   Backend backend(application);
   const shell::Hooks hooks{
@@ -28,7 +30,9 @@ void run() {
       .invoke_handler = [&](ipc::Invoke& call) { return backend.invoke_handler(call); },
       .on_window_destroyed = [&] { on_window_destroyed(backend); },
   };
-  application.run(build_on_context_thread(config::build_generated_context), hooks);
+  shell::Context context = build_on_context_thread(config::build_generated_context);
+  if (adjust) adjust(context);
+  application.run(std::move(context), hooks);
 }
 
 }  // namespace velmora::desktop
