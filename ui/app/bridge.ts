@@ -95,3 +95,20 @@ export function messageDialog(message: string, options: MessageDialogOptions = {
 export function openUrl(url: string): Promise<null> {
   return request("opener", "open_url", { url });
 }
+
+// Downloads: the shell asks where to save each download of the page (a data address on a link with `download`, for
+// instance), writes the file there, and tells the page how it ended.
+
+/** How one download ended. `name` is the file name the page suggested. */
+export interface DownloadOutcome {
+  name: string;
+  status: "saved" | "cancelled" | "failed";
+  /** Where the file was written, when saved. */
+  path?: string;
+  /** Why it failed, when failed. */
+  error?: string;
+}
+
+export interface Events {
+  "download-finished": DownloadOutcome;
+}
