@@ -11,7 +11,11 @@ import {
 } from "./squadBuilderRules";
 import { planSquadPhases } from "./planSquadPhases";
 
-const card = (role: string, more: Partial<MemberDraft> = {}): MemberDraft => ({ role, prompt: `faça ${role}`, ...more });
+const card = (role: string, more: Partial<MemberDraft> = {}): MemberDraft => ({
+  role,
+  prompt: `faça ${role}`,
+  ...more,
+});
 
 describe("saving a squad checks, in order", () => {
   test.each<[string, string, MemberDraft[], string]>([

@@ -131,7 +131,8 @@ export function readSquadsFile(text: string): SquadsImport {
   } catch (error) {
     return { ok: false, error: `Erro ao ler JSON: ${error instanceof Error ? error.message : String(error)}` };
   }
-  if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) return { ok: false, error: NOT_A_SQUAD_MAP };
+  if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed))
+    return { ok: false, error: NOT_A_SQUAD_MAP };
   const squads: [string, SquadMember[]][] = [];
   for (const [name, members] of Object.entries(parsed)) {
     if (!isCustomSquadNameAllowed(name) || isObjectBuiltInName(name)) continue;
