@@ -48,23 +48,28 @@ void start_at(GtkFileChooser* chooser, const std::string& path) {
   }
 }
 
-void choose_path(GtkWindow* parent, GtkFileChooserAction action, const json::value& args,
-                 const ipc::Resolver& resolve) {
-  const std::optional<std::string> title = wire::optional_text(args, "title");
-  const std::optional<std::string> default_path = wire::optional_text(args, "defaultPath");
-
+void choose(GtkWindow* parent, GtkFileChooserAction action, const std::optional<std::string>& title,
+            const std::optional<std::string>& default_path, PathAnswer on_answer) {
   // No window owns a native dialog: this reference keeps it until it is answered.
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(title ? title->c_str() : nullptr, parent, action, nullptr, nullptr);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
   if (default_path) start_at(GTK_FILE_CHOOSER(dialog), *default_path);
-  connect_signal(dialog, "response", [resolve](GtkFileChooser* chooser, int response) {
+  connect_signal(dialog, "response", [on_answer = std::move(on_answer)](GtkFileChooser* chooser, int response) {
     const CharsPtr path(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(chooser) : nullptr);
-    resolve({.ok = true, .text = to_json_text(path ? json::value(path.get()) : json::value())});
+    on_answer(path ? std::optional<std::string>(path.get()) : std::nullopt);
     g_object_unref(chooser);
   });
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
+}
+
+void choose_path(GtkWindow* parent, GtkFileChooserAction action, const json::value& args,
+                 const ipc::Resolver& resolve) {
+  choose(parent, action, wire::optional_text(args, "title"), wire::optional_text(args, "defaultPath"),
+         [resolve](const std::optional<std::string>& path) {
+           resolve({.ok = true, .text = to_json_text(path ? json::value(*path) : json::value())});
+         });
 }
 
 bool asks_for_directory(const json::value& args) {
@@ -90,6 +95,11 @@ Component dialog_component(GtkWindow* parent) {
     choose_path(parent, GTK_FILE_CHOOSER_ACTION_SAVE, args, resolve);
   };
   return {.name = "dialog", .operations = {{"message", message}, {"open", open}, {"save", save}}};
+}
+
+void ask_where_to_save(GtkWindow* parent, const std::string& title, const std::string& default_path,
+                       PathAnswer on_answer) {
+  choose(parent, GTK_FILE_CHOOSER_ACTION_SAVE, title, default_path, std::move(on_answer));
 }
 
 bool show_script_dialog(GtkWindow* parent, WebKitScriptDialog* request) {

@@ -132,3 +132,20 @@ export function downloadAndInstallUpdate(update: Update): Promise<null> {
 export function getAppVersion(): Promise<string> {
   return request("app", "version", {});
 }
+
+// Downloads: the shell asks where to save each download of the page (a data address on a link with `download`, for
+// instance), writes the file there, and tells the page how it ended.
+
+/** How one download ended. `name` is the file name the page suggested. */
+export interface DownloadOutcome {
+  name: string;
+  status: "saved" | "cancelled" | "failed";
+  /** Where the file was written, when saved. */
+  path?: string;
+  /** Why it failed, when failed. */
+  error?: string;
+}
+
+export interface Events {
+  "download-finished": DownloadOutcome;
+}
