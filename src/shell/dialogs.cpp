@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/json.hpp"
 #include "shell/glib_support.hpp"
@@ -48,6 +49,21 @@ void start_at(GtkFileChooser* chooser, const std::string& path) {
   }
 }
 
+bool flag(const json::value& args, std::string_view key) {
+  const json::value* value = find_member(args, key);
+  return value && *value == json::value(true);
+}
+
+/// The chosen files in the order the chooser gives them.
+json::value chosen_paths(GtkFileChooser* chooser) {
+  json::array paths;
+  GSList* files = gtk_file_chooser_get_filenames(chooser);
+  for (GSList* file = files; file; file = file->next) paths.emplace_back(static_cast<const char*>(file->data));
+  g_slist_free_full(files, g_free);
+  return paths;
+}
+
+/// With `multiple`, answers a list of paths (null when cancelled); otherwise one path or null.
 void choose_path(GtkWindow* parent, GtkFileChooserAction action, const json::value& args,
                  const ipc::Resolver& resolve) {
   const std::optional<std::string> title = wire::optional_text(args, "title");
@@ -57,19 +73,20 @@ void choose_path(GtkWindow* parent, GtkFileChooserAction action, const json::val
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(title ? title->c_str() : nullptr, parent, action, nullptr, nullptr);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+  const bool multiple = action != GTK_FILE_CHOOSER_ACTION_SAVE && flag(args, "multiple");
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple);
   if (default_path) start_at(GTK_FILE_CHOOSER(dialog), *default_path);
-  connect_signal(dialog, "response", [resolve](GtkFileChooser* chooser, int response) {
-    const CharsPtr path(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(chooser) : nullptr);
-    resolve({.ok = true, .text = to_json_text(path ? json::value(path.get()) : json::value())});
+  connect_signal(dialog, "response", [resolve, multiple](GtkFileChooser* chooser, int response) {
+    if (multiple) {
+      resolve({.ok = true, .text = to_json_text(response == GTK_RESPONSE_ACCEPT ? chosen_paths(chooser) : json::value())});
+    } else {
+      const CharsPtr path(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(chooser) : nullptr);
+      resolve({.ok = true, .text = to_json_text(path ? json::value(path.get()) : json::value())});
+    }
     g_object_unref(chooser);
   });
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
-}
-
-bool asks_for_directory(const json::value& args) {
-  const json::value* directory = find_member(args, "directory");
-  return directory && *directory == json::value(true);
 }
 
 }  // namespace
@@ -83,7 +100,7 @@ Component dialog_component(GtkWindow* parent) {
                  [resolve](bool) { resolve(done()); });
   };
   const auto open = [parent](const json::value& args, const ipc::Resolver& resolve) {
-    const auto action = asks_for_directory(args) ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+    const auto action = flag(args, "directory") ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
     choose_path(parent, action, args, resolve);
   };
   const auto save = [parent](const json::value& args, const ipc::Resolver& resolve) {
