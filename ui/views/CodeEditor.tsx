@@ -16,7 +16,8 @@ import {
   X,
 } from "lucide-react";
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
-import { toast } from "sonner";
+import { toast } from "../app/components/toast";
+import { readKey, writeKey } from "../app/storage";
 import { invoke, openDialog } from "../app/bridge";
 import {
   activeTabKey,
@@ -49,22 +50,6 @@ const loadMonaco = () =>
   });
 const MonacoPane = lazy(loadMonaco);
 
-function readStorage(key: string): string | null {
-  try {
-    return window.localStorage.getItem(key);
-  } catch {
-    return null;
-  }
-}
-
-function writeStorage(key: string, value: string): void {
-  try {
-    window.localStorage.setItem(key, value);
-  } catch {
-    // Storage failures leave the defaults.
-  }
-}
-
 const newTab = (path: string, label = tabLabel(path)): EditorTab => ({
   path,
   label,
@@ -77,9 +62,9 @@ const newTab = (path: string, label = tabLabel(path)): EditorTab => ({
 function tabsOf(folder: string, atMount: boolean): { tabs: EditorTab[]; activePath: string } {
   const held = sessionOf(folder);
   if (held) return { tabs: resumedTabs(held.tabs), activePath: held.activePath };
-  const stored = parseStoredTabs(readStorage(openTabsKey(folder)));
+  const stored = parseStoredTabs(readKey(openTabsKey(folder)));
   const tabs = (stored ?? []).map((entry) => newTab(entry.path, entry.label));
-  const activeStored = readStorage(activeTabKey(folder));
+  const activeStored = readKey(activeTabKey(folder));
   if (atMount) return { tabs: tabs.length > 0 ? tabs : [], activePath: activeStored ?? "" };
   if (stored === undefined) return { tabs: [], activePath: "" };
   return { tabs, activePath: activeStored ?? tabs[0]?.path ?? "" };
@@ -101,7 +86,7 @@ export function CodeEditor({ file, folder }: CodeEditorProps) {
   const [tabs, setTabs] = useState<EditorTab[]>(initial.tabs);
   const [activePath, setActivePath] = useState(initial.activePath);
   const [saving, setSaving] = useState(false);
-  const [showExplorer, setShowExplorer] = useState(() => readStorage(showExplorerKey) !== "false");
+  const [showExplorer, setShowExplorer] = useState(() => readKey(showExplorerKey) !== "false");
   const [entries, setEntries] = useState<FileTreeNode[]>([]);
   const [expanded, setExpanded] = useState<Set<string>>(() => new Set());
   const [explorerLoading, setExplorerLoading] = useState(false);
@@ -133,9 +118,12 @@ export function CodeEditor({ file, folder }: CodeEditorProps) {
     keepSession(tabsFolder, { tabs, activePath });
   }, [tabsFolder, tabs, activePath]);
 
-  // Persisting the tabs, 500 ms after the last change.
+  // Persisting the tabs, 500 ms after the last change; a change still waiting is written when the folder changes or
+  // the view goes away.
+  const unpersisted = useRef<{ folder: string; write: () => void } | null>(null);
   useEffect(() => {
-    const timer = setTimeout(() => {
+    const write = () => {
+      unpersisted.current = null;
       try {
         const stored = tabs.map(({ path, label }) => ({ path, label }));
         window.localStorage.setItem(openTabsKey(tabsFolder), JSON.stringify(stored));
@@ -143,12 +131,16 @@ export function CodeEditor({ file, folder }: CodeEditorProps) {
       } catch (error) {
         console.error("Falha ao salvar abas:", error);
       }
-    }, 500);
+    };
+    if (unpersisted.current && unpersisted.current.folder !== tabsFolder) unpersisted.current.write();
+    unpersisted.current = { folder: tabsFolder, write };
+    const timer = setTimeout(write, 500);
     return () => clearTimeout(timer);
   }, [tabsFolder, tabs, activePath]);
+  useEffect(() => () => unpersisted.current?.write(), []);
 
   useEffect(() => {
-    writeStorage(showExplorerKey, String(showExplorer));
+    writeKey(showExplorerKey, String(showExplorer));
   }, [showExplorer]);
 
   const updateTab = useCallback((path: string, change: (tab: EditorTab) => EditorTab) => {

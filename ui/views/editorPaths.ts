@@ -1,4 +1,5 @@
 // Pure helpers of the code editor: paths, labels, listing order and stored tabs.
+import { folderKey, STORAGE_KEYS } from "../app/storage";
 
 /** One entry of a directory listing, as `read_dir` answers it. */
 export interface FileTreeNode {
@@ -66,15 +67,9 @@ export function parseStoredTabs(raw: string | null): StoredTab[] | undefined {
   });
 }
 
-export function openTabsKey(folder: string): string {
-  return folder ? `velmora_editor_open_tabs_${folder}` : "velmora_editor_open_tabs";
-}
-
-export function activeTabKey(folder: string): string {
-  return folder ? `velmora_editor_active_tab_${folder}` : "velmora_editor_active_tab";
-}
-
-export const showExplorerKey = "velmora_editor_show_explorer";
+export const openTabsKey = (folder: string) => folderKey(STORAGE_KEYS.editorOpenTabs, folder);
+export const activeTabKey = (folder: string) => folderKey(STORAGE_KEYS.editorActiveTab, folder);
+export const showExplorerKey = STORAGE_KEYS.editorShowExplorer;
 
 export type FileIconKind = "code-cyan" | "code-orange" | "braces-amber" | "text-grey" | "braces-purple" | "file-grey";
 
