@@ -96,6 +96,12 @@ export function openUrl(url: string): Promise<null> {
   return request("opener", "open_url", { url });
 }
 
+// The open dialog with several choices.
+/** Asks for one or more existing files. Resolves with their paths, or null when cancelled. */
+export function openFilesDialog(options: FileDialogOptions = {}): Promise<string[] | null> {
+  return request("dialog", "open", { ...options, multiple: true });
+}
+
 // Files dropped on the window from the desktop, with their full paths.
 export interface FileDrop {
   type: "drop";
