@@ -4,20 +4,60 @@ import { mulberry32 } from "./random";
 import { CATCHPHRASES, type RandomSource } from "./phrases";
 
 export const TRAITS = [
-  { id: "competicao", emoji: "🏆", label: "Competição", description: "Adora competir: desafia os colegas no ping-pong, no videogame e no jokenpô." },
+  {
+    id: "competicao",
+    emoji: "🏆",
+    label: "Competição",
+    description: "Adora competir: desafia os colegas no ping-pong, no videogame e no jokenpô.",
+  },
   { id: "apostas", emoji: "🎲", label: "Apostas", description: "Topa qualquer aposta e aposta alto no jokenpô." },
-  { id: "games", emoji: "🎮", label: "Games", description: "Vive no videogame do lounge e nos fliperamas — e costuma ganhar." },
-  { id: "series", emoji: "📺", label: "Séries e TV", description: "Não perde um programa na TV do lounge (de preferência com pipoca)." },
-  { id: "fofoca", emoji: "🗣️", label: "Fofoca", description: "Puxa papo na copa e sabe de tudo o que acontece nas salas." },
-  { id: "vaidade", emoji: "💄", label: "Vaidade", description: "Passa no espelho do banheiro para se arrumar sempre que pode." },
+  {
+    id: "games",
+    emoji: "🎮",
+    label: "Games",
+    description: "Vive no videogame do lounge e nos fliperamas — e costuma ganhar.",
+  },
+  {
+    id: "series",
+    emoji: "📺",
+    label: "Séries e TV",
+    description: "Não perde um programa na TV do lounge (de preferência com pipoca).",
+  },
+  {
+    id: "fofoca",
+    emoji: "🗣️",
+    label: "Fofoca",
+    description: "Puxa papo na copa e sabe de tudo o que acontece nas salas.",
+  },
+  {
+    id: "vaidade",
+    emoji: "💄",
+    label: "Vaidade",
+    description: "Passa no espelho do banheiro para se arrumar sempre que pode.",
+  },
   { id: "cafeina", emoji: "☕", label: "Cafeína", description: "Movido a café: a cafeteira da copa é a segunda casa." },
   { id: "piadas", emoji: "😂", label: "Piadas", description: "Conta piada em toda conversa e faz a roda rir." },
-  { id: "esporte", emoji: "🏓", label: "Esporte", description: "Joga ping-pong, se alonga e vibra com o futebol na TV." },
-  { id: "timidez", emoji: "🙈", label: "Timidez", description: "Prefere ficar na sua: lê, olha a janela e entra menos nas rodas." },
+  {
+    id: "esporte",
+    emoji: "🏓",
+    label: "Esporte",
+    description: "Joga ping-pong, se alonga e vibra com o futebol na TV.",
+  },
+  {
+    id: "timidez",
+    emoji: "🙈",
+    label: "Timidez",
+    description: "Prefere ficar na sua: lê, olha a janela e entra menos nas rodas.",
+  },
   { id: "economia", emoji: "💰", label: "Economia", description: "Pão-duro: aposta pouco e às vezes foge da aposta." },
   { id: "sonecas", emoji: "😴", label: "Sonecas", description: "Qualquer sofá ou puff vira cama." },
   { id: "calma", emoji: "🧘", label: "Calma", description: "Zen: alongamentos, janela e conversas tranquilas." },
-  { id: "leitura", emoji: "📚", label: "Leitura", description: "Sempre com um livro da estante (ou o celular) na mão." },
+  {
+    id: "leitura",
+    emoji: "📚",
+    label: "Leitura",
+    description: "Sempre com um livro da estante (ou o celular) na mão.",
+  },
 ] as const;
 
 export type TraitId = (typeof TRAITS)[number]["id"];
@@ -104,11 +144,29 @@ export const GATHERING_KINDS: readonly GatheringKind[] = [
   { kind: "tv", label: "Vendo TV", emoji: "📺", min: 2, max: 5, match: false, solo: false, weight: 10 },
   { kind: "videogame", label: "Jogando videogame", emoji: "🎮", min: 2, max: 5, match: true, solo: false, weight: 9 },
   { kind: "arcade", label: "Duelo no fliperama", emoji: "👾", min: 2, max: 2, match: true, solo: false, weight: 5 },
-  { kind: "pingpong", label: "Jogando pingue-pongue", emoji: "🏓", min: 2, max: 4, match: true, solo: false, weight: 9 },
+  {
+    kind: "pingpong",
+    label: "Jogando pingue-pongue",
+    emoji: "🏓",
+    min: 2,
+    max: 4,
+    match: true,
+    solo: false,
+    weight: 9,
+  },
   { kind: "kitchen", label: "Papo na copa", emoji: "☕", min: 2, max: 4, match: false, solo: false, weight: 12 },
   { kind: "talk", label: "Conversando", emoji: "💬", min: 2, max: 2, match: false, solo: false, weight: 8 },
   { kind: "rps", label: "Jokenpô", emoji: "✊", min: 2, max: 4, match: true, solo: false, weight: 8 },
-  { kind: "mirror", label: "Se arrumando no espelho", emoji: "💄", min: 1, max: 2, match: false, solo: true, weight: 2 },
+  {
+    kind: "mirror",
+    label: "Se arrumando no espelho",
+    emoji: "💄",
+    min: 1,
+    max: 2,
+    match: false,
+    solo: true,
+    weight: 2,
+  },
 ];
 export type GatheringKindId = GatheringKind["kind"];
 

@@ -155,7 +155,18 @@ export const CHAT_TOPICS = {
   apostas: ["Quem topa um jokenpô depois? 🎲", "Tô com sorte hoje 🍀"],
   economia: ["Tô juntando 🪙 pra férias", "Café de graça é o melhor café"],
   generic: ["E o fim de semana?", "Preciso de férias 🏖️", "Que dia, hein", "Tá tudo corrido hoje"],
-  react: ["KKKKK", "Sério?!", "Não acredito 😮", "Verdade!", "Hahaha", "Nem me fala…", "👀", "Pois é", "Mentira!", "Que isso!"],
+  react: [
+    "KKKKK",
+    "Sério?!",
+    "Não acredito 😮",
+    "Verdade!",
+    "Hahaha",
+    "Nem me fala…",
+    "👀",
+    "Pois é",
+    "Mentira!",
+    "Que isso!",
+  ],
   laugh: ["KKKKK", "Hahaha!", "😂😂😂"],
 } as const;
 
@@ -163,7 +174,18 @@ export const CHAT_TOPICS = {
 export const CALLED_AWAY = ["Opa, me chamaram! 🏃", "Fui! Trabalho chegou", "Volto já!", "Ih, tenho que ir!"] as const;
 
 /** The traits that bring a chat topic of their own name. */
-const TOPIC_TRAITS = new Set(["fofoca", "cafeina", "piadas", "esporte", "series", "games", "leitura", "calma", "apostas", "economia"]);
+const TOPIC_TRAITS = new Set([
+  "fofoca",
+  "cafeina",
+  "piadas",
+  "esporte",
+  "series",
+  "games",
+  "leitura",
+  "calma",
+  "apostas",
+  "economia",
+]);
 
 /** The chat topic that a trait gives, if any. */
 export function topicOfTrait(trait: string): keyof typeof CHAT_TOPICS | undefined {

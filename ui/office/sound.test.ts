@@ -110,17 +110,32 @@ describe("SoundSynth", () => {
     expect(synth.play("keys")).toBe(false);
     await synth.unlock();
     expect(synth.play("keys")).toBe(true);
-    expect(synthesizeCue).toHaveBeenCalledWith(context, expect.anything(), "keys", expect.objectContaining({ at: 2.01, gain: 0.25 }));
+    expect(synthesizeCue).toHaveBeenCalledWith(
+      context,
+      expect.anything(),
+      "keys",
+      expect.objectContaining({ at: 2.01, gain: 0.25 }),
+    );
     expect(synth.play("keys")).toBe(false);
   });
 
   it("stays silent without audio and never rejects", async () => {
-    const environment = { createContext: () => undefined, isHidden: () => false, monotonicNow: () => 0, random: () => 0 };
+    const environment = {
+      createContext: () => undefined,
+      isHidden: () => false,
+      monotonicNow: () => 0,
+      random: () => 0,
+    };
     const synth = new SoundSynth({ synthesizeCue: vi.fn(), createNoiseBuffer: () => undefined }, environment);
     synth.configure(true);
     await expect(synth.unlock()).resolves.toBeUndefined();
     expect(synth.play("elevator")).toBe(false);
-    const throwing = { ...environment, createContext: () => { throw new Error("no audio"); } };
+    const throwing = {
+      ...environment,
+      createContext: () => {
+        throw new Error("no audio");
+      },
+    };
     const broken = new SoundSynth({ synthesizeCue: vi.fn(), createNoiseBuffer: () => undefined }, throwing);
     broken.configure(true);
     await expect(broken.unlock()).resolves.toBeUndefined();

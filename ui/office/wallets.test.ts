@@ -34,7 +34,12 @@ describe("WalletStore", () => {
     store.ensure({ id: "b", name: "Bia", kind: "sub" }, 0);
     expect(store.transfer("a", "b", 45.7, "✊", "o jokenpô", 5)).toBe(30);
     expect([store.coins("a"), store.coins("b")]).toEqual([0, 60]);
-    expect(store.wallets.get("a")!.ledger[0]).toEqual({ at: 5, delta: -30, icon: "✊", text: "Perdeu o jokenpô para Bia" });
+    expect(store.wallets.get("a")!.ledger[0]).toEqual({
+      at: 5,
+      delta: -30,
+      icon: "✊",
+      text: "Perdeu o jokenpô para Bia",
+    });
     expect(store.wallets.get("b")!.ledger[0].text).toBe("Ganhou o jokenpô de Ana");
     expect(store.wallets.get("b")!.earned).toBe(30);
 
