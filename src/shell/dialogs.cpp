@@ -101,8 +101,6 @@ void choose_path(GtkWindow* parent, GtkFileChooserAction action, const json::val
          });
 }
 
-bool asks_for_directory(const json::value& args) { return flag(args, "directory"); }
-
 }  // namespace
 
 Component dialog_component(GtkWindow* parent) {
