@@ -1,7 +1,8 @@
 // OfficeArt: the one object through which the office's world and renderer reach its procedural art.
 
 import { type Rect, type Sprite, TILE, hash32 } from "./core";
-import { type ArtEnv, type ArtLimits, createArtEnv } from "./env";
+import { type ArtEnv, type ArtLimits, type FurniturePair, createArtEnv } from "./env";
+import { FURNITURE, type FurnitureEntry, furnitureSprites } from "./furniture";
 import { iconSprite } from "./icons";
 import { type ClockTime, type FootballLance, drawBoard, drawClock, drawScreen, drawWindowView, footballLance } from "./screens";
 import { type ArtContext, type CanvasFactory, domCanvasFactory } from "./surface";
@@ -20,8 +21,10 @@ import {
 export interface OfficeArt {
   readonly TILE: number;
   readonly env: ArtEnv;
+  readonly FURNITURE: Readonly<Record<string, FurnitureEntry>>;
   hash32(text: string): number;
   iconSprite(name: string): Sprite;
+  furnitureSprites(kind: string, variant?: string | null, state?: number | null, opts?: { seed?: number }): FurniturePair;
   drawFloor(ctx: ArtContext, kind: string, x: number, y: number, w: number, h: number, opts?: { seed?: number }): void;
   drawRug(ctx: ArtContext, x: number, y: number, w: number, h: number, colour: string, seed: number): void;
   drawWallFace(ctx: ArtContext, x: number, y: number, w: number, style: WallStyle, opts?: { doorways?: readonly Doorway[] }): void;
@@ -47,7 +50,9 @@ export function createOfficeArt(options: OfficeArtOptions = {}): OfficeArt {
     TILE,
     env,
     hash32,
+    FURNITURE,
     iconSprite: (name) => iconSprite(env, name),
+    furnitureSprites: (kind, variant, state, opts) => furnitureSprites(env, kind, variant, state, opts),
     drawFloor: (ctx, kind, x, y, w, h, opts) => drawFloor(env, ctx, kind, x, y, w, h, opts),
     drawRug: (ctx, x, y, w, h, colour, seed) => drawRug(env, ctx, x, y, w, h, colour, seed),
     drawWallFace: (ctx, x, y, w, style, opts) => drawWallFace(env, ctx, x, y, w, style, opts),
@@ -67,4 +72,5 @@ export * from "./surface";
 export { ICON_NAMES } from "./icons";
 export { FLOOR_KINDS, WALL_PATTERNS, ROOM_THEME_COUNT, type RoomTheme, type WallStyle, type Doorway } from "./surfaces";
 export { SCREEN_MODES, type FootballLance, type ClockTime, nightLevel, dayLevel } from "./screens";
-export type { ArtLimits } from "./env";
+export type { ArtLimits, FurniturePair } from "./env";
+export { FURNITURE, FURNITURE_KINDS, SEED_VARIANTS, type FurnitureEntry } from "./furniture";
