@@ -2,6 +2,16 @@
 
 import { type Rect, type Sprite, TILE, hash32 } from "./core";
 import { type ArtEnv, type ArtLimits, type FurniturePair, createArtEnv } from "./env";
+import {
+  type Appearance,
+  CHARACTER_SHEET,
+  type CharacterRequest,
+  type Look,
+  appearanceFromSeed,
+  characterSprite,
+  poseFrameCount,
+  poseFrameDuration,
+} from "./characters";
 import { FURNITURE, type FurnitureEntry, furnitureSprites } from "./furniture";
 import { iconSprite } from "./icons";
 import { type ClockTime, type FootballLance, drawBoard, drawClock, drawScreen, drawWindowView, footballLance } from "./screens";
@@ -22,8 +32,13 @@ export interface OfficeArt {
   readonly TILE: number;
   readonly env: ArtEnv;
   readonly FURNITURE: Readonly<Record<string, FurnitureEntry>>;
+  readonly CHARACTER_SHEET: { readonly w: number; readonly h: number };
   hash32(text: string): number;
   iconSprite(name: string): Sprite;
+  appearanceFromSeed(seed: number, opts?: { look?: Look | string | null; sub?: boolean }): Appearance;
+  characterSprite(request: CharacterRequest): Sprite;
+  poseFrameCount(pose: string): number;
+  poseFrameDuration(pose: string): number;
   furnitureSprites(kind: string, variant?: string | null, state?: number | null, opts?: { seed?: number }): FurniturePair;
   drawFloor(ctx: ArtContext, kind: string, x: number, y: number, w: number, h: number, opts?: { seed?: number }): void;
   drawRug(ctx: ArtContext, x: number, y: number, w: number, h: number, colour: string, seed: number): void;
@@ -51,6 +66,11 @@ export function createOfficeArt(options: OfficeArtOptions = {}): OfficeArt {
     env,
     hash32,
     FURNITURE,
+    CHARACTER_SHEET,
+    appearanceFromSeed,
+    characterSprite: (request) => characterSprite(env, request),
+    poseFrameCount,
+    poseFrameDuration,
     iconSprite: (name) => iconSprite(env, name),
     furnitureSprites: (kind, variant, state, opts) => furnitureSprites(env, kind, variant, state, opts),
     drawFloor: (ctx, kind, x, y, w, h, opts) => drawFloor(env, ctx, kind, x, y, w, h, opts),
@@ -73,4 +93,5 @@ export { ICON_NAMES } from "./icons";
 export { FLOOR_KINDS, WALL_PATTERNS, ROOM_THEME_COUNT, type RoomTheme, type WallStyle, type Doorway } from "./surfaces";
 export { SCREEN_MODES, type FootballLance, type ClockTime, nightLevel, dayLevel } from "./screens";
 export type { ArtLimits, FurniturePair } from "./env";
+export { CHARACTER_SHEET, POSE_NAMES, ITEMS, type Appearance, type CharacterRequest, type Direction, type Look } from "./characters";
 export { FURNITURE, FURNITURE_KINDS, SEED_VARIANTS, type FurnitureEntry } from "./furniture";
