@@ -1,13 +1,13 @@
 // One person of the office: its look, where it is and what it shows, its plan of steps and its timers. The world
 // (world.ts) runs the plans; the renderer and the overlay only read these fields.
+import type { Appearance } from "./art/characters";
 import type { Direction, OfficeSpot } from "./layout";
-import { mulberry32 } from "./random";
+import { mulberry32 } from "./art/core";
 import type { OfficeAgentRecord } from "./snapshot";
 
 export type Mode = "work" | "idle" | "deliver" | "leave";
 
-/** What the world's art gives for a character's look; opaque to the simulation. */
-export type Appearance = Record<string, unknown>;
+export type { Appearance };
 
 export interface TileTarget {
   tx: number;

@@ -1,7 +1,7 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
 import { buildingLayout, columnsFor, projectRoomLayout, shadeHex, slotOf, slotPlace, type RoomTheme } from "./layout";
-import { hash32 } from "./random";
+import { hash32 } from "./art/core";
 import { CATALOGUE } from "./testing/world";
 import { PathFinder, WalkGrid } from "./walkgrid";
 

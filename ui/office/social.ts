@@ -42,7 +42,7 @@ import {
   type TraitId,
   type TvProgram,
 } from "./personality";
-import { mulberry32 } from "./random";
+import { mulberry32 } from "./art/core";
 import type { OfficeAgentRecord } from "./snapshot";
 import { WalletStore, type WalletStorage } from "./wallets";
 import { FLOOR } from "./walkgrid";

@@ -12,7 +12,8 @@ import {
   type RoomTheme,
   type TileRect,
 } from "./layout";
-import { hash32 } from "./random";
+import { hash32 } from "./art/core";
+import type { FootballLance } from "./art/screens";
 import {
   DEFAULT_ROOM_THEME,
   ElevatorState,
@@ -26,14 +27,6 @@ import { SpotRegistry } from "./spots";
 import type { OfficeAgentRecord, OfficeSnapshot } from "./snapshot";
 import { PathFinder, FLOOR, SEAT } from "./walkgrid";
 import type { WalletStorage } from "./wallets";
-
-export interface FootballLance {
-  lance: number;
-  progress: number;
-  right: boolean;
-  period: number;
-  goalAt: number;
-}
 
 /** What the world asks of the office's art. Any member may throw; the world then falls back. */
 export interface WorldArt {
@@ -763,12 +756,10 @@ export class OfficeWorld {
   comeBack(char: OfficeCharacter, held = "none"): void {
     char.queue.push({ kind: "do", fn: () => this.releaseTemp(char) });
     if (char.mode === "idle") {
-      const seat = this.#randomFree(SEAT_KINDS, char);
-      if (seat && this.reserveTemp(char, seat)) {
-        const keep = seat.kind === "cafe_seat" || seat.kind === "sofa" ? held : "none";
+      const linger = (spot: OfficeSpot, stay: Step, carried: string) => {
         char.queue.push(
-          ...this.toSpotSteps(seat, { held: keep }),
-          { kind: "until", minMs: 0, maxMs: between(char.rng, 6000, 18000), pose: "sit", held: keep },
+          ...this.toSpotSteps(spot, { held: carried }),
+          stay,
           { kind: "exit" },
           {
             kind: "do",
@@ -778,30 +769,24 @@ export class OfficeWorld {
             },
           },
         );
-        return;
+      };
+      const seat = this.#randomFree(SEAT_KINDS, char);
+      if (seat && this.reserveTemp(char, seat)) {
+        const keep = seat.kind === "cafe_seat" || seat.kind === "sofa" ? held : "none";
+        const maxMs = between(char.rng, 6000, 18000);
+        return linger(seat, { kind: "until", minMs: 0, maxMs, pose: "sit", held: keep }, keep);
       }
       const spot = this.#firstFree(["arcade", "window", "shelf"], char);
       if (spot && this.reserveTemp(char, spot)) {
         const shelf = spot.kind === "shelf";
-        char.queue.push(
-          ...this.toSpotSteps(spot, { held }),
-          {
-            kind: "until",
-            minMs: 0,
-            maxMs: between(char.rng, 4000, 9000),
-            pose: shelf ? "read" : "stand",
-            held: shelf ? "book" : held,
-          },
-          { kind: "exit" },
-          {
-            kind: "do",
-            fn: () => {
-              this.releaseTemp(char);
-              char.nextOutingAt = this.now + between(char.rng, 800, 3000);
-            },
-          },
-        );
-        return;
+        const stay: Step = {
+          kind: "until",
+          minMs: 0,
+          maxMs: between(char.rng, 4000, 9000),
+          pose: shelf ? "read" : "stand",
+          held: shelf ? "book" : held,
+        };
+        return linger(spot, stay, held);
       }
     }
     if (!this.pushHome(char, held)) char.queue.push({ kind: "do", fn: () => undefined });

@@ -1,51 +1,14 @@
-// A small world for tests: the furniture footprints the layouts place, a fixed theme and art that draws nothing.
+// A small world for tests: the real furniture catalogue, a fixed theme and art that draws nothing.
+import { appearanceFromSeed } from "../art/characters";
+import { FURNITURE } from "../art/furniture";
+import { footballLance } from "../art/screens";
+import { roomTheme } from "../art/surfaces";
 import type { FurnitureCatalogue, RoomTheme } from "../layout";
 import { buildOfficeSnapshot, type SnapshotAgent } from "../snapshot";
 import { OfficeWorld, type WorldArt } from "../world";
 
-// The footprints of the furniture the layouts place.
-const floor = (w: number, h: number, blocks: boolean, seat = false) => ({
-  mount: "floor" as const,
-  footprint: { w, h },
-  blocks,
-  seat,
-});
-export const CATALOGUE: FurnitureCatalogue = {
-  desk: floor(2, 1, true),
-  desk_back: floor(2, 1, true),
-  office_chair_front: floor(1, 1, false, true),
-  office_chair: floor(1, 1, false, true),
-  bookshelf: floor(2, 1, true),
-  filing_cabinet: floor(1, 1, true),
-  printer: floor(1, 1, true),
-  trash_bin: floor(1, 1, true),
-  plant_small: floor(1, 1, true),
-  plant_tall: floor(1, 1, true),
-  glass_partition: floor(1, 1, true),
-  binder_shelf: floor(1, 1, true),
-  meeting_table: floor(3, 2, true),
-  stool: floor(1, 1, false, true),
-  floor_lamp: floor(1, 1, true),
-  water_cooler: floor(1, 1, true),
-  counter: floor(1, 1, true),
-  counter_sink: floor(1, 1, true),
-  coffee_machine: floor(1, 1, true),
-  microwave: floor(1, 1, true),
-  fridge: floor(1, 1, true),
-  vending_machine: floor(1, 1, true),
-  cafe_table: floor(1, 1, true),
-  cafe_chair: floor(1, 1, false, true),
-  sofa: floor(3, 1, false, true),
-  armchair: floor(1, 1, false, true),
-  coffee_table: floor(2, 1, true),
-  pingpong_table: floor(3, 2, true),
-  beanbag: floor(1, 1, false, true),
-  arcade: floor(1, 1, true),
-  toilet_stall: floor(2, 2, true),
-  sink: floor(1, 1, true),
-  reception_desk: floor(3, 1, true),
-  bench: floor(2, 1, false, true),
-};
+/** The real catalogue: the layouts' tests walk the building as it is drawn. */
+export const CATALOGUE: FurnitureCatalogue = FURNITURE;
 
 export const TEST_THEME: RoomTheme = {
   carpet: "#5b7fa6",
@@ -55,20 +18,8 @@ export const TEST_THEME: RoomTheme = {
   chairVariant: "black",
 };
 
-export const TEST_ART: WorldArt = {
-  roomTheme: () => TEST_THEME,
-  appearanceFromSeed: (seed, options) => ({ seed, ...options }),
-  footballLance: (now, seed) => {
-    const t = now + (seed % 997) * 13;
-    return {
-      lance: Math.floor(t / 7000),
-      progress: (t / 7000) % 1,
-      right: Math.floor(t / 7000) % 2 === 1,
-      period: 7000,
-      goalAt: 0.8,
-    };
-  },
-};
+/** The art's pure parts: real looks, themes and football; nothing is drawn. */
+export const TEST_ART: WorldArt = { roomTheme, appearanceFromSeed, footballLance };
 
 /** A world with a seeded random source, advanced in frames of 1/60 s. */
 export class WorldHarness {
