@@ -65,6 +65,16 @@ TEST_F(Preview, TheSameFolderTextKeepsItsServerAndAnyOtherReplacesIt) {
   EXPECT_THAT(test::http_get(spare, "/"), EndsWith("site"));
 }
 
+TEST_F(Preview, TheWindowForgetsWhatPreviewsLeftWhenAServerStartsOrStops) {
+  const std::string folder = make_site("site");
+  start(folder);
+  EXPECT_EQ(host.preview_sites_forgotten(), 1);
+  start(folder);
+  EXPECT_EQ(host.preview_sites_forgotten(), 1);
+  call("stop_preview_server", {});
+  EXPECT_EQ(host.preview_sites_forgotten(), 2);
+}
+
 TEST_F(Preview, StopsOnlyForItsOwnFolderOrForNone) {
   test::poison(state<DevServerManager>().servers);
   const std::string folder = make_site("site");

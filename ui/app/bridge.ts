@@ -95,3 +95,8 @@ export function messageDialog(message: string, options: MessageDialogOptions = {
 export function openUrl(url: string): Promise<null> {
   return request("opener", "open_url", { url });
 }
+
+/** Loads the application's page afresh, as after a fault. The page cannot reload itself: the shell refuses that. */
+export function reloadPage(): Promise<null> {
+  return request("webview", "reload", {});
+}
