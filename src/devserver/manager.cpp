@@ -73,8 +73,7 @@ void start_static_server(RunningPreviewServer& server, std::string root, std::op
 }  // namespace
 
 rt::Task<std::uint16_t> start_preview(DevServerManager& manager, std::string folder,
-                                      std::optional<std::uint16_t> preferred_port,
-                                      std::function<void()> forget_sites) {
+                                      std::optional<std::uint16_t> preferred_port, std::function<void()> forget_sites) {
   const std::string path = guards::validate_path(folder);
   if (!path_exists(path)) throw Error("Pasta de projeto não existe");
   if (const auto port = running_port_for_folder(manager, folder)) co_return *port;

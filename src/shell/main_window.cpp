@@ -47,9 +47,8 @@ WebKitWebView* new_web_view(const Context& context, const std::string& data_dire
 /// The page's alert() and confirm() put the mark before their message; the script sees it, no other frame can.
 void mark_page_dialogs(WebKitWebView* view, const std::string& mark) {
   const std::string source = concat(page::kDialogsScript, "(", to_json_text(json::value(mark)), ");");
-  WebKitUserScript* script =
-      webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
   webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
   webkit_user_script_unref(script);
 }

@@ -62,16 +62,16 @@ Navigation::Navigation(WebKitWebView* view, std::string home, const Permissions&
                  });
   // WebKit would replace the page with its error page.
   connect_signal(view, "load-failed", [state](WebKitWebView*, WebKitLoadEvent, const char* uri, GError* error) {
-    return gboolean{!is_home(uri, state->home) ||
-                    g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)};
+    return gboolean{
+        !is_home(uri, state->home) ||
+        g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)};
   });
   // about:blank has no response to refuse.
   connect_signal(view, "load-changed", [state](WebKitWebView* view, WebKitLoadEvent event) {
     if (event == WEBKIT_LOAD_COMMITTED && !is_home(webkit_web_view_get_uri(view), state->home)) state->go_home();
   });
-  connect_signal(view, "web-process-terminated", [state](WebKitWebView*, WebKitWebProcessTerminationReason) {
-    state->go_home(kReloadDelayMs);
-  });
+  connect_signal(view, "web-process-terminated",
+                 [state](WebKitWebView*, WebKitWebProcessTerminationReason) { state->go_home(kReloadDelayMs); });
   connect_signal(view, "create", [permissions](WebKitWebView*, WebKitNavigationAction* action) -> GtkWidget* {
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     unless_error([&] { open_permitted_url(permissions, uri); });

@@ -51,8 +51,8 @@ void on_fetched(GObject* manager, GAsyncResult* result, gpointer data) {
 
 void forget_loopback_sites(WebKitWebView* view, std::function<void()> done) {
   WebKitWebsiteDataManager* manager = webkit_web_view_get_website_data_manager(view);
-  auto* forgetting = new Forgetting{ObjectPtr<WebKitWebsiteDataManager>(WEBKIT_WEBSITE_DATA_MANAGER(g_object_ref(manager))),
-                                    std::move(done)};
+  auto* forgetting = new Forgetting{
+      ObjectPtr<WebKitWebsiteDataManager>(WEBKIT_WEBSITE_DATA_MANAGER(g_object_ref(manager))), std::move(done)};
   webkit_website_data_manager_fetch(manager, kAllData, nullptr, on_fetched, forgetting);
 }
 
