@@ -8,6 +8,8 @@
 #include "shell/app_scheme.hpp"
 #include "shell/automation.hpp"
 #include "shell/dialogs.hpp"
+#include "shell/downloads.hpp"
+#include "shell/file_drop.hpp"
 #include "shell/page/scripts.hpp"
 #include "shell/pixbuf.hpp"
 #include "shell/site_data.hpp"
@@ -70,6 +72,9 @@ MainWindow::MainWindow(const Context& context, const std::string& data_directory
   });
   // A worker that a preview left in an earlier run would otherwise serve the next project on its port.
   forget_preview_sites([] {});
+  receive_file_drops(view_.get(), [&bridge](FileDrop drop) { bridge.emit(kFileDropEvent, drop_payload(drop)); });
+  save_downloads(view_.get(), window_,
+                 [&bridge](const DownloadOutcome& outcome) { bridge.emit(kDownloadEvent, to_payload(outcome)); });
   // First, so that the web process starts while the window is being put on the screen.
   webkit_web_view_load_uri(view_.get(), home.c_str());
 
