@@ -49,6 +49,16 @@ export class Page {
     await this.rendered();
   }
 
+  /** evaluate() in a frame, named by its index in each document on the way down from the top. */
+  async inFrame(indexes, code, ...args) {
+    for (const id of indexes) await post(`${this.#session}/frame`, { id });
+    try {
+      return await this.evaluate(code, ...args);
+    } finally {
+      await post(`${this.#session}/frame`, { id: null });
+    }
+  }
+
   invoke(command, args) {
     return this.evaluate((command, args) => __VELMORA__.invoke(command, args ?? {}), command, args);
   }

@@ -1,6 +1,11 @@
 #include "tasks/runner.hpp"
 
+#include <atomic>
+#include <thread>
+
 #include "db/database.hpp"
+#include "runtime/channel.hpp"
+#include "runtime/spawn.hpp"
 #include "tasks/task_log.hpp"
 #include "tasks/task_test_app.hpp"
 
@@ -37,6 +42,33 @@ TEST_F(Runner, HasStoredTheLogAndTheStatusWhenItAnnouncesTheEnd) {
 
   EXPECT_THAT(at_the_end, ElementsAre(R"({"id":"good","success":true})", "done",
                                       R"({"id":"bad","success":false,"reason":"cancelled"})", "failed"));
+}
+
+TEST_F(Runner, AnnouncesTheEndOnlyOnceALogWriterThatIsSlowHasStoredEverything) {
+  install_agent("echo done");
+  rt::Channel log = rt::make_channel(kLogChannelCapacity);
+  rt::Trigger log_stored;
+  std::atomic<bool> stored = false;
+  std::atomic<bool> announced_early = false;
+  host.on_event = [&](const test::Event& event) {
+    if (event.name == "task-finished" && !stored) announced_early = true;
+  };
+  RunningTask task{.request = {.prompt = "t", .provider = "claude"},
+                   .worktree = {.task_id = "t", .short_id = "t", .folder = folder},
+                   .registry = registry(),
+                   .run = registry().begin_task("t"),
+                   .output = TaskOutput(host, "t", std::move(log.sender))};
+  rt::spawn(run_task(app(), std::move(task),
+                     {.worktree_lock = registry().worktree_lock(folder), .log_stored = log_stored.signal()}));
+
+  // The runner closes the log when it is done with the task; this writer then takes its time over the rest.
+  while (rt::block_on(log.receiver.receive())) {
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  stored = true;
+  log_stored.fire();
+  host.wait_for("task-finished", "t");
+  EXPECT_FALSE(announced_early);
 }
 
 TEST_F(Runner, RunsFourTasksAtOnceAndLetsTheOthersWait) {

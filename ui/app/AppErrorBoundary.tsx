@@ -1,5 +1,6 @@
 import { CircleAlert, RotateCcw } from "lucide-react";
 import { Component, type ErrorInfo, type ReactNode } from "react";
+import { reloadPage } from "./bridge";
 
 interface State {
   error: unknown;
@@ -46,7 +47,8 @@ export class AppErrorBoundary extends Component<{ children: ReactNode }, State> 
           </pre>
           <button
             type="button"
-            onClick={() => window.location.reload()}
+            // The shell refuses a reload that the page starts itself, as a preview frame could start one.
+            onClick={() => void reloadPage().catch(console.error)}
             className="inline-flex items-center gap-2 rounded-md bg-rose-600 px-4 py-2 text-sm font-medium text-white transition-colors hover:bg-rose-500"
           >
             <RotateCcw size={15} />
