@@ -6,7 +6,9 @@
 #include "base/json.hpp"
 #include "runtime/child.hpp"
 #include "runtime/spawn.hpp"
+#include "db/sqlite.hpp"
 #include "support/git_repo.hpp"
+#include "support/sql_rows.hpp"
 #include "tasks/task_test_app.hpp"
 
 namespace velmora {
@@ -74,6 +76,19 @@ TEST_F(Application, ClosingTheWindowEndsWhatLeftTheTaskTree) {
 
   EXPECT_TRUE(tree.ends_soon());
   EXPECT_EQ(outcome_of("agent"), "cancelled");
+}
+
+TEST_F(Application, TheOutputOfAKilledTaskIsInItsLog) {
+  install_agent(R"(seq -f 'line %g of what the agent did' 120; echo $$ > "$SANDBOX/agent.pid"; exec sleep 600)");
+  const rt::Child application = start_application("spawn_task", task_arguments("t"));
+  test::wait_for_pid_file(sandbox.path("agent.pid"));
+  db::Connection database(crashed + "/velmora.db");
+  ASSERT_TRUE(test::eventually([&] { return !test::sql_rows(database, "SELECT id FROM task_logs").empty(); }));
+  kill_application(application);
+
+  const std::string log = invoke(crashed, "get_task_logs", {{"id", "t"}});
+  EXPECT_THAT(log, HasSubstr(R"(line 1 of what the agent did\r\n)"));
+  EXPECT_THAT(log, HasSubstr(R"(line 120 of what the agent did\r\n)"));
 }
 
 /// Each case starts something that leaves a process tree, with a grandchild that has left it, named after the case.
