@@ -4,12 +4,14 @@
 #include <vector>
 
 #include "agents/registry.hpp"
+#include "agents/saved_agents.hpp"
 #include "base/text.hpp"
 #include "db/database.hpp"
 #include "git/run_git.hpp"
 #include "guards/path_guard.hpp"
 #include "runtime/spawn.hpp"
 #include "squads/branches.hpp"
+#include "worktrees/merge_repair.hpp"
 #include "worktrees/prune.hpp"
 
 namespace velmora::squads {
@@ -53,8 +55,29 @@ rt::Task<std::uint64_t> prune_completed_squad_branches_body(ipc::AppHandle& app,
   co_return count;
 }
 
+rt::Task<std::optional<worktrees::RepairedMerge>> repair_merge(ipc::AppHandle& app, const std::string& folder) {
+  const std::string project = guards::validate_path(folder);
+  co_return co_await worktrees::repair_interrupted_merge(project,
+                                                         app.try_state<agents::PtyState>()->worktree_lock(project));
+}
+
+/// As the merge would have done itself, had it not been killed.
+rt::Task<> record_finished_merge(ipc::AppHandle& app, const std::string& folder,
+                                 const worktrees::RepairedMerge& merge) {
+  if (auto* database = app.try_state<db::DbState>()) {
+    co_await rt::run_blocking([&] {
+      unless_error([&] { agents::set_agent_status(*database, merge.task_id, "done"); });
+    });
+  }
+  // "-d" deletes only a branch that is merged.
+  co_await git::run_git(guards::validate_path(folder), {"branch", "-d", "--", merge.branch});
+}
+
 rt::Task<> startup_prune_folder(ipc::AppHandle& app, std::string folder) {
+  std::optional<worktrees::RepairedMerge> repaired;
+  co_await rt::ignore_outcome([&]() -> rt::Task<> { repaired = co_await repair_merge(app, folder); }());
   co_await rt::ignore_outcome(prune_zombie_worktrees(app, folder));
+  if (repaired && repaired->finished) co_await rt::ignore_outcome(record_finished_merge(app, folder, *repaired));
   co_await rt::ignore_outcome(prune_completed_squad_branches_body(app, folder));
 }
 

@@ -42,6 +42,13 @@ TaskWorktree name_worktree(const std::string& folder, const std::string& task_id
           .branch = branch};
 }
 
+/// A task that the application does not live to finish leaves its folder to be put right at the next start.
+void remember_folder(ipc::AppHandle& app, const std::string& folder) {
+  if (auto* database = app.try_state<db::DbState>()) {
+    database->writer.try_with([&](db::Connection& writer) { unless_error([&] { db::remember_task_folder(writer, folder); }); });
+  }
+}
+
 rt::Task<bool> is_repository_with_commit(const std::string& folder) {
   if (!co_await git::git_succeeds(folder, {"rev-parse", "--is-inside-work-tree"})) co_return false;
   co_return co_await git::git_succeeds(folder, {"rev-parse", "--verify", "HEAD"});
@@ -63,6 +70,8 @@ rt::Task<> start_task(ipc::AppHandle& app, agents::PtyState& registry, TaskReque
 
   TaskResources resources{.worktree_lock = registry.worktree_lock(worktree.folder),
                           .worktree_claim = registry.live_worktrees.claim(worktree.path)};
+  // Not waited for: the start does not depend on it, and the writer may be busy for long.
+  rt::spawn(rt::run_blocking([&app, folder = worktree.folder] { remember_folder(app, folder); }));
   co_await add_exclude_entries(worktree.folder);
   worktree.isolated = co_await is_repository_with_commit(worktree.folder);
   if (worktree.isolated) co_await create_worktree(worktree, base, resources.worktree_lock);

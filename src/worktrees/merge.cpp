@@ -2,12 +2,15 @@
 
 #include <vector>
 
+#include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/text.hpp"
 #include "git/run_git.hpp"
+#include "worktrees/back_out.hpp"
 #include "worktrees/checkout.hpp"
 #include "worktrees/commit_work.hpp"
 #include "worktrees/conflict_resolution.hpp"
+#include "worktrees/merge_journal.hpp"
 #include "worktrees/quarantine.hpp"
 
 namespace velmora::worktrees {
@@ -39,16 +42,51 @@ class BranchMerge {
       : host_(host), request_(request), checkout_(std::move(checkout)), target_(std::move(target)) {}
 
   rt::Task<bool> run() const {
+    const MergeJournal journal{.task_id = request_.worktree.task_id,
+                               .branch = request_.worktree.branch,
+                               .target = target_,
+                               .head_before = std::string(trim((co_await checkout_.git({"rev-parse", "HEAD"})).out)),
+                               .branch_before = co_await git::current_branch(request_.worktree.folder)};
     if (!co_await check_out_target()) co_return false;
-    if (request_.cancel.fired()) co_return false;
+    bool merged = false;
+    if (!request_.cancel.fired() && co_await note_down(journal)) {
+      merged = co_await merge();
+      co_await MergeJournal::forget(checkout_);
+    }
+    if (!merged) co_await return_to(journal.branch_before);
+    co_return merged;
+  }
 
+ private:
+  rt::Task<bool> merge() const {
     Quarantine quarantine(request_.worktree.folder, request_.worktree.short_id);
     const rt::Output merge = co_await merge_past_untracked_files(quarantine);
     bool merged = merge.success();
-    if (!merged) merged = co_await resolve_or_back_out(merge);
+    if (!merged) merged = co_await resolve_or_back_out(merge, quarantine);
     if (quarantine.size() > 0) co_await close_quarantine(quarantine, merged);
     co_return merged;
   }
+
+  /// So that a start after a kill during the merge knows that the checkout holds one of ours.
+  rt::Task<bool> note_down(const MergeJournal& journal) const {
+    std::string failure;
+    try {
+      co_await journal.write(checkout_);
+      co_return true;
+    } catch (const Error& error) {
+      failure = error.text();
+    }
+    co_await request_.write_line("\n[GIT MERGE ERROR] Failed to execute git merge: " + failure + "\n");
+    co_return false;
+  }
+
+  /// A merge that did not happen leaves the user where the user was.
+  rt::Task<> return_to(const std::string& branch) const {
+    if (!branch.empty() && branch != target_) {
+      co_await git::run_git(request_.worktree.folder, {"switch", "--no-guess", branch});
+    }
+  }
+
 
  private:
   /// `git checkout` would also take a tag or a remote branch (detaching HEAD, so that the merge is lost) or a path
@@ -74,37 +112,25 @@ class BranchMerge {
     co_return co_await checkout_.git(merge);
   }
 
-  rt::Task<bool> resolve_or_back_out(const rt::Output& merge) const {
+  rt::Task<bool> resolve_or_back_out(const rt::Output& merge, const Quarantine& quarantine) const {
     if (!merge.ran()) {
-      co_await abort_merge();
+      co_await abort_merge(quarantine, ConflictSnapshot());
       co_await request_.write_line("\n[GIT MERGE ERROR] Failed to execute git merge: " + *merge.run_error + "\n");
       co_return false;
     }
+    const ConflictSnapshot as_git_left_them = co_await snapshot_conflicts(checkout_);
     const Resolution resolution = co_await resolve_merge_conflicts(request_, checkout_, target_);
     if (resolution.resolved && !request_.cancel.fired()) co_return true;
-    co_await abort_merge();
+    co_await abort_merge(quarantine, as_git_left_them);
     co_await report_conflict(resolution.conflicting_files, merge);
     co_return false;
   }
 
-  rt::Task<> abort_merge() const {
-    co_await checkout_.git({"merge", "--abort"});
-    if (!co_await merge_in_progress()) co_return;
-    co_await checkout_.git({"reset", "--merge"});
-    if (!co_await merge_in_progress()) co_return;
-
-    // Git refuses both when a merged file has been edited since. The forced checkout discards that edit and every
-    // other change the user has not committed, so they go to a stash first.
-    co_await checkout_.git({"add", "--update"});
-    const std::string stash = "velmora: aborted merge of " + request_.worktree.branch;
-    if (!co_await checkout_.git_succeeds({"stash", "push", "-m", stash})) co_return;
-    co_await checkout_.git({"checkout", "-f", target_, "--"});
-    co_await request_.write_line("\n[VELMORA:BACKUP] Alterações locais preservadas no stash '" + stash + "'.\n");
-  }
-
-  /// Asks git, because `.git` is a mere file in a submodule and in a worktree of the user's.
-  rt::Task<bool> merge_in_progress() const {
-    return checkout_.git_succeeds({"rev-parse", "--quiet", "--verify", "MERGE_HEAD"});
+  rt::Task<> abort_merge(const Quarantine& quarantine, const std::optional<ConflictSnapshot>& as_git_left_them) const {
+    for (std::string& line : co_await back_out_of_merge(checkout_, request_.worktree.branch, target_,
+                                                        quarantine.directory(), as_git_left_them)) {
+      co_await request_.write_line(std::move(line));
+    }
   }
 
   rt::Task<> report_conflict(const std::vector<std::string>& files, const rt::Output& merge) const {

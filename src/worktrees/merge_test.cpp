@@ -607,8 +607,12 @@ TEST_F(MergeTest, AFailedWhitespaceCheckCancelsTheCommit) {
 
   EXPECT_FALSE(merge());
   EXPECT_THAT(lines(), StartsWith("\n[GIT MERGE CONFLICT] Falha de integridade sintática ou marcadores residuais em "
-                                  "[\"a.txt\"]. Commit cancelado.\n\n[GIT MERGE CONFLICT] Merge de"));
+                                  "[\"a.txt\"]. Commit cancelado.\n\n[VELMORA:BACKUP] 1 arquivo(s) em conflito "
+                                  "copiado(s) para '"));
+  EXPECT_THAT(lines(), HasSubstr("' antes de desfazer o merge.\n\n[GIT MERGE CONFLICT] Merge de"));
   expect_backed_out();
+  // The resolver's text exists nowhere else.
+  EXPECT_EQ(quarantined("a.txt"), "resolved\n");
 }
 
 TEST_F(MergeTest, AResolverPastItsTimeLimitIsKilledWithItsChildren) {
