@@ -105,7 +105,8 @@ rt::Task<> run_task(ipc::AppHandle& app, RunningTask task, TaskResources resourc
   const bool succeeded = outcome == Outcome::kSuccess;
   const bool merged =
       co_await contained(merge_work(app, task, resources.worktree_lock, succeeded, merge_cancel), false);
-  if (succeeded && !merged) outcome = Outcome::kGitConflict;
+  // A kill during the merge backs out of it; one that came after the merge commit lets the task finish.
+  if (succeeded && !merged) outcome = task.run.cancel.fired() ? Outcome::kCancelled : Outcome::kGitConflict;
 
   task.registry.end_task(task.run);
   task.output.close_log();

@@ -68,6 +68,11 @@ rt::Task<> start_task(ipc::AppHandle& app, agents::PtyState& registry, TaskReque
   check_reference(worktree.branch, "Nome de branch inválido");
   check_reference(base, "Referência base Git inválida");
 
+  // Before the worktree is made, so that a kill during that reaches the task: it then ends as cancelled.
+  agents::TaskRun run = registry.begin_task(worktree.task_id);
+  const auto unregister = std::shared_ptr<void>(nullptr, [&](void*) {
+    if (!run.id.empty()) registry.end_task(run);
+  });
   TaskResources resources{.worktree_lock = registry.worktree_lock(worktree.folder),
                           .worktree_claim = registry.live_worktrees.claim(worktree.path)};
   // Not waited for: the start does not depend on it, and the writer may be busy for long.
@@ -84,7 +89,7 @@ rt::Task<> start_task(ipc::AppHandle& app, agents::PtyState& registry, TaskReque
   RunningTask task{.request = std::move(request),
                    .worktree = std::move(worktree),
                    .registry = registry,
-                   .run = registry.begin_task(id),
+                   .run = std::exchange(run, {}),
                    .output = TaskOutput(app.host(), id, std::move(log.sender))};
   rt::spawn(run_task(app, std::move(task), std::move(resources)));
 }

@@ -62,7 +62,17 @@ class BranchMerge {
     Quarantine quarantine(request_.worktree.folder, request_.worktree.short_id);
     const rt::Output merge = co_await merge_past_untracked_files(quarantine);
     bool merged = merge.success();
-    if (!merged) merged = co_await resolve_or_back_out(merge, quarantine);
+    if (request_.cancel.fired()) {
+      // A kill stops the merge's hooks, which makes git give up, unless the merge commit had been made by then.
+      if (merged) {
+        co_await report_cancel_after_commit();
+      } else {
+        co_await abort_merge(quarantine, co_await snapshot_conflicts(checkout_));
+        co_await report_cancel_during_merge();
+      }
+    } else if (!merged) {
+      merged = co_await resolve_or_back_out(merge, quarantine);
+    }
     if (quarantine.size() > 0) co_await close_quarantine(quarantine, merged);
     co_return merged;
   }
@@ -105,11 +115,11 @@ class BranchMerge {
 
     const std::vector<std::string> merge = {
         "merge", "--no-ff", "-m", "merge agent: " + request_.role + " into " + target_, request_.worktree.branch};
-    const rt::Output first_try = co_await checkout_.git(merge);
+    const rt::Output first_try = co_await checkout_.git_stopping_helpers(merge, request_.cancel);
     std::vector<std::string> in_the_way = untracked_files_in_the_way(first_try.err);
     if (first_try.success() || in_the_way.empty()) co_return first_try;
     co_await quarantine.take_untracked(checkout_, std::move(in_the_way));
-    co_return co_await checkout_.git(merge);
+    co_return co_await checkout_.git_stopping_helpers(merge, request_.cancel);
   }
 
   rt::Task<bool> resolve_or_back_out(const rt::Output& merge, const Quarantine& quarantine) const {
@@ -120,10 +130,30 @@ class BranchMerge {
     }
     const ConflictSnapshot as_git_left_them = co_await snapshot_conflicts(checkout_);
     const Resolution resolution = co_await resolve_merge_conflicts(request_, checkout_, target_);
-    if (resolution.resolved && !request_.cancel.fired()) co_return true;
+    if (resolution.resolved) {
+      // The resolution's commit is the merge commit.
+      if (request_.cancel.fired()) co_await report_cancel_after_commit();
+      co_return true;
+    }
     co_await abort_merge(quarantine, as_git_left_them);
-    co_await report_conflict(resolution.conflicting_files, merge);
+    if (request_.cancel.fired()) {
+      co_await report_cancel_during_merge();
+    } else {
+      co_await report_conflict(resolution.conflicting_files, merge);
+    }
     co_return false;
+  }
+
+  rt::Task<> report_cancel_during_merge() const {
+    co_await request_.write_line(concat("\n[TASK CANCELLED] Tarefa ", request_.worktree.task_id,
+                                        " cancelada durante o merge. Merge desfeito; o trabalho continua no branch '",
+                                        request_.worktree.branch, "'.\n"));
+  }
+
+  rt::Task<> report_cancel_after_commit() const {
+    co_await request_.write_line(concat("\n[TASK CANCELLED] Tarefa ", request_.worktree.task_id,
+                                        ": o pedido de cancelamento chegou depois do commit do merge em ", target_,
+                                        "; a tarefa termina com o merge feito.\n"));
   }
 
   rt::Task<> abort_merge(const Quarantine& quarantine, const std::optional<ConflictSnapshot>& as_git_left_them) const {

@@ -127,10 +127,11 @@ class MergeTest : public testing::Test {
     EXPECT_EQ(subject("main"), "first");
   }
 
-  void expect_backed_out() const {
+  /// A cancelled merge reports no conflict.
+  void expect_backed_out(std::size_t conflicts_reported = 1) const {
     EXPECT_EQ(subject("main"), "user's change");
     EXPECT_FALSE(path_exists(repo.path(".git/MERGE_HEAD")));
-    EXPECT_EQ(host.events("merge-conflict").size(), 1u);
+    EXPECT_EQ(host.events("merge-conflict").size(), conflicts_reported);
     expect_work_kept_on_branch();
   }
 
@@ -638,7 +639,9 @@ TEST_F(MergeTest, CancellingStopsTheResolver) {
   both_write("a.txt");
   sandbox.install_program("claude", concat(kPause, "; echo resolved"));
   EXPECT_FALSE(merge_cancelled_in_pause());
-  expect_backed_out();
+  EXPECT_THAT(lines(), HasSubstr("\n[TASK CANCELLED] Tarefa 12345678-full-id cancelada durante o merge. Merge "
+                                 "desfeito; o trabalho continua no branch 'task-12345678'.\n"));
+  expect_backed_out(0);
 }
 
 }  // namespace
