@@ -6,6 +6,7 @@
 #include "base/uuid.hpp"
 #include "git/project_folder.hpp"
 #include "git/run_git.hpp"
+#include "guards/existing_folder.hpp"
 #include "guards/path_guard.hpp"
 #include "runtime/spawn.hpp"
 #include "tasks/git_exclude.hpp"
@@ -107,7 +108,9 @@ rt::Task<std::string> spawn_task(ipc::AppHandle& app, agents::PtyState& registry
                       .squad_branch = std::move(squad_branch),
                       .test_command = std::move(test_command)};
   check_provider(request.provider);
-  const std::string project = to_valid_utf8(guards::validate_agent_folder(folder));
+  const std::string resolved = guards::validate_agent_folder(folder);
+  guards::require_existing_folder(resolved, folder);
+  const std::string project = to_valid_utf8(resolved);
   std::string id = id_or_new_uuid(task_id);
   co_await start_task(app, registry, std::move(request), name_worktree(project, id));
   co_return id;

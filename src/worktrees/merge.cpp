@@ -20,19 +20,32 @@ bool is_acceptable_target(std::string_view target) {
   return !target.starts_with('-') && !contains(target, ' ') && !contains(target, '\0');
 }
 
-/// The names under git's complaint about untracked files. It lists the user's changes to tracked files the same way,
-/// under another heading, and those must stay where they are.
-std::vector<std::string> untracked_files_in_the_way(std::string_view complaint) {
+/// The names that git's complaint lists under `heading`, one a line after a tab (or, when it has checked the index,
+/// two blanks).
+std::vector<std::string> files_listed_under(std::string_view complaint, std::string_view heading) {
   std::vector<std::string> files;
   bool listing = false;
   for (const std::string_view line : split(complaint, '\n')) {
-    if (!line.starts_with('\t')) {
-      listing = contains(line, "untracked working tree files would be overwritten by merge:");
+    const std::size_t indent = line.starts_with('\t') ? 1 : line.starts_with("  ") ? 2 : 0;
+    if (indent == 0) {
+      listing = contains(line, heading);
     } else if (listing) {
-      files.emplace_back(line.substr(1));
+      files.emplace_back(line.substr(indent));
     }
   }
   return files;
+}
+
+/// The untracked files in the way. Git lists the user's changes to tracked files the same way, under another heading,
+/// and those must stay where they are.
+std::vector<std::string> untracked_files_in_the_way(std::string_view complaint) {
+  return files_listed_under(complaint, "untracked working tree files would be overwritten by merge:");
+}
+
+/// The files whose changes, staged or not, the user has not committed, when git refuses to merge over them. A staged
+/// change in any file makes it refuse so.
+std::vector<std::string> users_changes_in_the_way(std::string_view complaint) {
+  return files_listed_under(complaint, "Your local changes to the following files would be overwritten by merge:");
 }
 
 /// Merges a task's branch into the target in the user's own checkout. Runs under the folder's worktree lock.
@@ -126,6 +139,16 @@ class BranchMerge {
     if (!merge.ran()) {
       co_await abort_merge(quarantine, ConflictSnapshot());
       co_await request_.write_line("\n[GIT MERGE ERROR] Failed to execute git merge: " + *merge.run_error + "\n");
+      co_return false;
+    }
+    // Not a conflict: git has not started, and the user must only commit or stash.
+    const std::vector<std::string> users_changes = users_changes_in_the_way(merge.err);
+    if (!users_changes.empty() && !co_await merge_in_progress(checkout_)) {
+      co_await request_.write_line(concat("\n[GIT MERGE ERROR] Merge de ", request_.worktree.branch, " em ", target_,
+                                          " recusado: há alterações locais não commitadas em ",
+                                          join(users_changes, ", "),
+                                          ". Faça commit ou stash delas; o trabalho da tarefa continua no branch '",
+                                          request_.worktree.branch, "'.\n"));
       co_return false;
     }
     const ConflictSnapshot as_git_left_them = co_await snapshot_conflicts(checkout_);

@@ -22,6 +22,7 @@ namespace {
 using test::git_in;
 using testing::EndsWith;
 using testing::HasSubstr;
+using testing::Not;
 using testing::IsEmpty;
 using testing::StartsWith;
 
@@ -373,15 +374,20 @@ TEST_F(MergeTest, LocalChangesInTheWaySurviveBesideUntrackedFiles) {
   EXPECT_FALSE(merge());
   EXPECT_EQ(repo.read("README.md"), "unfinished\n");
   EXPECT_EQ(repo.read("new.txt"), "untracked\n");
-  EXPECT_THAT(lines(), HasSubstr("Your local changes"));
-  EXPECT_EQ(host.wait_for("merge-conflict"), "task-12345678:Nenhum arquivo individual listado");
+  EXPECT_THAT(lines(), HasSubstr("\n[GIT MERGE ERROR] Merge de task-12345678 em main recusado: há alterações locais "
+                                 "não commitadas em README.md. Faça commit ou stash delas; o trabalho da tarefa "
+                                 "continua no branch 'task-12345678'.\n"));
+  EXPECT_THAT(lines(), Not(HasSubstr("[GIT MERGE CONFLICT]")));
+  EXPECT_TRUE(host.events("merge-conflict").empty());
 }
 
-TEST_F(MergeTest, StagedChangesSurvive) {
+TEST_F(MergeTest, StagedChangesSurviveAndAreNamed) {
   repo.write("staged.txt", "staged\n");
   repo.git({"add", "staged.txt"});
   EXPECT_FALSE(merge());
   EXPECT_EQ(status(), "A  staged.txt");
+  EXPECT_THAT(lines(), HasSubstr("recusado: há alterações locais não commitadas em staged.txt."));
+  EXPECT_TRUE(host.events("merge-conflict").empty());
 }
 
 TEST_F(MergeTest, EditsThatBlockTheAbortGoToAStash) {
