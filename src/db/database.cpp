@@ -73,7 +73,12 @@ void write_setting(Connection& connection, std::string_view key, std::string_vie
 
 std::vector<std::string> list_work_folders(Connection& connection) {
   return connection.readable_texts(
-      "SELECT DISTINCT folder FROM active_agents UNION SELECT DISTINCT folder FROM squad_runs");
+      "SELECT DISTINCT folder FROM active_agents UNION SELECT DISTINCT folder FROM squad_runs "
+      "UNION SELECT folder FROM task_folders");
+}
+
+void remember_task_folder(Connection& writer, std::string_view folder) {
+  writer.execute("INSERT OR IGNORE INTO task_folders (folder) VALUES (?1)", folder);
 }
 
 }  // namespace velmora::db

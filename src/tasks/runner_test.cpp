@@ -71,6 +71,24 @@ TEST_F(Runner, AnnouncesTheEndOnlyOnceALogWriterThatIsSlowHasStoredEverything) {
   EXPECT_FALSE(announced_early);
 }
 
+TEST_F(Runner, NeverAnnouncesASuccessWhoseStatusCouldNotBeStored) {
+  install_agent("echo working");
+  sql("CREATE TABLE failures (left INTEGER)");
+  sql("INSERT INTO failures VALUES (1)");
+  sql("CREATE TRIGGER refuse BEFORE UPDATE ON active_agents WHEN (SELECT left FROM failures) > 0 "
+      "BEGIN UPDATE failures SET left = left - 1; SELECT RAISE(FAIL, 'disk full'); END");
+  save_agent("retried", "dev");
+  EXPECT_EQ(run("retried"), "success");
+  EXPECT_THAT(sql("SELECT status FROM active_agents"), ElementsAre("done"));
+
+  sql("UPDATE failures SET left = 2");
+  save_agent("lost", "dev");
+  EXPECT_EQ(run("lost"), "execution_error");
+  EXPECT_EQ(host.output("lost"), "working\r\n\n[VELMORA STATUS ERROR] O estado final da tarefa não pôde ser gravado: "
+                                 "disk full\n");
+  EXPECT_EQ(stored_log("lost"), "working\r\n");
+}
+
 TEST_F(Runner, RunsFourTasksAtOnceAndLetsTheOthersWait) {
   install_agent(R"(echo started; await $NAME.go)");
   for (const char* id : {"a", "b", "c", "d"}) host.wait_for_output(start(id), "started");
@@ -112,14 +130,20 @@ TEST_F(Runner, FinishesAndGivesItsSlotBackAfterADefect) {
   expect_nothing_left_behind();
 }
 
-TEST_F(Runner, FinishesWithoutItsDatabaseAndItsProcessMap) {
+TEST_F(Runner, FinishesWithoutItsDatabaseAndItsProcessMapButSaysWhatIsLost) {
   install_agent("echo shown");
   test::poison(state<db::DbState>().writer);
   test::poison(state<db::DbState>().reader);
   test::poison(registry().task_pids);
 
-  EXPECT_EQ(run("t"), "success");
-  EXPECT_EQ(host.output("t"), "shown\r\n");
+  EXPECT_EQ(run("t"), "execution_error");
+  EXPECT_EQ(host.output("t"),
+            "shown\r\n"
+            "\n[VELMORA LOG ERROR] 7 bytes da saída não puderam ser gravados no log: " +
+                std::string(kPoisonedLock) +
+                "\n"
+                "\n[VELMORA STATUS ERROR] O estado final da tarefa não pôde ser gravado: " +
+                kPoisonedLock + "\n");
 }
 
 }  // namespace
