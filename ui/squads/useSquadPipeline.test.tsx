@@ -31,7 +31,7 @@ interface Harness {
   toasts: ReturnType<typeof recordToasts>;
   app: () => AppContextValue;
   pipeline: () => SquadPipeline;
-  /** Starts a run as the cockpit does, with the cost monitor reset first. */
+  /** Starts a run. */
   deploy: (...args: [squadName?: string, briefing?: string]) => Promise<void>;
   /** The commands of the run, without the effort that the provider sends at start. */
   commands: () => string[];
@@ -63,7 +63,6 @@ async function harness(stored: Record<string, string> = {}): Promise<Harness> {
     app: () => current.app,
     pipeline: () => current.pipeline,
     deploy: (...args) => {
-      current.pipeline.resetCostMonitor();
       return current.pipeline.deploySquad(...args);
     },
     commands: () => bridge.commands((command) => command !== "set_effort"),
@@ -182,7 +181,7 @@ describe("a whole run", () => {
     ]);
     expect(h.app().isDeploying).toBe(false);
     expect(h.pipeline().squadProgress).toBeNull();
-    expect(h.bridge.listeners("token-usage")).toBe(1);
+    expect(h.bridge.listeners("token-usage")).toBe(0);
     expect(h.bridge.listeners("task-finished")).toBe(0);
   });
 
@@ -405,46 +404,46 @@ describe("failures of the run", () => {
 });
 
 describe("the cost limit", () => {
-  async function spend(cost: number) {
+  async function spend(costs: Record<string, number>, squad = "Dupla") {
     const h = await harness({ kro_cost_limit: "1" });
     tasksEnd(h.bridge, undefined, (role, { taskId }) => {
-      if (role === "A") h.bridge.emit("token-usage", { id: taskId, tokens: 10, cost });
+      if (role in costs) h.bridge.emit("token-usage", { id: taskId, tokens: 10, cost: costs[role] });
     });
-    await run(h, "Dupla", "x");
+    await run(h, squad, "x");
     return h;
   }
 
-  test("a total exactly at the limit neither stops the agents nor the next member", async () => {
-    const h = await spend(1);
-    expect(h.app().totalCost).toBe(1);
-    expect(h.commands()).not.toContain("kill_all_agents");
+  test("a session cost exactly at the limit lets the next member start", async () => {
+    const h = await spend({ A: 1 });
     expect(h.bridge.argsOf("spawn_task")).toHaveLength(2);
     expect(h.bridge.lastArgsOf("update_squad_run_status").status).toBe("completed");
   });
 
-  test("one cent above stops every agent once and refuses the next member", async () => {
-    const h = await spend(1.01);
-    expect(h.commands().filter((command) => command === "kill_all_agents")).toHaveLength(1);
-    expect(h.toasts.texts("error")).toEqual(["Custo excedido! Agentes interrompidos."]);
+  test("cents that add up to the limit are not above it", async () => {
+    const h = await spend({ A: 0.7, B: 0.3 }, "Paralelo");
+    expect(h.bridge.argsOf("spawn_task")).toHaveLength(3);
+  });
+
+  test("one cent above refuses the next member, which leaves no record", async () => {
+    const h = await spend({ A: 1.01 });
     expect(h.toasts.texts("neutral")).toEqual(["Limite de custo atingido ($1). Abortando."]);
     expect(h.bridge.argsOf("spawn_task")).toHaveLength(1);
     expect(h.bridge.argsOf("record_squad_agent_run")).toHaveLength(1);
     expect(h.bridge.lastArgsOf("update_squad_run_status")).toMatchObject({ status: "failed", totalCost: 1.01 });
   });
 
-  test("sums of cents that come to the limit are not above it", async () => {
-    const h = await harness({ kro_cost_limit: "0.3" });
-    h.bridge.emit("token-usage", { id: "a", tokens: 1, cost: 0.1 });
-    h.bridge.emit("token-usage", { id: "b", tokens: 1, cost: 0.2 });
-    await settle();
-    expect(h.commands()).not.toContain("kill_all_agents");
-    h.bridge.emit("token-usage", { id: "b", tokens: 1, cost: 0.21 });
-    await settle();
-    h.bridge.emit("token-usage", { id: "c", tokens: 1, cost: 5 });
-    await settle();
-    expect(h.commands().filter((command) => command === "kill_all_agents")).toHaveLength(1);
-    expect(h.app().totalCost).toBeCloseTo(5.31);
-  });
+  test.each([
+    [true, 1],
+    [false, 2],
+  ])(
+    "the session's cost that the shell's monitor keeps counts too, unless the limit is off (%s)",
+    async (on, spawned) => {
+      const h = await harness({ kro_cost_limit: "2.5", kro_cost_limit_enabled: String(on) });
+      tasksEnd(h.bridge, undefined, () => h.app().setTotalCost(2.51));
+      await run(h, "Dupla", "x");
+      expect(h.bridge.argsOf("spawn_task")).toHaveLength(spawned);
+    },
+  );
 });
 
 describe("the interactive quality gate", () => {

@@ -3,8 +3,8 @@
 // branch, hands each phase's summaries to the next, optionally stops for the user's review after every phase, and at
 // the end records the outcome, restores the user's stashed changes and refreshes the workspace.
 
-import { useCallback, useEffect, useRef, useState, type Dispatch, type SetStateAction } from "react";
-import { useApp, type AgentEntry, type AppContextValue } from "../app/AppContext";
+import { useCallback, useRef, useState, type Dispatch, type SetStateAction } from "react";
+import { useApp, useAppLive, type AgentEntry, type AppContextValue } from "../app/AppContext";
 import { invoke, listen, openDialog, type TaskFinished, type TokenUsage, type Unlisten } from "../app/bridge";
 import { toast } from "../app/components/toast";
 import { notifyUser } from "../app/sound/notifyUser";
@@ -46,12 +46,6 @@ export interface SquadProgress {
 export interface SquadPipeline {
   /** Runs a squad (the selected one when none) on a briefing (the current one when the argument is not given). */
   deploySquad: (squadName?: string, briefing?: string) => Promise<void>;
-  /**
-   * Forgets every task's cost and sets the session's cost to 0. The shell calls it before every deploy, in the
-   * deploySquad it hands the cockpit (`(...args) => { resetCostMonitor(); return deploySquad(...args); }`), and on
-   * clearing the session.
-   */
-  resetCostMonitor: () => void;
   abortSquad: () => Promise<void>;
   diffReviewState: DiffReviewState;
   setDiffReviewState: Dispatch<SetStateAction<DiffReviewState>>;
@@ -91,6 +85,16 @@ interface Outcome {
   taskId: string;
 }
 
+/**
+ * The session's cost as far as the run can tell: the shell's cost monitor sets `totalCost`, but its newest sum may not
+ * be rendered yet when the next member starts; every task's usage that the run heard counts as well.
+ */
+function sessionCost(run: Run, totalCost: number): number {
+  let heard = 0;
+  for (const { cost } of run.usage.values()) heard += cost;
+  return Math.max(totalCost, heard);
+}
+
 function runTotals(run: Run): Usage {
   let cost = 0;
   let tokens = 0;
@@ -117,58 +121,13 @@ export function useSquadPipeline(): SquadPipeline {
   const [squadProgress, setSquadProgress] = useState<SquadProgress | null>(null);
 
   // Read at every check, so that a change made while a run is under way counts at once.
-  const deployingRef = useRef(app.isDeploying);
-  const totalCostRef = useRef(app.totalCost);
-  useEffect(() => void (deployingRef.current = app.isDeploying), [app.isDeploying]);
-  useEffect(() => void (totalCostRef.current = app.totalCost), [app.totalCost]);
+  const live = useAppLive();
 
   const [testCommandAtMount] = useState(() => readKey(STORAGE_KEYS.testCommand) ?? "");
   const generationRef = useRef(0);
   const currentRunRef = useRef<Run | null>(null);
 
-  // The cost monitor: the session's cost is the sum of the highest cost that each task has reported since the last
-  // reset; crossing the limit stops every agent and task, once per crossing.
-  const costsRef = useRef(new Map<string, number>());
-  useEffect(() => {
-    let stop: Unlisten | null = null;
-    let unmounted = false;
-    listen("token-usage", (usage: TokenUsage) => {
-      const id = usage?.id || "default";
-      const cost = Math.max(0, Number(usage?.cost) || 0);
-      if (!(cost > (costsRef.current.get(id) ?? 0))) return;
-      costsRef.current.set(id, cost);
-      let next = 0;
-      for (const value of costsRef.current.values()) next += value;
-      const previous = totalCostRef.current;
-      totalCostRef.current = next;
-      const { setTotalCost, costLimitEnabled, costLimit } = appRef.current;
-      setTotalCost(next);
-      if (costLimitEnabled && isAboveLimit(next, costLimit) && !isAboveLimit(previous, costLimit)) {
-        invoke("kill_all_agents").catch((error) => console.error("kill_all_agents:", error));
-        toast.error("Custo excedido! Agentes interrompidos.");
-      }
-    })
-      .then((unlisten) => {
-        if (unmounted) unlisten();
-        else stop = unlisten;
-      })
-      .catch((error) => console.error("Falha ao acompanhar o custo:", error));
-    return () => {
-      unmounted = true;
-      stop?.();
-    };
-  }, []);
-
-  const resetCostMonitor = useCallback(() => {
-    costsRef.current.clear();
-    totalCostRef.current = 0;
-    appRef.current.setTotalCost(0);
-  }, []);
-
-  const setDeploying = useCallback((value: boolean) => {
-    deployingRef.current = value;
-    appRef.current.setIsDeploying(value);
-  }, []);
+  const setDeploying = useCallback((value: boolean) => appRef.current.setIsDeploying(value), []);
 
   const setAgents = useCallback((update: (agents: AgentEntry[]) => AgentEntry[]) => {
     appRef.current.setAgents(update);
@@ -230,7 +189,7 @@ export function useSquadPipeline(): SquadPipeline {
       };
 
       const { costLimitEnabled, costLimit } = appRef.current;
-      if (costLimitEnabled && isAboveLimit(totalCostRef.current, costLimit)) {
+      if (costLimitEnabled && isAboveLimit(sessionCost(run, live.totalCost()), costLimit)) {
         toast(`Limite de custo atingido ($${costLimit}). Abortando.`);
         unsubscribe();
         return { success: false, role, summary: "", taskId: "" };
@@ -314,7 +273,7 @@ export function useSquadPipeline(): SquadPipeline {
       if (!success) toast.error(`Agente "${role}" falhou: ${failureReasonText(reason)}`);
       return { success, role, summary: success ? summary : "", taskId };
     },
-    [setAgents, testCommand],
+    [live, setAgents, testCommand],
   );
 
   /** Shows the phase's change for approval and waits for the user's decision. */
@@ -379,7 +338,7 @@ export function useSquadPipeline(): SquadPipeline {
         usage: new Map(),
       };
       currentRunRef.current = run;
-      const stillRunning = () => !run.aborted && deployingRef.current && generationRef.current === run.generation;
+      const stillRunning = () => !run.aborted && live.isDeploying() && generationRef.current === run.generation;
       setDeploying(true);
 
       let statusWritten = false;
@@ -408,7 +367,6 @@ export function useSquadPipeline(): SquadPipeline {
 
         await invoke("clear_all_agents");
         setAgents(() => []);
-        totalCostRef.current = 0;
         appRef.current.setTotalCost(0);
 
         run.id = drawRunId();
@@ -521,7 +479,7 @@ export function useSquadPipeline(): SquadPipeline {
         }
       }
     },
-    [qualityGate, runMember, setAgents, setDeploying],
+    [live, qualityGate, runMember, setAgents, setDeploying],
   );
 
   const abortSquad = useCallback(async (): Promise<void> => {
@@ -553,7 +511,7 @@ export function useSquadPipeline(): SquadPipeline {
     toast.error("Squad interrompido com sucesso.");
   }, [setAgents, setDeploying]);
 
-  return { deploySquad, resetCostMonitor, abortSquad, diffReviewState, setDiffReviewState, squadProgress };
+  return { deploySquad, abortSquad, diffReviewState, setDiffReviewState, squadProgress };
 }
 
 /** After a successful run: index the folder, start its preview when it has a page, and redraw its graph. */
