@@ -430,17 +430,17 @@ export function Cockpit({
             value={briefing}
             onChange={(event) => setBriefing(event.target.value)}
             placeholder="Briefing rápido para o squad..."
-            className="h-7 min-w-[7rem] flex-1 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none placeholder:text-slate-500 focus:border-cyan-500"
+            className="h-7 min-w-[6rem] flex-1 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none placeholder:text-slate-500 focus:border-cyan-500"
           />
           <button
             type="button"
             disabled={isDeploying || !briefing.trim()}
             onClick={deploy}
             data-testid="deploy-squad-btn"
-            className="inline-flex h-7 min-w-0 items-center gap-1.5 rounded-md bg-cyan-600 px-3 text-xs font-medium text-white transition-colors hover:bg-cyan-500 disabled:cursor-not-allowed disabled:opacity-50"
+            className="inline-flex h-7 shrink-0 items-center gap-1.5 rounded-md bg-cyan-600 px-3 text-xs font-medium text-white transition-colors hover:bg-cyan-500 disabled:cursor-not-allowed disabled:opacity-50"
           >
             {isDeploying ? <LoaderCircle size={13} className="animate-spin" /> : <Rocket size={13} />}
-            <span className="max-w-[9rem] truncate xl:max-w-[16rem]">{deployLabel}</span>
+            <span className="max-w-[11rem] truncate xl:max-w-[18rem]">{deployLabel}</span>
           </button>
           {isDeploying && abortSquad && (
             <button
