@@ -4,8 +4,6 @@ import { Home, openFor } from "./support/app.mjs";
 import { waitFor } from "./support/wait.mjs";
 import { focused, press } from "./support/windows.mjs";
 
-const PURGE_QUESTION =
-  "Atenção: Todos os registros de squads, logs e mensagens serão excluídos permanentemente. Deseja continuar?";
 
 /** Opens the settings from the header, as the user does. */
 async function openSettings(page) {
@@ -93,5 +91,4 @@ test("purging all data asks through the native confirmation first", async (t) =>
   await purge("alt+o");
   await page.until(() => document.body.innerText.includes("Todos os dados foram excluídos com sucesso (LGPD)"));
   assert.deepEqual(await page.invoke("list_squad_runs", { limit: 25, offset: 0 }), []);
-  void PURGE_QUESTION;
 });
