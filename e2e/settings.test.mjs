@@ -4,7 +4,6 @@ import { Home, openFor } from "./support/app.mjs";
 import { waitFor } from "./support/wait.mjs";
 import { focused, press } from "./support/windows.mjs";
 
-
 /** Opens the settings from the header, as the user does. */
 async function openSettings(page) {
   await page.until(() => document.querySelector('[data-testid="header-settings-btn"]'));
