@@ -46,6 +46,19 @@ test("a newer signed release shows the header's badge, and a tampered artefact i
     VELMORA_TEST_UPDATE_PUBKEY: key.publicFile,
   });
 
+  const offer = await page.request("updater", "check", {});
+  assert.deepEqual(offer, {
+    version: "0.9.0",
+    currentVersion: "0.1.3",
+    date: "2026-12-01T00:00:00Z",
+    body: "Novidades",
+  });
+  await assert.rejects(
+    page.request("updater", "download_and_install", { version: "0.9.0" }),
+    /signature does not match its content/,
+  );
+  assert.equal(sha256(program), before);
+
   const badge = await page.until(() => document.querySelector('[data-testid="header-update-badge"]')?.textContent);
   assert.match(badge, /v0\.9\.0/);
   assert.equal(
@@ -53,10 +66,4 @@ test("a newer signed release shows the header's badge, and a tampered artefact i
     "Nova versão 0.9.0 disponível! Clique para ver em Configurações.",
   );
   await page.screenshot("header", '[data-testid="app-header"]');
-
-  await assert.rejects(
-    page.request("updater", "download_and_install", { version: "0.9.0" }),
-    /signature does not match its content/,
-  );
-  assert.equal(sha256(program), before);
 });
