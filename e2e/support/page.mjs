@@ -73,6 +73,12 @@ export class Page {
     await post(`${this.#session}/element/${element[ELEMENT_KEY]}/click`, {});
   }
 
+  /** Real key presses into the element, as the user types them. */
+  async type(selector, text) {
+    const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
+    await post(`${this.#session}/element/${element[ELEMENT_KEY]}/value`, { text });
+  }
+
   /**
    * Saves a picture of the page, or of the element that `selector` finds, as build/screenshots/NAME.png, for a person
    * to look at. Answers the file's path.
