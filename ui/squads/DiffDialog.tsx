@@ -12,7 +12,7 @@ import {
 } from "lucide-react";
 import { lazy, Suspense, useEffect, useMemo, useRef, useState } from "react";
 import { buildDiffSides, buildSimpleTableRows, languageOfPath, parseDiffFiles, type DiffRow } from "./diffFiles";
-import { focusableIn, trapTab } from "./focusTrap";
+import { focusableIn, trapTab } from "../app/focusTrap";
 
 export { buildDiffSides, buildSimpleTableRows, languageOfPath, parseDiffFiles } from "./diffFiles";
 
