@@ -11,7 +11,7 @@
 // Native dialogs. None runs a main loop of its own, which would dispatch other calls from inside this one.
 namespace velmora::shell {
 
-/// "dialog": message {message, title?, kind?}, open {title?, defaultPath?, directory?}, save {title?, defaultPath?}.
+/// "dialog": message {message, title?, kind?}, open {title?, defaultPath?, directory?, multiple?}, save {title?, defaultPath?}.
 Component dialog_component(GtkWindow* parent);
 
 /// The chosen path, or none when the dialog was cancelled.
