@@ -73,6 +73,7 @@ const DEFAULTS: Record<string, (args: Args) => unknown> = {
   get_git_branch: () => "main",
   get_git_status: () => [],
   get_git_diff: () => "",
+  resolve_git_revision: () => "",
   spawn_task: (args) => (typeof args.taskId === "string" && args.taskId.trim() ? args.taskId.trim() : uuid()),
   spawn_agent: (args) => (typeof args.id === "string" && args.id ? args.id : uuid()),
   init_squad_branch: (args) => `squad-run-${String(args.runId)}`,
