@@ -1,6 +1,15 @@
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import { PATIENCE_MS, waitFor } from "./wait.mjs";
 
 const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
+
+async function get(url) {
+  const response = await fetch(url);
+  const { value } = await response.json();
+  if (!response.ok) throw new Error(`${value.error}: ${value.message}`);
+  return value;
+}
 
 async function post(url, body) {
   const response = await fetch(url, { method: "POST", body: JSON.stringify(body) });
@@ -62,5 +71,23 @@ export class Page {
   async click(selector) {
     const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
     await post(`${this.#session}/element/${element[ELEMENT_KEY]}/click`, {});
+  }
+
+  /** Runs `evaluate` inside the frame that `selector` finds, then returns to the page. */
+  async inFrame(selector, code, ...args) {
+    const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
+    await post(`${this.#session}/frame`, { id: element });
+    try {
+      return await this.evaluate(code, ...args);
+    } finally {
+      await post(`${this.#session}/frame`, { id: null });
+    }
+  }
+
+  /** Saves what the window shows as build/screenshots/NAME.png, for a person to look at. */
+  async screenshot(name) {
+    const folder = path.join(process.env.VELMORA_BIN, "..", "screenshots");
+    mkdirSync(folder, { recursive: true });
+    writeFileSync(path.join(folder, `${name}.png`), Buffer.from(await get(`${this.#session}/screenshot`), "base64"));
   }
 }
