@@ -1,16 +1,10 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
-import { afterEach, expect, test, vi } from "vitest";
+import { expect, test, vi } from "vitest";
 import { AppProvider, useApp } from "../app/AppContext";
 import { installFakeBridge, settle } from "../app/testing/fakeBridge";
 import { recordToasts } from "../app/testing/toasts";
 import { SquadBuilder } from "./SquadBuilder";
 import { builtInSquads, type SquadMap } from "./squads";
-
-afterEach(() => {
-  cleanup();
-  localStorage.clear();
-  vi.restoreAllMocks();
-});
 
 let app: ReturnType<typeof useApp>;
 function Probe() {

@@ -1,16 +1,10 @@
 import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
-import { afterEach, describe, expect, test, vi } from "vitest";
+import { describe, expect, test, vi } from "vitest";
 import { AppProvider, useApp } from "../app/AppContext";
 import { type FakeBridge, installFakeBridge, settle } from "../app/testing/fakeBridge";
 import { recordToasts } from "../app/testing/toasts";
 import type { SquadRun } from "./history";
 import { HistoryView } from "./HistoryView";
-
-afterEach(() => {
-  cleanup();
-  localStorage.clear();
-  vi.unstubAllGlobals();
-});
 
 const run = (n: number, more: Partial<SquadRun> = {}): SquadRun => ({
   id: `squad-run-r${String(n).padStart(7, "0")}`,

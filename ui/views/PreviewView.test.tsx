@@ -1,15 +1,10 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
-import { afterEach, expect, test } from "vitest";
+import { expect, test } from "vitest";
 import { AppProvider, useApp } from "../app/AppContext";
 import { installFakeBridge, settle } from "../app/testing/fakeBridge";
 import { type PreviewDevice, PreviewView } from "./PreviewView";
 import { useDevServer } from "./useDevServer";
-
-afterEach(() => {
-  cleanup();
-  localStorage.clear();
-});
 
 /** The Preview tab as AppShell mounts it: the shared preview state and the server hook above the view. */
 function PreviewTab() {
