@@ -4,13 +4,6 @@ import { PATIENCE_MS, waitFor } from "./wait.mjs";
 
 const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
 
-async function get(url) {
-  const response = await fetch(url);
-  const { value } = await response.json();
-  if (!response.ok) throw new Error(`${value.error}: ${value.message}`);
-  return value;
-}
-
 async function post(url, body) {
   const response = await fetch(url, { method: "POST", body: JSON.stringify(body) });
   const { value } = await response.json();
@@ -84,10 +77,21 @@ export class Page {
     }
   }
 
-  /** Saves what the window shows as build/screenshots/NAME.png, for a person to look at. */
+  /** Real key presses into the element, as the user types them. */
+  async type(selector, text) {
+    const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
+    await post(`${this.#session}/element/${element[ELEMENT_KEY]}/value`, { text });
+  }
+
+  /** Saves what the window shows as build/screenshots/NAME.png, and answers the file's path. */
   async screenshot(name) {
+    const response = await fetch(`${this.#session}/screenshot`);
+    const { value } = await response.json();
+    if (!response.ok) throw new Error(`${value.error}: ${value.message}`);
     const folder = path.join(process.env.VELMORA_BIN, "..", "screenshots");
     mkdirSync(folder, { recursive: true });
-    writeFileSync(path.join(folder, `${name}.png`), Buffer.from(await get(`${this.#session}/screenshot`), "base64"));
+    const file = path.join(folder, `${name}.png`);
+    writeFileSync(file, Buffer.from(value, "base64"));
+    return file;
   }
 }

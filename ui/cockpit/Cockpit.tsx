@@ -22,6 +22,7 @@ import { Modal } from "../app/components/Modal";
 import { toast } from "../app/components/toast";
 import { STORAGE_KEYS, folderKey, readFlag, readFlagDefaultOn, readJson, writeFlag, writeJson } from "../app/storage";
 import { SquadGuideModal } from "../squads/SquadGuideModal";
+import type { SquadProgress } from "../squads/useSquadPipeline";
 import { AgentTaskPane } from "./AgentTaskPane";
 import { CockpitPreviewPanel } from "./CockpitPreviewPanel";
 import { extendBriefing, routeDrop } from "./dropRouting";
@@ -29,14 +30,6 @@ import { InteractiveTerminal } from "./InteractiveTerminal";
 import { MAX_AGENT_PANES, gridShape, paneCounts, squadFits } from "./layout";
 import { pasteIntoAgent } from "./terminalInput";
 import { useDispatchPoller } from "./useDispatchPoller";
-
-/** The progress of the squad run under way. */
-export interface SquadProgress {
-  /** 1-based. */
-  current: number;
-  total: number;
-  roles: string[];
-}
 
 export interface CockpitProps {
   deploySquad: (squad?: string, briefing?: string) => Promise<unknown> | unknown;
