@@ -83,6 +83,17 @@ export class Page {
     await post(`${this.#session}/element/${element[ELEMENT_KEY]}/click`, {});
   }
 
+  /** Runs `evaluate` inside the frame that `selector` finds, then returns to the page. */
+  async inFrame(selector, code, ...args) {
+    const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
+    await post(`${this.#session}/frame`, { id: element });
+    try {
+      return await this.evaluate(code, ...args);
+    } finally {
+      await post(`${this.#session}/frame`, { id: null });
+    }
+  }
+
   /** Real key presses into the element, as the user types them. */
   async type(selector, text) {
     const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
