@@ -1,11 +1,9 @@
 import { render, screen } from "@testing-library/react";
-import { afterEach, expect, test, vi } from "vitest";
+import { expect, test, vi } from "vitest";
 import { AppErrorBoundary } from "./AppErrorBoundary";
 import { App } from "./App";
 import { useAppContext } from "./AppContext";
 import { installFakeBridge } from "./testing/fakeBridge";
-
-afterEach(() => localStorage.clear());
 
 test("the root renders the shell inside the provider", () => {
   installFakeBridge();

@@ -1,6 +1,6 @@
 import { act, render, renderHook } from "@testing-library/react";
 import type { ReactNode } from "react";
-import { afterEach, describe, expect, test, vi } from "vitest";
+import { describe, expect, test, vi } from "vitest";
 import { builtInSquads } from "../squads/squads";
 import {
   AppProvider,
@@ -13,8 +13,6 @@ import {
   useAppContext,
 } from "./AppContext";
 import { installFakeBridge, settle } from "./testing/fakeBridge";
-
-afterEach(() => localStorage.clear());
 
 const wrapper = ({ children }: { children: ReactNode }) => <AppProvider>{children}</AppProvider>;
 
