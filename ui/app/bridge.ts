@@ -101,3 +101,15 @@ export function openUrl(url: string): Promise<null> {
 export function openFilesDialog(options: FileDialogOptions = {}): Promise<string[] | null> {
   return request("dialog", "open", { ...options, multiple: true });
 }
+
+// Files dropped on the window from the desktop, with their full paths.
+export interface FileDrop {
+  type: "drop";
+  paths: string[];
+  /** Where they were let go, in the view's physical pixels: divide by devicePixelRatio for the page's. */
+  position: { x: number; y: number };
+}
+
+export function onFileDrop(handler: (drop: FileDrop) => void): Promise<Unlisten> {
+  return window.__VELMORA__.listen("drag-drop", handler);
+}
