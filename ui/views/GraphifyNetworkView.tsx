@@ -9,6 +9,7 @@ import {
   type NetworkNode,
   networkData,
   searchNodes,
+  uniqueNodes,
 } from "./graphModel";
 import { loadVisNetwork } from "./visNetwork";
 
@@ -56,7 +57,7 @@ export function GraphifyNetworkView({ graph, onOpenFile, onShowTree }: GraphifyN
   const [hidden, setHidden] = useState<Set<number>>(() => new Set());
 
   const data = useMemo(() => networkData(graph), [graph]);
-  const communities = useMemo(() => communityList(data.nodes), [data]);
+  const communities = useMemo(() => communityList(uniqueNodes(graph.nodes)), [graph]);
   const byId = useMemo(() => new Map(data.nodes.map((node) => [node.id, node])), [data]);
   const tooLarge = data.nodes.length > MAX_NETWORK_NODES;
 

@@ -126,7 +126,7 @@ test("the network drops repeated ids, keeps tooltips as text, and colours the le
   const swatch = document.createElement("span");
   swatch.style.background = network.nodes[0].color as string;
   expect(screen.getByTestId("community-swatch--1").style.background).toBe(swatch.style.background);
-  expect(screen.getByText("Community -1")).toBeTruthy();
+  expect([...document.querySelectorAll("label")].map((row) => row.textContent)).toEqual(["Community -11", "Core1"]);
   expect(document.querySelector("img")).toBeNull();
 });
 
