@@ -15,6 +15,7 @@
 #include "shell/opener.hpp"
 #include "shell/process_exit.hpp"
 #include "shell/tray.hpp"
+#include "shell/updater.hpp"
 
 namespace velmora::shell {
 namespace {
@@ -68,7 +69,8 @@ void Application::open_window() {
   unless_error([&] { create_private_directories(data_directory); });
 
   window_ = std::make_unique<MainWindow>(context_, data_directory, bridge_, outbox_);
-  std::vector<Component> components{opener_component(context_.permissions), dialog_component(window_->native())};
+  std::vector<Component> components{opener_component(context_.permissions), dialog_component(window_->native()),
+                                    updater_component(context_), app_component(context_.identity)};
   Permissions permissions = context_.permissions;
   if (started_for_automation()) {
     // The tests' stand-in for a drag from the desktop, which they cannot make.
@@ -113,6 +115,15 @@ void Application::exit(int code) {
   if (window_destroyed_) return;
   exit_code_ = code;
   gtk_widget_destroy(GTK_WIDGET(window_->native()));
+}
+
+void Application::listen_for_later_starts(const std::string& path) {
+  later_starts_ = std::make_unique<LaterStarts>(path, [this] {
+    if (Window* window = find_window(context_.window.label)) {
+      window->show();
+      window->focus();
+    }
+  });
 }
 
 void Application::emit(std::string_view event, const boost::json::value& payload) { bridge_.emit(event, payload); }

@@ -4,5 +4,6 @@ import { afterEach } from "vitest";
 
 afterEach(() => {
   cleanup();
-  localStorage.clear();
+  // Office tests run in Node, which has no storage.
+  globalThis.localStorage?.clear();
 });
