@@ -86,6 +86,7 @@ async function graphFigures(t, nodes) {
 }
 
 test("views", async (t) => {
+  if (process.env.ONLY_GRAPH) return graphOnly(t);
   const big = await editorFigures(t, 5 * 1024 * 1024);
   const small = await editorFigures(t, 5 * 1024);
   print("editor: open the file", "ms", big.open, "5 KB file", small.open);
@@ -97,3 +98,10 @@ test("views", async (t) => {
   print("graph: tab click to network", "ms", many.shown, "500-node graph", few.shown);
   print("graph: longest frame while it settles", "ms", many.longest, "500-node graph", few.longest);
 });
+
+async function graphOnly(t) {
+  const many = await graphFigures(t, 5000);
+  const few = await graphFigures(t, 500);
+  print("graph: tab click to network", "ms", many.shown, "500-node graph", few.shown);
+  print("graph: longest frame while it settles", "ms", many.longest, "500-node graph", few.longest);
+}

@@ -20,6 +20,9 @@ export interface GraphifyNetworkViewProps {
   onShowTree?: () => void;
 }
 
+/** Beyond this many nodes the network settles in view. */
+const LARGE_GRAPH = 1000;
+
 const options = {
   physics: {
     enabled: true,
@@ -32,7 +35,6 @@ const options = {
       damping: 0.4,
       avoidOverlap: 0.8,
     },
-    // Short batches keep the window responsive while a large graph settles.
     stabilization: { enabled: true, iterations: 200, fit: true, updateInterval: 10 },
   },
   interaction: {
@@ -73,10 +75,31 @@ export function GraphifyNetworkView({ graph, onOpenFile, onShowTree }: GraphifyN
         if (!live || !container.current) return;
         const nodes = new DataSet<NetworkNode>(data.nodes);
         const edges = new DataSet(data.edges);
-        const created = new Network(container.current, { nodes, edges }, options as never);
+        // A large graph settles in view instead: settling it first, out of sight, leaves the canvas empty for many
+        // seconds, and the initial layout's clustering pass alone takes seconds on thousands of nodes, in one piece.
+        const large = data.nodes.length > LARGE_GRAPH;
+        const layout = { improvedLayout: data.nodes.length <= 300 };
+        const physics = large ? { ...options.physics, stabilization: { enabled: false } } : options.physics;
+        // Straight edges draw faster than curved ones, which counts with thousands of them.
+        const edgeStyle = large ? { ...options.edges, smooth: false } : options.edges;
+        const created = new Network(
+          container.current,
+          { nodes, edges },
+          { ...options, physics, layout, edges: edgeStyle } as never,
+        );
+        const stop = () => created.setOptions({ physics: { enabled: false } });
+        if (large) {
+          let frames = 0;
+          created.on("afterDrawing", () => {
+            frames += 1;
+            if (frames % 20 === 0 && frames <= 100) created.fit();
+            if (frames === 200) stop();
+          });
+          created.once("stabilized", stop);
+        }
         network.current = created;
         nodeSet.current = nodes as never;
-        created.once("stabilizationIterationsDone", () => created.setOptions({ physics: { enabled: false } }));
+        created.once("stabilizationIterationsDone", stop);
         created.on("click", (params: { nodes: string[] }) => {
           setSelected(params.nodes.length > 0 ? (byId.get(params.nodes[0]) ?? null) : null);
         });
