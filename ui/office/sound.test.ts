@@ -17,7 +17,7 @@ const view = { viewW: 800, viewH: 600, screenToWorld: (x: number, y: number) => 
 
 function generator(characters: TypingCharacter[], doors: { door: number }[] = [], random = () => 0) {
   const events: OfficeSoundEvent[] = [];
-  const g = new SoundCueGenerator({ elevators: doors, characters }, view, random);
+  const g = new SoundCueGenerator({ elevators: doors, chars: new Set(characters) }, view, random);
   return { events, update: (now: number) => g.update(now, (event) => events.push(event)) };
 }
 

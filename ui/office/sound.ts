@@ -22,7 +22,7 @@ export interface TypingCharacter {
 /** What the generator reads of the world and the camera. */
 export interface SoundWorld {
   elevators: readonly { door: number }[];
-  characters: Iterable<TypingCharacter>;
+  chars: { values(): Iterable<TypingCharacter> };
 }
 export interface SoundCamera {
   viewW: number;
@@ -56,7 +56,7 @@ export class SoundCueGenerator {
     const topLeft = this.camera.screenToWorld(0, 0);
     const bottomRight = this.camera.screenToWorld(this.camera.viewW, this.camera.viewH);
     let typists = 0;
-    for (const c of this.world.characters) {
+    for (const c of this.world.chars.values()) {
       if (c.mode !== "work" || !c.seated || c.pose !== "type" || c.leaving || c.inside || !(c.alpha > 0.5)) continue;
       if (c.x < topLeft.x - VIEW_MARGIN || c.x > bottomRight.x + VIEW_MARGIN) continue;
       if (c.y < topLeft.y - VIEW_MARGIN || c.y > bottomRight.y + VIEW_MARGIN) continue;
