@@ -10,7 +10,7 @@ import { press } from "./support/windows.mjs";
 async function restartWith(page, entries) {
   await page.replace(`() => {
     for (const [key, value] of Object.entries(${JSON.stringify(entries)})) localStorage.setItem(key, value);
-    location.reload();
+    __VELMORA__.request("webview", "reload");
   }`);
 }
 

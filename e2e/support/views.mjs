@@ -19,7 +19,7 @@ export async function openView(t, tab, prepare = () => {}) {
     folder,
     tab,
   );
-  await app.page.replace(() => location.reload());
+  await app.page.replace(() => __VELMORA__.request("webview", "reload"));
   await app.page.evaluate(() => {
     window.violations = [];
     document.addEventListener("securitypolicyviolation", (event) =>

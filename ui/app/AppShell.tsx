@@ -1,7 +1,6 @@
 import { PanelLeftOpen } from "lucide-react";
 import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { Cockpit } from "../cockpit/Cockpit";
-import { OfficeView } from "../office/OfficeView";
 import { SquadBuilder } from "../squads/SquadBuilder";
 import { useSquadPipeline } from "../squads/useSquadPipeline";
 import { HistoryView } from "../views/HistoryView";
@@ -25,6 +24,8 @@ import { WorkspaceSearchPanel, type SearchHit } from "./WorkspaceSearchPanel";
 const KnowledgeGraph = lazy(() =>
   import("../views/KnowledgeGraph").then((module) => ({ default: module.KnowledgeGraph })),
 );
+// The office stays mounted from the start, but its engine and art load after the first paint.
+const OfficeView = lazy(() => import("../office/OfficeView").then((module) => ({ default: module.OfficeView })));
 const CodeEditor = lazy(() => import("../views/CodeEditor").then((module) => ({ default: module.CodeEditor })));
 const RedazirChat = lazy(() => import("../views/RedazirChat").then((module) => ({ default: module.RedazirChat })));
 const DiffReviewModal = lazy(() =>
@@ -409,7 +410,9 @@ export function AppShell() {
               aria-hidden={activeTab !== "office"}
             >
               <TabErrorBoundary label="Escritório 2.5D" onBack={showCockpit}>
-                <OfficeView isVisible={activeTab === "office"} />
+                <Suspense fallback={null}>
+                  <OfficeView isVisible={activeTab === "office"} />
+                </Suspense>
               </TabErrorBoundary>
             </section>
 
