@@ -38,7 +38,7 @@ test("the preview tab shows the project's page in its frame, under the loopback 
     sandbox: "allow-scripts allow-forms allow-popups allow-same-origin",
   });
   const shown = await waitFor("the project's page in the frame", () =>
-    page.inFrame(
+    page.inFrameOf(
       "iframe[title='Live App Preview']",
       () =>
         document.readyState === "complete" &&

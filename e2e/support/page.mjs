@@ -92,7 +92,7 @@ export class Page {
   }
 
   /** Runs `evaluate` inside the frame that `selector` finds, then returns to the page. */
-  async inFrame(selector, code, ...args) {
+  async inFrameOf(selector, code, ...args) {
     const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
     await post(`${this.#session}/frame`, { id: element });
     try {
