@@ -1,7 +1,6 @@
 import { PanelLeftOpen } from "lucide-react";
 import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { Cockpit } from "../cockpit/Cockpit";
-import { OfficeView } from "../office/OfficeView";
 import { SquadBuilder } from "../squads/SquadBuilder";
 import { useSquadPipeline } from "../squads/useSquadPipeline";
 import { HistoryView } from "../views/HistoryView";
@@ -27,6 +26,7 @@ const KnowledgeGraph = lazy(() =>
 );
 const CodeEditor = lazy(() => import("../views/CodeEditor").then((module) => ({ default: module.CodeEditor })));
 const RedazirChat = lazy(() => import("../views/RedazirChat").then((module) => ({ default: module.RedazirChat })));
+const OfficeView = lazy(() => import("../office/OfficeView").then((module) => ({ default: module.OfficeView })));
 const DiffReviewModal = lazy(() =>
   import("../squads/DiffDialog").then((module) => ({ default: module.DiffReviewModal })),
 );
@@ -409,7 +409,9 @@ export function AppShell() {
               aria-hidden={activeTab !== "office"}
             >
               <TabErrorBoundary label="Escritório 2.5D" onBack={showCockpit}>
-                <OfficeView isVisible={activeTab === "office"} />
+                <Suspense fallback={null}>
+                  <OfficeView isVisible={activeTab === "office"} />
+                </Suspense>
               </TabErrorBoundary>
             </section>
 

@@ -399,7 +399,10 @@ export function Cockpit({
           {isSidebarCollapsed ? <PanelLeftOpen size={15} /> : <PanelLeftClose size={15} />}
         </button>
         <h2 className="text-sm font-semibold text-white">Cockpit</h2>
-        <span className="font-mono text-[10px] text-slate-500" data-testid="cockpit-pane-count">
+        <span
+          className="hidden whitespace-nowrap font-mono text-[10px] text-slate-500 lg:inline"
+          data-testid="cockpit-pane-count"
+        >
           {panesText}
         </span>
         {counts.hiddenAgents > 0 && (
@@ -410,12 +413,12 @@ export function Cockpit({
             +{counts.hiddenAgents} ocultos
           </span>
         )}
-        <div className="ml-2 hidden min-w-0 flex-1 items-center gap-2 md:flex">
+        <div className="ml-2 hidden min-w-0 flex-1 items-center gap-2 overflow-hidden md:flex">
           <select
             value={squad}
             onChange={(event) => setSquad(event.target.value)}
             aria-label="Squad"
-            className="h-7 max-w-[11rem] rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none focus:border-cyan-500"
+            className="h-7 w-36 shrink-0 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none focus:border-cyan-500"
           >
             {Object.keys(squads).map((name) => (
               <option key={name} value={name}>
@@ -427,7 +430,7 @@ export function Cockpit({
             value={briefing}
             onChange={(event) => setBriefing(event.target.value)}
             placeholder="Briefing rápido para o squad..."
-            className="h-7 min-w-0 flex-1 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none placeholder:text-slate-500 focus:border-cyan-500"
+            className="h-7 min-w-[6rem] flex-1 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none placeholder:text-slate-500 focus:border-cyan-500"
           />
           <button
             type="button"
@@ -437,7 +440,7 @@ export function Cockpit({
             className="inline-flex h-7 shrink-0 items-center gap-1.5 rounded-md bg-cyan-600 px-3 text-xs font-medium text-white transition-colors hover:bg-cyan-500 disabled:cursor-not-allowed disabled:opacity-50"
           >
             {isDeploying ? <LoaderCircle size={13} className="animate-spin" /> : <Rocket size={13} />}
-            <span className="max-w-[16rem] truncate">{deployLabel}</span>
+            <span className="max-w-[11rem] truncate xl:max-w-[18rem]">{deployLabel}</span>
           </button>
           {isDeploying && abortSquad && (
             <button
