@@ -44,6 +44,8 @@ async function show(records: SquadRun[], folder = "/proj/aberto", prepare: (brid
     </AppProvider>,
   );
   await settle();
+  // Loaded once "Atualizar" takes clicks again.
+  await waitFor(() => expect(button(document.body, "Atualizar").disabled).toBe(false), { timeout: 5000 });
   return { bridge, toasts };
 }
 
