@@ -28,6 +28,7 @@ const KnowledgeGraph = lazy(() =>
 const OfficeView = lazy(() => import("../office/OfficeView").then((module) => ({ default: module.OfficeView })));
 const CodeEditor = lazy(() => import("../views/CodeEditor").then((module) => ({ default: module.CodeEditor })));
 const RedazirChat = lazy(() => import("../views/RedazirChat").then((module) => ({ default: module.RedazirChat })));
+const OfficeView = lazy(() => import("../office/OfficeView").then((module) => ({ default: module.OfficeView })));
 const DiffReviewModal = lazy(() =>
   import("../squads/DiffDialog").then((module) => ({ default: module.DiffReviewModal })),
 );
