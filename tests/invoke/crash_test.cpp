@@ -1,6 +1,9 @@
 // The application as a user's machine treats it: started twice, killed with SIGKILL, restarted.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "app/backend.hpp"
 #include "base/json.hpp"
@@ -157,6 +160,49 @@ TEST_F(Application, AMergeKilledAfterItsCommitIsFinishedAtTheNextStart) {
   EXPECT_EQ(repo.git({"rev-parse", "HEAD"}), merged);
   EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
   EXPECT_FALSE(repo.has_branch("task-abcdefgh"));
+}
+
+/// A disk of its own that the test can fill; only root may mount one.
+class FullDisk : public Application {
+ protected:
+  void SetUp() override {
+    if (::mount("tmpfs", sandbox.make_directory("disk").c_str(), "tmpfs", 0, "size=40m") != 0) {
+      GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(disk.c_str(), MNT_DETACH);
+  }
+
+  void fill_disk() const {
+    const UniqueFd filler = open_file(disk + "/filler", O_WRONLY | O_CREAT, 0600);
+    const std::string block(1 << 16, 'x');
+    while (::write(filler.get(), block.data(), block.size()) > 0) {
+    }
+  }
+
+  std::string disk = sandbox.path("disk");
+  std::string data = disk + "/data";
+
+ private:
+  bool mounted_ = false;
+};
+
+TEST_F(FullDisk, StillOpensTheDatabaseSoThatItCanBeReadAndPurged) {
+  invoke(data, "save_agent", {{"id", "a"}, {"role", "dev"}, {"folder", folder}});
+  invoke(data, "save_chat_message", {{"role", "user"}, {"content", "hello"}});
+  fill_disk();
+
+  EXPECT_THAT(invoke(data, "get_saved_agents"), HasSubstr(R"("id":"a")"));
+  EXPECT_THAT(invoke(data, "get_chat_messages"), HasSubstr(R"("content":"hello")"));
+  EXPECT_EQ(invoke(data, "prune_old_logs", {{"days", 30}}), "0\n");
+  {
+    db::Connection database(data + "/velmora.db");
+    EXPECT_THAT(test::sql_rows(database, "PRAGMA integrity_check"), ElementsAre("ok"));
+  }
+  EXPECT_EQ(invoke(data, "purge_all_data"), "null\n");
+  EXPECT_EQ(invoke(data, "get_saved_agents"), "[]\n");
 }
 
 /// Each case starts something that leaves a process tree, with a grandchild that has left it, named after the case.
