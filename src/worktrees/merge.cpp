@@ -55,12 +55,13 @@ class BranchMerge {
       : host_(host), request_(request), checkout_(std::move(checkout)), target_(std::move(target)) {}
 
   rt::Task<bool> run() const {
+    const std::string branch_before = co_await git::current_branch(request_.worktree.folder);
+    if (!co_await check_out_target()) co_return false;
     const MergeJournal journal{.task_id = request_.worktree.task_id,
                                .branch = request_.worktree.branch,
                                .target = target_,
                                .head_before = std::string(trim((co_await checkout_.git({"rev-parse", "HEAD"})).out)),
-                               .branch_before = co_await git::current_branch(request_.worktree.folder)};
-    if (!co_await check_out_target()) co_return false;
+                               .branch_before = branch_before};
     bool merged = false;
     if (!request_.cancel.fired() && co_await note_down(journal)) {
       merged = co_await merge();

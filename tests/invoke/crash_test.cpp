@@ -97,17 +97,22 @@ TEST_F(Application, TheOutputOfAKilledTaskIsInItsLog) {
 
 TEST_F(Application, AMergeKilledBeforeItsCommitIsBackedOutAtTheNextStart) {
   repo.commit("notes.txt", "original\n");
+  repo.git({"branch", "squad"});
+  repo.commit("later.txt", "only on main\n");
+  const std::string squad = repo.git({"rev-parse", "squad"});
   repo.write("notes.txt", "the user's own change\n");
   sandbox.install_program("slow-hook", R"(echo $$ > "$SANDBOX/hook.pid"; exec sleep 600)");
   repo.git({"config", "core.hooksPath", sandbox.path("hooks")});
   sandbox.link("hooks/pre-merge-commit", sandbox.path("home/.local/bin/slow-hook"));
   install_agent("echo work > work.txt");
-  const rt::Child application = start_application("spawn_task", task_arguments("t"));
+  const rt::Child application = start_application("spawn_task", task_arguments("t", {{"squadBranch", "squad"}}));
   test::wait_for_pid_file(sandbox.path("hook.pid"));
   kill_application(application);
 
   EXPECT_EQ(invoke(crashed, "get_effort"), "\"high\"\n");
 
+  EXPECT_EQ(repo.git({"branch", "--show-current"}), "main");
+  EXPECT_EQ(repo.git({"rev-parse", "squad"}), squad);
   EXPECT_EQ(repo.git({"status", "--porcelain"}), " M notes.txt");
   EXPECT_EQ(repo.read("notes.txt"), "the user's own change\n");
   EXPECT_EQ(repo.git({"show", "task-t:work.txt"}), "work");
