@@ -44,8 +44,7 @@ LaterStarts::LaterStarts(const std::string& path, std::function<void()> on_later
   socket_ = std::move(listener);
   const auto on_ready = [](int fd, GIOCondition, gpointer self) {
     // A start only connects; whatever it sends, and whether it stays, makes no difference.
-    while (const int accepted = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC)) {
-      if (accepted < 0) break;
+    for (int accepted; (accepted = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
       ::close(accepted);
       static_cast<LaterStarts*>(self)->on_later_start_();
     }
