@@ -18,8 +18,8 @@ namespace {
 /// Each on its own: they only tune the connection, and one that fails (the switch to write-ahead logging, on a full
 /// disk) must not keep the user from the data.
 constexpr const char* kConnectionSettings[] = {
-    "PRAGMA journal_mode = WAL",      "PRAGMA busy_timeout = 5000", "PRAGMA synchronous = NORMAL",
-    "PRAGMA foreign_keys = ON",       "PRAGMA cache_size = -64000", "PRAGMA temp_store = MEMORY",
+    "PRAGMA journal_mode = WAL", "PRAGMA busy_timeout = 5000", "PRAGMA synchronous = NORMAL",
+    "PRAGMA foreign_keys = ON",  "PRAGMA cache_size = -64000", "PRAGMA temp_store = MEMORY",
 };
 
 /// Room on the disk that the application keeps for itself: on a disk that something else has filled, giving it back

@@ -60,8 +60,9 @@ rt::Task<rt::Output> run_test(const RunningTask& task, guards::CommandLine line,
   rt::remove_credentials(command);
   command.inherit_stdin = true;
   command.grouping = rt::Command::Grouping::kOwnGroup;
-  return rt::run_command(std::move(command), rt::any_of({task.run.cancel, rt::after(deadline)}),
-                         [&task](pid_t pid) { return task.track_process(pid); }, kStreamLimit);
+  return rt::run_command(
+      std::move(command), rt::any_of({task.run.cancel, rt::after(deadline)}),
+      [&task](pid_t pid) { return task.track_process(pid); }, kStreamLimit);
 }
 
 rt::Task<Verdict> check(const RunningTask& task, const std::string& test_command, std::chrono::seconds deadline) {

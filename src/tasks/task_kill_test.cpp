@@ -16,9 +16,10 @@ class TaskKill : public TaskTestApp {
  protected:
   /// Makes the repository's `hook` wait, once `$PWD` is `directory`, until it is killed or the test lets it go on.
   void install_hook(const std::string& hook, const std::string& directory = "$SANDBOX/project") {
-    sandbox.write("hooks/" + hook, concat("#!/bin/bash\n[ \"$PWD\" = \"", directory,
-                                          "\" ] || exit 0\necho $$ > \"$SANDBOX/hook.pid\"\n"
-                                          "while [ -d \"$SANDBOX\" -a ! -e \"$SANDBOX/go on\" ]; do sleep 0.01; done\n"));
+    sandbox.write("hooks/" + hook,
+                  concat("#!/bin/bash\n[ \"$PWD\" = \"", directory,
+                         "\" ] || exit 0\necho $$ > \"$SANDBOX/hook.pid\"\n"
+                         "while [ -d \"$SANDBOX\" -a ! -e \"$SANDBOX/go on\" ]; do sleep 0.01; done\n"));
     ::chmod(sandbox.path("hooks/" + hook).c_str(), 0755);
     repo.git({"config", "core.hooksPath", sandbox.path("hooks")});
   }

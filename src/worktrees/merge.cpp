@@ -111,7 +111,6 @@ class BranchMerge {
     }
   }
 
-
  private:
   /// `git checkout` would also take a tag or a remote branch (detaching HEAD, so that the merge is lost) or a path
   /// (discarding the changes under it), and would forget a merge that the user has under way. `git switch` refuses.
@@ -145,11 +144,10 @@ class BranchMerge {
     // Not a conflict: git has not started, and the user must only commit or stash.
     const std::vector<std::string> users_changes = users_changes_in_the_way(merge.err);
     if (!users_changes.empty() && !co_await merge_in_progress(checkout_)) {
-      co_await request_.write_line(concat("\n[GIT MERGE ERROR] Merge de ", request_.worktree.branch, " em ", target_,
-                                          " recusado: há alterações locais não commitadas em ",
-                                          join(users_changes, ", "),
-                                          ". Faça commit ou stash delas; o trabalho da tarefa continua no branch '",
-                                          request_.worktree.branch, "'.\n"));
+      co_await request_.write_line(concat(
+          "\n[GIT MERGE ERROR] Merge de ", request_.worktree.branch, " em ", target_,
+          " recusado: há alterações locais não commitadas em ", join(users_changes, ", "),
+          ". Faça commit ou stash delas; o trabalho da tarefa continua no branch '", request_.worktree.branch, "'.\n"));
       co_return false;
     }
     const ConflictSnapshot as_git_left_them = co_await snapshot_conflicts(checkout_);

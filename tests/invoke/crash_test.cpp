@@ -6,11 +6,11 @@
 #include <unistd.h>
 
 #include "app/backend.hpp"
+#include "base/files.hpp"
 #include "base/json.hpp"
+#include "db/sqlite.hpp"
 #include "runtime/child.hpp"
 #include "runtime/spawn.hpp"
-#include "base/files.hpp"
-#include "db/sqlite.hpp"
 #include "support/git_repo.hpp"
 #include "support/sql_rows.hpp"
 #include "tasks/task_test_app.hpp"
@@ -241,9 +241,10 @@ class Survivors : public Application, public testing::WithParamInterface<const c
 TEST_P(Survivors, TheNextStartEndsWhatAKilledApplicationLeftRunning) {
   // Not ours, though it runs the same program as the agents: one that another data directory started, and one that
   // nothing started.
-  rt::Child other = rt::Child(rt::Command{
-      .program = "bash", .args = {"-c", "VELMORA_INSTANCE=" + sandbox.path("other") + " exec sleep 600"}});
-  rt::Child stranger = rt::Child(rt::Command{.program = "bash", .args = {"-c", "unset VELMORA_INSTANCE; exec sleep 600"}});
+  rt::Child other = rt::Child(
+      rt::Command{.program = "bash", .args = {"-c", "VELMORA_INSTANCE=" + sandbox.path("other") + " exec sleep 600"}});
+  rt::Child stranger =
+      rt::Child(rt::Command{.program = "bash", .args = {"-c", "unset VELMORA_INSTANCE; exec sleep 600"}});
 
   const rt::Child application = start_case();
   const ProcessTree tree = wait_for_tree(GetParam());
