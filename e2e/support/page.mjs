@@ -1,6 +1,15 @@
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import { PATIENCE_MS, waitFor } from "./wait.mjs";
 
 const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
+
+async function get(url) {
+  const response = await fetch(url);
+  const { value } = await response.json();
+  if (!response.ok) throw new Error(`${value.error}: ${value.message}`);
+  return value;
+}
 
 async function post(url, body) {
   const response = await fetch(url, { method: "POST", body: JSON.stringify(body) });
@@ -62,5 +71,28 @@ export class Page {
   async click(selector) {
     const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
     await post(`${this.#session}/element/${element[ELEMENT_KEY]}/click`, {});
+  }
+
+  /** Real key presses into the element, as the user types them. */
+  async type(selector, text) {
+    const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
+    await post(`${this.#session}/element/${element[ELEMENT_KEY]}/value`, { text });
+  }
+
+  /**
+   * Saves a picture of the page, or of the element that `selector` finds, as build/screenshots/NAME.png, for a person
+   * to look at. Answers the file's path.
+   */
+  async screenshot(name, selector) {
+    let url = `${this.#session}/screenshot`;
+    if (selector) {
+      const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
+      url = `${this.#session}/element/${element[ELEMENT_KEY]}/screenshot`;
+    }
+    const folder = path.join(process.env.VELMORA_BIN, "..", "screenshots");
+    mkdirSync(folder, { recursive: true });
+    const file = path.join(folder, `${name}.png`);
+    writeFileSync(file, Buffer.from(await get(url), "base64"));
+    return file;
   }
 }

@@ -17,7 +17,7 @@ export function AppShell() {
       : "Deployando...";
 
   return (
-    <main className="flex h-full flex-col bg-[#0a0c10] text-slate-200">
+    <main className="flex h-full flex-col bg-[#0a0c10] text-slate-200 [color-scheme:dark]">
       <header className="flex h-12 shrink-0 items-center gap-3 border-b border-slate-800 bg-[#0d1117] px-4">
         <img src="/logo.svg" alt="" className="h-6 w-6" />
         <h1 className="text-sm font-bold text-white">Velmora KRO</h1>
