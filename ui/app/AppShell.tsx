@@ -24,8 +24,6 @@ import { WorkspaceSearchPanel, type SearchHit } from "./WorkspaceSearchPanel";
 const KnowledgeGraph = lazy(() =>
   import("../views/KnowledgeGraph").then((module) => ({ default: module.KnowledgeGraph })),
 );
-// The office stays mounted from the start, but its engine and art load after the first paint.
-const OfficeView = lazy(() => import("../office/OfficeView").then((module) => ({ default: module.OfficeView })));
 const CodeEditor = lazy(() => import("../views/CodeEditor").then((module) => ({ default: module.CodeEditor })));
 const RedazirChat = lazy(() => import("../views/RedazirChat").then((module) => ({ default: module.RedazirChat })));
 const OfficeView = lazy(() => import("../office/OfficeView").then((module) => ({ default: module.OfficeView })));
