@@ -425,6 +425,7 @@ const desk: Builder = (k) => {
     case 1:
       k.rects.screen = p.monitor(2, -12, 13, 9);
       p.secondScreen(18, -11, 12, 9, "sheet");
+      k.rects.screen2 = { x: 18, y: -11, w: 12, h: 9 };
       b.rect(23, -1, 2, 3, "#3a3f4b");
       p.keyboard(5, 5, 10, kb);
       p.mouse(17, 5);
@@ -452,6 +453,7 @@ const desk: Builder = (k) => {
     case 4:
       k.rects.screen = p.monitor(3, -12, 13, 9);
       p.secondScreen(19, -11, 11, 9, "chart");
+      k.rects.screen2 = { x: 19, y: -11, w: 11, h: 9 };
       b.rect(24, -1, 2, 3, "#3a3f4b");
       p.keyboard(6, 5, 10, kb);
       p.papers(20, 3);
