@@ -705,15 +705,21 @@ const plantTall: Builder = (k) => {
   p.box(3, 3, 10, 11, 2, pot);
   b.hline(4, 11, 4, pot.dd);
   if (k.variant === "palm") {
-    b.line(8, 3, 8, -10, "#8b6a43", 1);
-    for (let i = 0; i < 6; i++) {
-      const a = Math.PI * (0.05 + i * 0.18) + (rnd() - 0.5) * 0.15;
-      const len = 9 + rnd() * 3;
-      const ex = 8 - Math.cos(a) * len;
-      const ey = -10 - Math.sin(a) * len * 0.6 + len * 0.3;
-      b.line(8, -10, ex, ey, i % 2 ? MAT.leaf.base : MAT.leaf.lt);
-      b.line(8, -9, ex, ey + 1, MAT.leaf.dk);
+    b.line(8, 3, 8, -9, "#8b6a43", 1);
+    b.vline(9, -8, 2, "#6b4a32");
+    // Arching fronds with leaflets hanging from them.
+    for (let i = 0; i < 7; i++) {
+      const a = Math.PI * (0.08 + (0.84 * i) / 6) + (rnd() - 0.5) * 0.15;
+      const len = 8 + rnd() * 3;
+      const c = i % 2 ? MAT.leaf.base : MAT.leaf.lt;
+      for (let t = 0; t <= len; t += 0.5) {
+        const x = 8 - Math.cos(a) * t;
+        const y = -10 - Math.sin(a) * t * 0.9 + 0.06 * t * t;
+        b.set(x, y, c);
+        if (t > 2 && Math.round(t * 2) % 3 === 0) b.set(x, y + 1, MAT.leaf.dk);
+      }
     }
+    b.ellipse(8.5, -10, 1.5, 1.2, MAT.leaf.hi);
   } else if (k.variant === "ficus") {
     b.line(8, 3, 8, -8, "#8b6a43", 2);
     cluster(b, 4 + rnd(), -7, 4, 3.5, MAT.leaf);
