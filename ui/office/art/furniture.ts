@@ -1114,7 +1114,8 @@ const coffeeMachine: Builder = (k) => {
     b.vline(7, -8, -6, "#6b4226");
   }
   b.hline(4, 11, -3, MAT.steel.dk);
-  if (busy) for (const [x, y] of [[6, -21], [8, -22], [7, -24]]) b.set(x, y, "rgba(255,255,255,0.35)");
+  // Faint steam over the cup, painted after the outline so that it stays faint.
+  if (busy) k.after = () => [[11, -17], [10, -18], [12, -19]].forEach(([x, y]) => b.set(x, y, "rgba(255,255,255,0.35)"));
   k.shadow = [0, 13, 16, 3];
 };
 
@@ -1453,7 +1454,8 @@ export function furnitureFrame(kind: string): FurnitureFrame {
     return { w: 16 * w + 2 * p, h: 38, ox: p, oy: 36, ax: p + 8 * w, ay: 36 };
   }
   const p = SIDE_MARGIN[kind] ?? 4;
-  const t = HEIGHT[kind] ?? 16;
+  // One row above the kind's height keeps the outline of pictures that reach it (cropping removes the rest).
+  const t = (HEIGHT[kind] ?? 16) + 1;
   const bottom = kind === "toilet_stall" ? 4 : 3;
   return { w: 16 * w + 2 * p, h: t + 16 * h + bottom, ox: p, oy: t, ax: p + 8 * w, ay: t + 16 * h };
 }
