@@ -627,17 +627,17 @@ export function projectRoom(id: string, slot: number, seed: number, theme: Proje
   furn("trash_bin", 9, 6, undefined, { order: 0.7 });
   if (meeting === "table") {
     furn("meeting_table", 10, 5, undefined, { order: 0.45 });
-    seat("meeting", "stool", 10, 4, "down", undefined, { order: 0.65 });
-    seat("meeting", "stool", 12, 4, "down", undefined, { order: 0.66 });
-    seat("meeting", "stool", 10, 7, "up", undefined, { order: 0.67 });
-    seat("meeting", "stool", 12, 7, "up", undefined, { order: 0.68 });
+    seat("stool", "stool", 10, 4, "down", undefined, { order: 0.65 });
+    seat("stool", "stool", 12, 4, "down", undefined, { order: 0.66 });
+    seat("stool", "stool", 10, 7, "up", undefined, { order: 0.67 });
+    seat("stool", "stool", 12, 7, "up", undefined, { order: 0.68 });
   } else if (meeting === "round") {
     furn("cafe_table", 11, 4, undefined, { order: 0.45 });
-    seat("meeting", "stool", 10, 4, "right", undefined, { order: 0.65 });
-    seat("meeting", "stool", 12, 4, "left", undefined, { order: 0.66 });
+    seat("stool", "stool", 10, 4, "right", undefined, { order: 0.65 });
+    seat("stool", "stool", 12, 4, "left", undefined, { order: 0.66 });
     furn("cafe_table", 11, 7, undefined, { order: 0.46 });
-    seat("meeting", "stool", 10, 7, "right", undefined, { order: 0.67 });
-    seat("meeting", "stool", 12, 7, "left", undefined, { order: 0.68 });
+    seat("stool", "stool", 10, 7, "right", undefined, { order: 0.67 });
+    seat("stool", "stool", 12, 7, "left", undefined, { order: 0.68 });
     furn("plant_small", 12, 5, pick(SMALL_PLANTS), { order: 0.47 });
   } else {
     rug(9.6, 3.7, 4.8, 4.6, shadeHex(theme.carpet2, 0.25), seed + 2);
