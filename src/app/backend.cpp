@@ -9,7 +9,9 @@
 #include "devserver/commands.hpp"
 #include "devserver/manager.hpp"
 #include "git/commands.hpp"
+#include "base/files.hpp"
 #include "runtime/spawn.hpp"
+#include "runtime/survivors.hpp"
 #include "squads/commands.hpp"
 #include "squads/pruning.hpp"
 #include "tasks/commands.hpp"
@@ -42,7 +44,19 @@ Backend::Backend(ipc::Host& host) : app_(host) {
   devserver::register_commands(commands_);
 }
 
+bool Backend::claim(const std::string& data_directory) {
+  if (!instance_) instance_ = InstanceLock::try_take(data_directory);
+  return instance_.has_value();
+}
+
 void Backend::start(const std::string& data_directory) {
+  // Another process's tasks, worktrees and database are not this one's to settle.
+  if (!claim(data_directory)) throw Error(kAlreadyRunning);
+  // What an earlier run of this directory left running (it was killed, or crashed) would go on changing the worktrees
+  // that this one is about to settle.
+  process_mark_ = canonical_or_same(data_directory);
+  rt::end_marked_processes(process_mark_);
+  rt::mark_started_processes(process_mark_);
   app_.manage(open_database(data_directory)).writer.try_with([&](db::Connection& writer) {
     agents::apply_stored_settings(writer);
     agents::mark_working_agents_interrupted(writer);
@@ -55,6 +69,8 @@ void Backend::start(const std::string& data_directory) {
 void Backend::stop_everything() {
   agents::kill_all_sessions(*app_.try_state<agents::PtyState>());
   devserver::stop_preview_for_folder(*app_.try_state<devserver::DevServerManager>(), std::nullopt);
+  // What left the trees above: daemons that an agent, a test command or a dev server double-forked.
+  if (!process_mark_.empty()) rt::end_marked_processes(process_mark_);
 }
 
 }  // namespace velmora

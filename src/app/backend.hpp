@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "app/instance_lock.hpp"
 #include "ipc/app_handle.hpp"
 #include "ipc/command_table.hpp"
 
@@ -13,8 +15,12 @@ class Backend {
   /// Registers the empty `PtyState` and `DevServerManager` and every command.
   explicit Backend(ipc::Host& host);
 
-  /// Opens the database, restores the settings, settles what an earlier process left behind and starts pruning the
-  /// known folders in the background. Throws Error when the database cannot be opened.
+  /// Claims the data directory for this process; false when another one holds it.
+  bool claim(const std::string& data_directory);
+
+  /// Claims the data directory unless claim() has, opens the database, restores the settings, settles what an earlier
+  /// process left behind and starts pruning the known folders in the background. Throws Error when another process
+  /// holds the directory (kAlreadyRunning) or the database cannot be opened.
   void start(const std::string& data_directory);
 
   /// The dispatcher; see ipc::InvokeHandler.
@@ -27,6 +33,9 @@ class Backend {
   ipc::AppHandle& app() { return app_; }
 
  private:
+  std::optional<InstanceLock> instance_;
+  /// What every process that this back end starts carries; see rt::mark_started_processes().
+  std::string process_mark_;
   ipc::AppHandle app_;
   ipc::CommandTable commands_;
 };

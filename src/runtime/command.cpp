@@ -12,6 +12,7 @@
 #include "base/files.hpp"
 #include "base/paths.hpp"
 #include "base/text.hpp"
+#include "runtime/survivors.hpp"
 
 namespace velmora::rt {
 namespace {
@@ -27,6 +28,12 @@ std::vector<std::string> child_environment(const Command& command) {
     const std::string prefix = name + '=';
     std::erase_if(entries, [&](const std::string& entry) { return entry.starts_with(prefix); });
     if (value) entries.push_back(prefix + *value);
+  }
+  // Last, so that no command can shed it.
+  if (const auto mark = started_process_mark()) {
+    const std::string prefix = std::string(kInstanceMarkVariable) + '=';
+    std::erase_if(entries, [&](const std::string& entry) { return entry.starts_with(prefix); });
+    entries.push_back(*mark);
   }
   return entries;
 }

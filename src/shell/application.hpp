@@ -13,6 +13,7 @@
 #include "shell/glib_support.hpp"
 #include "shell/outbox.hpp"
 #include "shell/shell_handle.hpp"
+#include "shell/single_instance.hpp"
 
 namespace velmora::shell {
 
@@ -43,6 +44,9 @@ class Application final : public ShellHandle, public ipc::Host {
   void create_tray(TraySettings settings) override;
   void exit(int code) override;
 
+  /// From now on a later start of the application that finds the socket at `path` brings the window forward.
+  void listen_for_later_starts(const std::string& path);
+
   void emit(std::string_view event, const boost::json::value& payload) override;
   void emit_output(std::string_view event, std::string_view id, std::string_view bytes) override;
   void open_url(const std::string& url) override;
@@ -62,6 +66,7 @@ class Application final : public ShellHandle, public ipc::Host {
   ObjectPtr<GDBusConnection> session_bus_;
   std::unique_ptr<ColorSchemeWatcher> color_scheme_;
   std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<LaterStarts> later_starts_;
   bool window_destroyed_ = false;
   int exit_code_ = 0;
 };

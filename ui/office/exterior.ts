@@ -4,8 +4,7 @@
 
 import { PixelBuffer, type Random, type Sprite, mulberry32, toSprite } from "./art/core";
 import type { ArtEnv } from "./art/env";
-import type { WallStyle } from "./art/surfaces";
-import type { TileRect, WallItemLayout, WallLayout } from "./layout";
+import type { TileRect, Wall, WallItem, WallStyle } from "./layout";
 
 const T = (n: number) => 16 * n;
 
@@ -44,8 +43,8 @@ export interface ExteriorPlan {
 export interface PlotGarden {
   slot: number;
   rect: TileRect;
-  walls: WallLayout[];
-  windows: WallItemLayout[];
+  walls: Wall[];
+  windows: WallItem[];
   floors: FloorRect[];
   props: Prop[];
 }

@@ -1,18 +1,23 @@
 #include "app/desktop/run.hpp"
 
+#include <utility>
+
 #include "app/backend.hpp"
 #include "app/desktop/context_thread.hpp"
 #include "app/desktop/tray_menu.hpp"
 #include "base/directories.hpp"
 #include "config/generated_context.hpp"
 #include "shell/application.hpp"
+#include "shell/process_exit.hpp"
+#include "shell/single_instance.hpp"
 
 namespace velmora::desktop {
 namespace {
 
-void setup_app(shell::ShellHandle& app, Backend& backend) {
+void setup_app(shell::Application& app, Backend& backend, const std::string& data_directory) {
   set_up_tray(app);
-  backend.start(app_data_directory(app.context().identity.identifier));
+  backend.start(data_directory);
+  app.listen_for_later_starts(InstanceLock::socket_path(data_directory));
 }
 
 /// Agents must not go on editing the project once the application is gone.
@@ -20,15 +25,25 @@ void on_window_destroyed(Backend& backend) { backend.stop_everything(); }
 
 }  // namespace
 
-void run() {
+void run(std::function<void(shell::Context&)> adjust) {
+  shell::Context context = build_on_context_thread(config::build_generated_context);
+  if (adjust) adjust(context);
+  const std::string data_directory = app_data_directory(context.identity.identifier);
   shell::Application application;
   Backend backend(application);
+  // Before the window, whose page keeps its storage in the data directory too.
+  if (!backend.claim(data_directory)) {
+    if (!shell::forward_to_running_instance(InstanceLock::socket_path(data_directory))) {
+      shell::tell_already_running(context.identity, kAlreadyRunning);
+    }
+    shell::end_process(0);
+  }
   const shell::Hooks hooks{
-      .setup = [&](shell::ShellHandle& app) { setup_app(app, backend); },
+      .setup = [&](shell::ShellHandle&) { setup_app(application, backend, data_directory); },
       .invoke_handler = [&](ipc::Invoke& call) { return backend.invoke_handler(call); },
       .on_window_destroyed = [&] { on_window_destroyed(backend); },
   };
-  application.run(build_on_context_thread(config::build_generated_context), hooks);
+  application.run(std::move(context), hooks);
 }
 
 }  // namespace velmora::desktop

@@ -6,16 +6,16 @@
 
 import { writeFileSync } from "node:fs";
 import { describe, it } from "vitest";
-import { type OfficeArt, type Sprite, bufferCanvasFactory, createOfficeArt } from "../art";
+import { FURNITURE, type OfficeArt, type Sprite, bufferCanvasFactory, createOfficeArt } from "../art";
 import type { BufferCanvas, BufferContext } from "../art/surface";
 import { carSprite, exteriorPlan, plotGarden, propSprite } from "../exterior";
-import { type AreaLayout, type WallItemLayout, type WallLayout, buildBuilding, buildingCols, projectRoom } from "../layout";
+import { type AreaLayout, type Wall, type WallItem, buildingLayout, columnsFor, projectRoomLayout } from "../layout";
 import { Sheet, sheetPath, sheetsWanted } from "./sheet";
 
 const LIVE = ["window", "clock", "whiteboard", "tv", "elevator", "light_switch", "mirror"];
 const date = { getHours: () => 10, getMinutes: () => 10, getSeconds: () => 0 };
 
-function drawWall(art: OfficeArt, ctx: BufferContext, w: WallLayout) {
+function drawWall(art: OfficeArt, ctx: BufferContext, w: Wall) {
   if (w.kind === "face") art.drawWallFace(ctx, w.x, w.y, w.w, w.style, { doorways: w.doorways });
   else if (w.kind === "south") art.drawSouthWall(ctx, w.x, w.y, w.w, w.style, { doorways: w.doorways });
   else art.drawWallTop(ctx, w.x, w.y, w.w, w.h ?? 16, w.style);
@@ -26,7 +26,7 @@ function blit(ctx: BufferContext, s: Sprite, x: number, y: number) {
   ctx.drawImage(c, 0, 0, c.width, c.height, Math.round(x), Math.round(y), c.width, c.height);
 }
 
-function drawWallItem(art: OfficeArt, ctx: BufferContext, item: WallItemLayout, now: number) {
+function drawWallItem(art: OfficeArt, ctx: BufferContext, item: WallItem, now: number) {
   const seed = art.hash32(item.id);
   const s = art.furnitureSprites(item.kind, item.variant, 0, { seed }).base;
   const c = s.canvas as BufferCanvas;
@@ -55,7 +55,7 @@ function drawWallItem(art: OfficeArt, ctx: BufferContext, item: WallItemLayout, 
 
 function render(cols: number, rooms: AreaLayout[], file: string) {
   const art = createOfficeArt({ canvasFactory: bufferCanvasFactory });
-  const building = buildBuilding(cols, rooms);
+  const building = buildingLayout(cols, rooms, 1, FURNITURE);
   const plan = exteriorPlan(cols);
   const b = plan.bounds;
   const sheet = new Sheet(b.w * 16, b.h * 16);
@@ -129,10 +129,12 @@ describe.skipIf(!sheetsWanted)("building sheet", () => {
   it("writes the sheets and the walk grid", () => {
     const seed = 4242;
     const theme = createOfficeArt({ canvasFactory: bufferCanvasFactory }).roomTheme(seed);
-    const rooms = [0, 1].map((slot) => projectRoom(`room:${slot}`, slot, seed, theme));
-    const building = render(buildingCols([0, 1]), rooms, "building.png");
-    writeFileSync(sheetPath("walkgrid.txt"), building.grid.ascii() + "\n");
-    const other = [projectRoom("room:a", 0, 7, createOfficeArt({ canvasFactory: bufferCanvasFactory }).roomTheme(7)), projectRoom("room:b", 3, 8, createOfficeArt({ canvasFactory: bufferCanvasFactory }).roomTheme(8))];
+    const rooms = [0, 1].map((slot) => projectRoomLayout(`room:${slot}`, slot, seed, theme, FURNITURE));
+    const building = render(columnsFor([0, 1]), rooms, "building.png");
+    const g = building.grid;
+    const rows = Array.from({ length: g.h }, (_, y) => Array.from({ length: g.w }, (_, x) => ["#", ".", "s"][g.get(x, y)] ?? "?").join(""));
+    writeFileSync(sheetPath("walkgrid.txt"), rows.join("\n") + "\n");
+    const other = [projectRoomLayout("room:a", 0, 7, createOfficeArt({ canvasFactory: bufferCanvasFactory }).roomTheme(7), FURNITURE), projectRoomLayout("room:b", 3, 8, createOfficeArt({ canvasFactory: bufferCanvasFactory }).roomTheme(8), FURNITURE)];
     render(4, other, "building-gardens.png");
   });
 });
