@@ -204,3 +204,50 @@ describe("OfficeRenderer", () => {
     expect(desks.map(mode).every((m) => m === "off")).toBe(true);
   });
 });
+
+describe("the optional wall art", () => {
+  const response = (body: unknown, type = "application/json", ok = true) => ({ ok, headers: { get: () => type }, json: async () => body });
+  const images = new Map([
+    ["/assets/art/sea.png", { width: 44, height: 20 }],
+    ["/assets/poster.png", { width: 12, height: 16 }],
+    ["/assets/brand.png", { width: 160, height: 40 }],
+  ]);
+  const load = async (url: string) => images.get(url) ?? null;
+
+  it("keeps the entries whose image loads, with their tile counts, and refuses paths that climb out", async () => {
+    const { loadOfficeAssets } = await import("./renderer");
+    const manifest = {
+      wallArt: [
+        { id: "a", kind: "painting", file: "art/sea.png" },
+        { id: "b", kind: "poster", file: "//poster.png", variant: "cat" },
+        { id: "c", kind: "painting", file: "../secret.png" },
+        { id: "d", kind: "statue", file: "art/sea.png" },
+        { id: "e", kind: "poster", file: "missing.png" },
+        { id: "f", kind: "painting", file: "art/sea.png", tiles: 3 },
+      ],
+      brand: { signage: { file: "brand.png" } },
+    };
+    const assets = await loadOfficeAssets(async () => response(manifest), load);
+    expect(assets!.wallArt.map((a) => [a.id, a.tiles])).toEqual([["a", 4], ["b", 1], ["f", 3]]);
+    expect(assets!.signage).toEqual({ width: 160, height: 40 });
+  });
+
+  it.each([
+    ["a failing request", async () => { throw new Error("offline"); }],
+    ["a non-success status", async () => response({}, "application/json", false)],
+    ["a content type without json", async () => response({}, "text/html")],
+  ])("yields no assets on %s", async (_, fetchFn) => {
+    const { loadOfficeAssets } = await import("./renderer");
+    expect(await loadOfficeAssets(fetchFn as never, load)).toBeNull();
+  });
+
+  it("rebuilds every area view when assets arrive", () => {
+    const { renderer } = setup();
+    renderer.sync();
+    const before = renderer.areas.get("core:lounge");
+    renderer.setAssets({ wallArt: [] });
+    renderer.sync();
+    expect(renderer.areas.get("core:lounge")).not.toBe(before);
+    expect(renderer.clearColor).toMatch(/^rgb\(/);
+  });
+});

@@ -9,7 +9,7 @@ import { type ArtCanvas, type ArtContext, type CanvasFactory, domCanvasFactory }
 import type { OfficeCamera } from "./camera";
 import type { OfficeCharacter } from "./character";
 import { type ExteriorPlan, type PlotGarden, type Prop, carSprite, exteriorPlan, groundShadow, plotGarden, propSprite } from "./exterior";
-import type { AreaLayout, Wall } from "./layout";
+import type { AreaLayout, Wall, WallItem } from "./layout";
 import type { OfficeRoom } from "./rooms";
 import type { OfficeWorld } from "./world";
 
@@ -308,8 +308,55 @@ export class OfficeRenderer {
     ctx.fillStyle = "#4b525f";
     for (let y = 216; y <= 246; y += 3) ctx.fillRect(-26, y, 20, 1);
     ctx.setTransform(1, 0, 0, 1, 0, 0);
+    this.edgeShade(ctx, cols);
     this.base = canvas;
-    this.clearColor = "#6f9a5a";
+    this.clearColor = this.averageClear(ctx) ?? "#6f9a5a";
+  }
+
+  /** The clear colour: 0.8 of the grounds' top-left average and 0.2 of a dark green; null when pixels can't be read. */
+  private averageClear(ctx: RenderContext): string | null {
+    const read = (ctx as unknown as { getImageData?: (x: number, y: number, w: number, h: number) => { data: Uint8ClampedArray } }).getImageData;
+    if (!read) return null;
+    const image = guard(() => read.call(ctx, 0, 0, 64, 64));
+    if (!image) return null;
+    const sum = [0, 0, 0];
+    const n = image.data.length / 4;
+    for (let i = 0; i < image.data.length; i += 4) for (let k = 0; k < 3; k++) sum[k] += image.data[i + k];
+    const dark = [18, 40, 26];
+    return `rgb(${sum.map((v, k) => Math.round(0.8 * (v / n) + 0.2 * dark[k])).join(",")})`;
+  }
+
+  /** The world darkens smoothly towards the grounds' rim: one pixel per tile, stretched over the grounds. */
+  private edgeShade(ctx: RenderContext, cols: number): void {
+    const b = this.exterior.bounds;
+    const made = this.offscreen(b.w, b.h);
+    if (!made) return;
+    const W = 16 * cols;
+    const smooth = (v: number) => {
+      const t = Math.min(1, Math.max(0, v));
+      return t * t * (3 - 2 * t);
+    };
+    for (let ty = 0; ty < b.h; ty++) {
+      for (let tx = 0; tx < b.w; tx++) {
+        const x = b.x + tx + 0.5;
+        const y = b.y + ty + 0.5;
+        let h = 0;
+        if (x < 0) h = smooth((-x - 6) / (-b.x - 6));
+        else if (x > W) h = smooth((x - W - 6) / (b.x + b.w - W - 6));
+        let v = 0;
+        if (y < -5) v = smooth((-5 - y) / (-5 - b.y));
+        else if (y > 29 + 12) v = smooth((y - 41) / (b.y + b.h - 41));
+        const a = 0.2 * Math.max(h, v);
+        if (a <= 0) continue;
+        made.ctx.fillStyle = `rgba(18,40,26,${a})`;
+        made.ctx.fillRect(tx, ty, 1, 1);
+      }
+    }
+    ctx.save();
+    ctx.imageSmoothingEnabled = true;
+    ctx.drawImage(made.canvas, 0, 0, b.w, b.h, 0, 0, b.w * 16, b.h * 16);
+    ctx.restore();
+    ctx.imageSmoothingEnabled = false;
   }
 
   private buildArea(layout: AreaLayout, room: OfficeRoom | null): AreaView {
@@ -354,10 +401,7 @@ export class OfficeRenderer {
       const entry: WallItemEntry = { id: item.id, kind: item.kind, variant: item.variant, seed: this.art.hash32(item.id), cx: item.cx, baseY: item.baseY, on: item.on, order: item.order, areaId: layout.id };
       if (item.kind === "sign") view.sign = entry;
       else if (LIVE_WALL_ITEMS.has(item.kind)) view.wallItems.push(entry);
-      else if (walls) {
-        const sprite = guard(() => this.art.furnitureSprites(item.kind, item.variant, 0, { seed: entry.seed }).base);
-        if (sprite) this.placeWallSprite(walls.ctx, sprite, item);
-      }
+      else if (walls) this.bakeWallItem(walls.ctx, item, entry.seed);
     }
     view.wallItems.sort((a, b) => a.order - b.order);
     const seatOf = new Map<string, string>();
@@ -380,6 +424,45 @@ export class OfficeRenderer {
       });
     }
     return view;
+  }
+
+  /** A baked wall item; with wall art present, a poster or painting shows one of the manifest's pictures. */
+  private bakeWallItem(ctx: RenderContext, item: WallItem, seed: number): void {
+    const art = this.assets?.wallArt ?? [];
+    const kind = item.kind;
+    if ((kind === "poster" || kind === "painting") && art.length) {
+      const tiles = kind === "poster" ? 1 : 2;
+      let pool = art.filter((a) => a.kind === kind && a.tiles === tiles);
+      if (kind === "poster" && pool.some((a) => a.variant === item.variant)) pool = pool.filter((a) => a.variant === item.variant);
+      const pick = pool.length ? pool[seed % pool.length] : null;
+      const img = pick ? ((item.on === "face" ? (pick.framed ?? (kind === "poster" ? pick.image : null)) : null) as { width: number; height: number } | null) : null;
+      if (pick && img && item.on === "face") {
+        const x = Math.round(item.cx - img.width / 2);
+        const y = item.baseY - 28;
+        ctx.fillStyle = "rgba(30,34,52,0.16)";
+        ctx.fillRect(x + img.width, y + 1, 1, img.height);
+        ctx.fillRect(x + 1, y + img.height, img.width, 1);
+        guard(() => ctx.drawImage(img, 0, 0, img.width, img.height, x, y, img.width, img.height));
+        return;
+      }
+      const sprite = guard(() => this.art.furnitureSprites(kind, item.variant, 0, { seed }).base);
+      if (!sprite) return;
+      const p = this.placeWallSprite(ctx, sprite, item);
+      const image = pick?.image as { width: number; height: number } | undefined;
+      if (kind === "painting" && image) {
+        const r = sprite.rects?.art ?? (sprite.bounds ? { x: sprite.bounds.x + 2, y: sprite.bounds.y + 2, w: sprite.bounds.w - 4, h: sprite.bounds.h - 4 } : null);
+        if (r) {
+          const w = Math.min(r.w, image.width);
+          const h = Math.min(r.h, image.height);
+          const sx = Math.floor((image.width - w) / 2);
+          const sy = Math.floor((image.height - h) / 2);
+          guard(() => ctx.drawImage(image, sx, sy, w, h, p.x + r.x + Math.floor((r.w - w) / 2), p.y + r.y + Math.floor((r.h - h) / 2), w, h));
+        }
+      }
+      return;
+    }
+    const sprite = guard(() => this.art.furnitureSprites(kind, item.variant, 0, { seed }).base);
+    if (sprite) this.placeWallSprite(ctx, sprite, item);
   }
 
   /** A wall sprite: its anchor on (cx, baseY) on a face wall; its opaque bounds centred on (cx, baseY - 7) on a south wall. */
@@ -472,16 +555,29 @@ export class OfficeRenderer {
     for (const v of views) {
       if (v.walls) ctx.drawImage(v.walls, 0, 0, v.walls.width, v.walls.height, v.px.x, v.px.y - 16, v.walls.width, v.walls.height);
       for (const item of v.wallItems) this.drawLiveWallItem(item, v, now, hour, 0);
-      const sign = this.signSprite(v);
-      if (sign && v.sign) this.placeWallSprite(ctx, sign, v.sign);
+      const signage = v.id === "core:recepcao" && !v.room ? (this.assets?.signage as { width: number; height: number } | undefined) : undefined;
+      if (signage && v.sign) {
+        const k = Math.min(80 / signage.width, 24 / signage.height);
+        const scale = k >= 1 ? Math.floor(k) : k;
+        const w = signage.width * scale;
+        const h = signage.height * scale;
+        ctx.imageSmoothingEnabled = scale < 1;
+        guard(() => ctx.drawImage(signage, 0, 0, signage.width, signage.height, Math.round(v.sign!.cx - w / 2), Math.round(v.sign!.baseY - 8 - h), w, h));
+        ctx.imageSmoothingEnabled = false;
+      } else {
+        const sign = this.signSprite(v);
+        if (sign && v.sign) this.placeWallSprite(ctx, sign, v.sign);
+      }
     }
 
     this.collect(now);
     this.ents.sort((a, b) => a.y - b.y || a.k - b.k);
     this.iconCount = 0;
     for (const e of this.ents) this.drawEntity(e, now, selection);
+    this.drawPingPong(now);
     this.drainEffects();
     this.night = 0;
+    this.shadeRooms(now);
     for (let i = 0; i < this.iconCount; i++) {
       const icon = this.icons[i];
       const sprite = guard(() => this.art.iconSprite(icon.name));
@@ -742,6 +838,45 @@ export class OfficeRenderer {
       ctx.fillRect(Math.round(x + Math.cos(t) * rx), Math.round(y + Math.sin(t) * ry), 1, 1);
     }
     ctx.globalAlpha = 1;
+  }
+
+  /** The ball of every running ping-pong match with both players present, hopping twice per crossing. */
+  private drawPingPong(now: number): void {
+    const ctx = this.ctx;
+    const gatherings = guard(() => [...this.sim.social.gatherings]) ?? [];
+    for (const g of gatherings) {
+      if (g.kind !== "pingpong" || g.phase !== "run") continue;
+      const players = g.members
+        .filter((m) => m.role === "player" && !m.left)
+        .map((m) => this.sim.chars.get(m.id))
+        .filter((c): c is OfficeCharacter => !!c);
+      if (players.length < 2) continue;
+      const [L, R] = players[0].x <= players[1].x ? [players[0], players[1]] : [players[1], players[0]];
+      const c = ((((now - g.startAt) % 2200) + 2200) % 2200) / 1100;
+      const l = c < 1 ? c : 2 - c;
+      const x = L.x + 9 + (R.x - L.x - 18) * l;
+      const y = (L.y + R.y) / 2 - 9;
+      const f = 6 * Math.sin(Math.PI * ((2 * l) % 1));
+      ctx.fillStyle = "rgba(30,40,60,0.35)";
+      ctx.fillRect(Math.round(x - 1), Math.round(y + 1), 2, 1);
+      ctx.fillStyle = "#ffffff";
+      ctx.fillRect(Math.round(x - 1), Math.round(y - f - 1), 2, 2);
+    }
+  }
+
+  /** Darkens each project room by its own light: (1 - light) × (0.5 while building, else 0.74) + 0.1 × night. */
+  private shadeRooms(now: number): void {
+    const ctx = this.ctx;
+    for (const v of this.areas.values()) {
+      const room = v.room;
+      const shade = v.layout.shade;
+      if (!room || !shade || !overlaps(shade, this.view)) continue;
+      const light = guard(() => room.light(now)) ?? 1;
+      const darkness = (1 - light) * (room.phase === "building" ? 0.5 : 0.74) + 0.1 * this.night;
+      if (darkness <= 0.01) continue;
+      ctx.fillStyle = `rgba(8,12,36,${Math.min(1, darkness)})`;
+      ctx.fillRect(shade.x, shade.y, shade.w, shade.h);
+    }
   }
 
   /** Takes the world's queued visual effects (sparkles, coins); their particles come with the lighting. */
