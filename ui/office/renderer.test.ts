@@ -251,3 +251,12 @@ describe("the optional wall art", () => {
     expect(renderer.clearColor).toMatch(/^rgb\(/);
   });
 });
+
+describe("the window's canvases", () => {
+  it("takes a canvas element, as the engine hands it over", () => {
+    // Checked by the compiler: the real canvas and context satisfy what the renderer draws with.
+    const make = (canvas: HTMLCanvasElement, world: WorldHarness["world"], camera: OfficeCamera) =>
+      new OfficeRenderer(canvas, createOfficeArt({ canvasFactory: bufferCanvasFactory }), world, camera);
+    expect(typeof make).toBe("function");
+  });
+});

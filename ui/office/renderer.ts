@@ -942,3 +942,14 @@ export async function loadOfficeAssets(
     return null;
   }
 }
+
+/** Loads an image of the app's own assets in the window (asynchronous decoding); null when it fails. */
+export function loadImageElement(url: string): Promise<HTMLImageElement | null> {
+  return new Promise((resolve) => {
+    const img = new Image();
+    img.decoding = "async";
+    img.onload = () => resolve(img.width > 0 ? img : null);
+    img.onerror = () => resolve(null);
+    img.src = url;
+  });
+}
