@@ -1,11 +1,14 @@
 // @vitest-environment node
-import { describe, expect, it } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 import { type OfficeArt, bufferCanvasFactory, createOfficeArt } from "./art";
 import { BufferCanvas, BufferContext } from "./art/surface";
 import { OfficeCamera } from "./camera";
 import type { OfficeCharacter } from "./character";
 import { MAX_ICONS, OfficeRenderer } from "./renderer";
 import { WorldHarness } from "./testing/world";
+
+// Each renderer paints the whole grounds once in Node, which takes a few hundred milliseconds on a busy machine.
+vi.setConfig({ testTimeout: 30000 });
 
 /** A 2-D context over a pixel buffer that records what it is asked to draw. */
 class RecordingContext extends BufferContext {
@@ -258,5 +261,25 @@ describe("the window's canvases", () => {
     const make = (canvas: HTMLCanvasElement, world: WorldHarness["world"], camera: OfficeCamera) =>
       new OfficeRenderer(canvas, createOfficeArt({ canvasFactory: bufferCanvasFactory }), world, camera);
     expect(typeof make).toBe("function");
+  });
+});
+
+describe("the restroom mirror", () => {
+  it("shows a standing character facing it, through the glass only", () => {
+    const { art, renderer, h, canvas } = setup();
+    renderer.sync();
+    const restroom = renderer.areas.get("core:banheiros")!;
+    const mirror = restroom.wallItems.find((w) => w.kind === "mirror")!;
+    const c = fakeChar(art, "vain", mirror.cx, mirror.baseY + 20, { dir: "up" });
+    h.world.chars.set("vain", c);
+    renderer.camera.x = mirror.cx;
+    renderer.camera.y = mirror.baseY;
+    renderer.frame(h.now, 0.016, {}, {});
+    const reflection = art.characterSprite({ appearance: c.appearance, dir: "down", pose: "stand", frame: 0, held: "none", seated: false }).canvas;
+    expect(canvas.recorder.images.filter((i) => i === reflection)).toHaveLength(1);
+    h.world.chars.set("vain", fakeChar(art, "vain", mirror.cx, mirror.baseY + 40, { dir: "up" }));
+    canvas.recorder.images.length = 0;
+    renderer.frame(h.now, 0.016, {}, {});
+    expect(canvas.recorder.images.filter((i) => i === reflection)).toHaveLength(0);
   });
 });

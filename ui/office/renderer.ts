@@ -628,11 +628,42 @@ export class OfficeRenderer {
     } else if (item.kind === "mirror") {
       const glass = sprite.rects?.glass;
       if (glass) {
+        this.drawReflection(item, { x: p.x + glass.x, y: p.y + glass.y, w: glass.w, h: glass.h });
         ctx.globalAlpha = 0.28;
         ctx.fillStyle = "#cfe6f2";
         ctx.fillRect(p.x + glass.x, p.y + glass.y, glass.w, glass.h);
         ctx.globalAlpha = 1;
       }
+    }
+  }
+
+  /**
+   * The first standing character facing the mirror just below it, seen facing the viewer: grooming with its
+   * item, else standing; drawn through the glass only (the sprite's source rectangle is cut to it).
+   */
+  private drawReflection(item: WallItemEntry, glass: Rect): void {
+    const ctx = this.ctx;
+    for (const c of this.sim.chars.values()) {
+      if (c.inside || c.alpha < 0.5 || c.dir !== "up" || c.seated) continue;
+      if (Math.abs(c.x - item.cx) > 5) continue;
+      const below = c.y - item.baseY;
+      if (below < 14 || below > 30) continue;
+      const grooming = c.pose === "groom";
+      const pose = grooming ? "groom" : "stand";
+      const frame = Math.floor(c.animT / Math.max(30, this.art.poseFrameDuration(pose))) % Math.max(1, this.art.poseFrameCount(pose));
+      const sprite = guard(() => this.art.characterSprite({ appearance: c.appearance, dir: "down", pose, frame, held: grooming ? c.held : "none", seated: false }));
+      if (!sprite) return;
+      const x = Math.round(glass.x + glass.w / 2 - sprite.ax);
+      const y = glass.y - 6;
+      const sx = Math.max(0, glass.x - x);
+      const sy = Math.max(0, glass.y - y);
+      const ex = Math.min(sprite.canvas.width, glass.x + glass.w - x);
+      const ey = Math.min(sprite.canvas.height, glass.y + glass.h - y);
+      if (ex <= sx || ey <= sy) return;
+      ctx.globalAlpha = 0.8 * c.alpha;
+      ctx.drawImage(sprite.canvas, sx, sy, ex - sx, ey - sy, x + sx, y + sy, ex - sx, ey - sy);
+      ctx.globalAlpha = 1;
+      return;
     }
   }
 
