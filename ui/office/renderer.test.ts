@@ -33,16 +33,28 @@ class RecordingCanvas extends BufferCanvas {
   }
 }
 
-function setup(options: { art?: OfficeArt; random?: () => number; agents?: number } = {}) {
+/** The real art with flat floors: the grounds alone are a million and a half pixels of paving and grass. */
+function flatFloors(art: OfficeArt): OfficeArt {
+  return {
+    ...art,
+    drawFloor: (ctx, kind, x, y, w, h) => {
+      ctx.fillStyle = kind === "grass" ? "#6cab57" : kind === "street" ? "#4b4f58" : "#d8d4cc";
+      ctx.fillRect(x, y, w, h);
+    },
+  };
+}
+
+function setup(options: { art?: OfficeArt; random?: () => number; agents?: number; size?: [number, number] } = {}) {
   const h = new WorldHarness();
   if (options.agents) {
     h.snapshot(Array.from({ length: options.agents }, (_, i) => ({ id: `a${i}`, role: "Dev", status: "working" })), { isDeploying: true });
     h.run(3000);
   }
-  const art = options.art ?? createOfficeArt({ canvasFactory: bufferCanvasFactory });
-  const canvas = new RecordingCanvas(400, 300);
+  const art = options.art ?? flatFloors(createOfficeArt({ canvasFactory: bufferCanvasFactory }));
+  const [w, hgt] = options.size ?? [400, 300];
+  const canvas = new RecordingCanvas(w, hgt);
   const camera = new OfficeCamera();
-  camera.setView(400, 300, 1);
+  camera.setView(w, hgt, 1);
   camera.zoom = 1;
   camera.x = 380;
   camera.y = 230;
@@ -140,7 +152,7 @@ describe("OfficeRenderer", () => {
   });
 
   it("spawns cars beyond the street's end and drops them 50 pixels past the other", () => {
-    const { renderer, h } = setup({ random: () => 0.9 });
+    const { renderer, h } = setup({ random: () => 0.9, size: [40, 30] });
     renderer.sync();
     const east = (renderer.exterior.bounds.x + renderer.exterior.bounds.w) * 16;
     const west = renderer.exterior.bounds.x * 16;
@@ -162,7 +174,7 @@ describe("OfficeRenderer", () => {
   });
 
   it("draws nothing for furniture whose sprite throws and goes on with the frame", () => {
-    const real = createOfficeArt({ canvasFactory: bufferCanvasFactory });
+    const real = flatFloors(createOfficeArt({ canvasFactory: bufferCanvasFactory }));
     const art: OfficeArt = {
       ...real,
       furnitureSprites: (kind, ...rest) => {
