@@ -533,7 +533,12 @@ export class OfficeRenderer {
     const y0 = -t.oy / t.scale;
     this.view = { x: x0, y: y0, w: this.canvas.width / t.scale, h: this.canvas.height / t.scale };
     if (this.base) {
-      ctx.drawImage(this.base, 0, 0, this.base.width, this.base.height, this.baseX, this.baseY, this.base.width, this.base.height);
+      // Only the visible part of the grounds, with a pixel of margin.
+      const sx = Math.max(0, Math.floor(x0 - this.baseX) - 1);
+      const sy = Math.max(0, Math.floor(y0 - this.baseY) - 1);
+      const ex = Math.min(this.base.width, Math.ceil(x0 + this.view.w - this.baseX) + 3);
+      const ey = Math.min(this.base.height, Math.ceil(y0 + this.view.h - this.baseY) + 3);
+      if (ex > sx && ey > sy) ctx.drawImage(this.base, sx, sy, ex - sx, ey - sy, this.baseX + sx, this.baseY + sy, ex - sx, ey - sy);
     }
     if (this.hourOverride !== null) {
       const h = Math.floor(this.hourOverride);
