@@ -1,7 +1,5 @@
 // The application opened on a project folder and one of its tabs, with what the page loads and refuses recorded.
 
-import { mkdirSync, writeFileSync } from "node:fs";
-import path from "node:path";
 import { Home, openFor } from "./app.mjs";
 
 /** Opens `velmora` on HOME/projeto with the tab `tab` shown. `prepare(home)` writes files and fake programs first. */
@@ -11,15 +9,24 @@ export async function openView(t, tab, prepare = () => {}) {
   prepare(home);
   const app = await openFor(t, "velmora", home);
   const folder = `${home.path}/projeto`;
-  await app.page.evaluate(
-    (folder, tab) => {
-      localStorage.setItem("kro_folder", folder);
-      localStorage.setItem("kro_active_tab", tab);
-    },
-    folder,
-    tab,
-  );
-  await app.page.replace(() => __VELMORA__.request("webview", "reload"));
+  // The page that just started may still be writing its defaults: set the entries until a restart keeps them.
+  for (let attempt = 0; attempt < 5; attempt++) {
+    await app.page.evaluate(
+      (folder, tab) => {
+        localStorage.setItem("kro_folder", folder);
+        localStorage.setItem("kro_active_tab", tab);
+      },
+      folder,
+      tab,
+    );
+    await app.page.replace(() => __VELMORA__.request("webview", "reload"));
+    const kept = await app.page.evaluate(
+      (folder, tab) => localStorage.getItem("kro_folder") === folder && localStorage.getItem("kro_active_tab") === tab,
+      folder,
+      tab,
+    );
+    if (kept) break;
+  }
   await app.page.evaluate(() => {
     window.violations = [];
     document.addEventListener("securitypolicyviolation", (event) =>
@@ -41,8 +48,6 @@ export function strayLoads(page) {
 }
 
 /** Saves the window's content as build/screenshots/NAME.png. */
-export async function saveScreenshot(page, name) {
-  const folder = path.join(process.env.VELMORA_BIN, "..", "screenshots");
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(path.join(folder, `${name}.png`), await page.screenshot());
+export function saveScreenshot(page, name) {
+  return page.screenshot(name);
 }

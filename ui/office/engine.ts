@@ -433,14 +433,3 @@ export function createOfficeEngine(
     },
   };
 }
-
-/** Loads the optional wall-art manifest; any failure means there is none. */
-export async function loadWallArtManifest(signal: AbortSignal, fetcher: typeof fetch = fetch): Promise<unknown> {
-  try {
-    const response = await fetcher("/assets/manifest.json", { cache: "no-store", signal });
-    if (!response.ok || !(response.headers.get("content-type") ?? "").includes("json")) return null;
-    return await response.json();
-  } catch {
-    return null;
-  }
-}

@@ -11,11 +11,19 @@ describe("the grounds plan", () => {
     const b = exteriorPlan(4).props.filter((p) => p.kind === "tree" || p.kind === "pine");
     expect(a.slice(0, 10)).not.toEqual(b.slice(0, 10));
     expect(exteriorPlan(3).bounds).toEqual({ x: -20, y: -16, w: 88, h: 69 });
-    expect(exteriorPlan(3).lanes).toEqual([{ y: 557, dir: 1 }, { y: 597, dir: -1 }]);
+    expect(exteriorPlan(3).lanes).toEqual([
+      { y: 557, dir: 1 },
+      { y: 597, dir: -1 },
+    ]);
   });
 
   it("moves the east groves 16 tiles further east for one more column", () => {
-    const eastmost = (cols: number) => Math.min(...exteriorPlan(cols).props.filter((p) => p.y > 0 && p.y < 16 * 30 && p.x > 16 * 16 * cols && p.kind !== "bush").map((p) => p.x));
+    const eastmost = (cols: number) =>
+      Math.min(
+        ...exteriorPlan(cols)
+          .props.filter((p) => p.y > 0 && p.y < 16 * 30 && p.x > 16 * 16 * cols && p.kind !== "bush")
+          .map((p) => p.x),
+      );
     const shift = eastmost(4) - eastmost(3);
     expect(shift).toBeGreaterThanOrEqual(256 - 64);
     expect(shift).toBeLessThanOrEqual(256 + 64);
@@ -23,7 +31,9 @@ describe("the grounds plan", () => {
 
   it("keeps the west entrance path free of trees", () => {
     const plan = exteriorPlan(3);
-    const onPath = plan.props.filter((p) => (p.kind === "tree" || p.kind === "pine") && p.x >= -16 * 3 && p.x < 0 && p.y >= 16 * 12 && p.y <= 16 * 31);
+    const onPath = plan.props.filter(
+      (p) => (p.kind === "tree" || p.kind === "pine") && p.x >= -16 * 3 && p.x < 0 && p.y >= 16 * 12 && p.y <= 16 * 31,
+    );
     expect(onPath).toEqual([]);
     expect(plan.props.filter((p) => p.kind === "bench" || p.kind === "totem")).toHaveLength(2);
   });
@@ -53,19 +63,26 @@ describe("plot gardens", () => {
   });
 
   it("names its windows and lays a paving through the hedge on the south side", () => {
-    expect(plotGarden(2, false).windows.map((w) => w.id)).toEqual(["shell:2:janela0", "shell:2:janela1", "shell:2:janela2"]);
+    expect(plotGarden(2, false).windows.map((w) => w.id)).toEqual([
+      "shell:2:janela0",
+      "shell:2:janela1",
+      "shell:2:janela2",
+    ]);
     expect(plotGarden(3, false).props.find((p) => p.kind === "paving")).toMatchObject({ x: 256 * 3 + 112, y: 464 });
   });
 });
 
 describe("outdoor pictures", () => {
-  it.each(["tree", "pine", "bush", "flowers", "hedge", "lamp", "bench", "rock", "parasol", "totem"])("paints a %s within its canvas", (kind) => {
-    for (let seed = 0; seed < 7; seed++) {
-      const { buf, ax, ay } = paintProp(kind, seed);
-      expect(buf.countOpaque()).toBeGreaterThan(20);
-      expect(ax > 0 && ax < buf.w && ay > 0 && ay < buf.h).toBe(true);
-    }
-  });
+  it.each(["tree", "pine", "bush", "flowers", "hedge", "lamp", "bench", "rock", "parasol", "totem"])(
+    "paints a %s within its canvas",
+    (kind) => {
+      for (let seed = 0; seed < 7; seed++) {
+        const { buf, ax, ay } = paintProp(kind, seed);
+        expect(buf.countOpaque()).toBeGreaterThan(20);
+        expect(ax > 0 && ax < buf.w && ay > 0 && ay < buf.h).toBe(true);
+      }
+    },
+  );
 
   it("gives an unknown prop an empty 1 × 1 picture and caches by kind and seed mod 7", () => {
     const env = createArtEnv(bufferCanvasFactory);

@@ -108,7 +108,8 @@ export function exteriorPlan(cols: number): ExteriorPlan {
     if (column >= 2 && (within === 6 || within === 8)) prop.whenRoom = 2 * (column - 2) + 1;
     props.push(prop);
   }
-  for (let e = bounds.x + 4; e < bounds.x + bounds.w; e += 10) props.push({ kind: "lamp", x: T(e), y: T(32) + 6, seed: e });
+  for (let e = bounds.x + 4; e < bounds.x + bounds.w; e += 10)
+    props.push({ kind: "lamp", x: T(e), y: T(32) + 6, seed: e });
   for (const row of [42, 46, 50]) {
     for (let t = bounds.x + 3; t < bounds.x + bounds.w - 2; t += 6 + Math.floor(5 * rnd())) {
       const kind = tree(0.2);
@@ -150,7 +151,16 @@ export function plotGarden(slot: number, lastColumn: boolean): PlotGarden {
   };
   if (north) {
     g.walls.push({ kind: "face", x: a, y: 160, w: 256, style: EXTERIOR_WALL });
-    [3, 8, 13].forEach((t, n) => g.windows.push({ id: `shell:${slot}:janela${n}`, kind: "window", cx: a + T(t), baseY: 192, on: "face", order: 0 }));
+    [3, 8, 13].forEach((t, n) =>
+      g.windows.push({
+        id: `shell:${slot}:janela${n}`,
+        kind: "window",
+        cx: a + T(t),
+        baseY: 192,
+        on: "face",
+        order: 0,
+      }),
+    );
     if (lastColumn) g.walls.push({ kind: "cap", x: a + 248, y: 160, w: 8, h: 32, style: EXTERIOR_WALL });
     g.floors.push({ kind: "sidewalk", x: a + T(7), y: T(0), w: T(2), h: T(3), seed: slot + 7 });
     deck(3, 3, 10, 5);
@@ -197,7 +207,15 @@ function softShadow(b: PixelBuffer, cx: number, cy: number, rx: number, ry: numb
 }
 
 /** A leafy blob: a circle and four lobes, outlined, lit from the upper left. */
-function blob(b: PixelBuffer, cx: number, cy: number, r: number, greens: readonly string[], outline: string, rnd: Random): void {
+function blob(
+  b: PixelBuffer,
+  cx: number,
+  cy: number,
+  r: number,
+  greens: readonly string[],
+  outline: string,
+  rnd: Random,
+): void {
   const lobes: Array<[number, number, number]> = [[cx, cy, r]];
   for (let i = 0; i < 4; i++) {
     const ang = rnd() * Math.PI * 2;
@@ -263,7 +281,11 @@ export function paintProp(kind: string, seed: number): { buf: PixelBuffer; ax: n
           for (let x = -half; x <= half; x++) {
             const edge = Math.abs(x) === half || j === 13;
             const lit = -x / Math.max(1, half) - j / 14 + (rnd() - 0.5) * 0.4;
-            b.set(14 + x, top + j, edge ? "#1d3f33" : lit > 0.35 ? greens[3] : lit > -0.1 ? greens[2] : lit > -0.6 ? greens[1] : greens[0]);
+            b.set(
+              14 + x,
+              top + j,
+              edge ? "#1d3f33" : lit > 0.35 ? greens[3] : lit > -0.1 ? greens[2] : lit > -0.6 ? greens[1] : greens[0],
+            );
           }
         }
       }

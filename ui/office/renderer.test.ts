@@ -47,7 +47,10 @@ function flatFloors(art: OfficeArt): OfficeArt {
 function setup(options: { art?: OfficeArt; random?: () => number; agents?: number; size?: [number, number] } = {}) {
   const h = new WorldHarness();
   if (options.agents) {
-    h.snapshot(Array.from({ length: options.agents }, (_, i) => ({ id: `a${i}`, role: "Dev", status: "working" })), { isDeploying: true });
+    h.snapshot(
+      Array.from({ length: options.agents }, (_, i) => ({ id: `a${i}`, role: "Dev", status: "working" })),
+      { isDeploying: true },
+    );
     h.run(3000);
   }
   const art = options.art ?? flatFloors(createOfficeArt({ canvasFactory: bufferCanvasFactory }));
@@ -67,7 +70,13 @@ function setup(options: { art?: OfficeArt; random?: () => number; agents?: numbe
 }
 
 /** A character the renderer can draw, placed by hand. */
-function fakeChar(art: OfficeArt, id: string, x: number, y: number, extra: Partial<OfficeCharacter> = {}): OfficeCharacter {
+function fakeChar(
+  art: OfficeArt,
+  id: string,
+  x: number,
+  y: number,
+  extra: Partial<OfficeCharacter> = {},
+): OfficeCharacter {
   return {
     id,
     appearance: art.appearanceFromSeed(art.hash32(id)),
@@ -99,7 +108,13 @@ describe("OfficeRenderer", () => {
     const { renderer } = setup();
     renderer.sync();
     expect(renderer.base).not.toBeNull();
-    expect([...renderer.areas.keys()]).toEqual(["core:recepcao", "core:banheiros", "core:copa", "core:lounge", "core:corredor"]);
+    expect([...renderer.areas.keys()]).toEqual([
+      "core:recepcao",
+      "core:banheiros",
+      "core:copa",
+      "core:lounge",
+      "core:corredor",
+    ]);
     expect(renderer.elevatorVis.map((w) => w.kind)).toEqual(["elevator", "elevator"]);
     const reception = renderer.areas.get("core:recepcao")!;
     expect([reception.floor!.width, reception.walls!.height]).toEqual([256, 192 + 16]);
@@ -118,7 +133,8 @@ describe("OfficeRenderer", () => {
     renderer.camera.y = sofa.ay - 40;
     renderer.frame(h.now, 0.016, {}, {});
     const keys = renderer.ents.map((e) => [e.y, e.k]);
-    for (let i = 1; i < keys.length; i++) expect(keys[i][0] > keys[i - 1][0] || (keys[i][0] === keys[i - 1][0] && keys[i][1] >= keys[i - 1][1])).toBe(true);
+    for (let i = 1; i < keys.length; i++)
+      expect(keys[i][0] > keys[i - 1][0] || (keys[i][0] === keys[i - 1][0] && keys[i][1] >= keys[i - 1][1])).toBe(true);
     const at = (pred: (e: (typeof renderer.ents)[number]) => boolean) => renderer.ents.findIndex(pred);
     const front = at((e) => e.k === 1 && e.ref === sofa);
     expect(front).toBeGreaterThan(at((e) => e.k === 0 && e.ref === sofa));
@@ -134,8 +150,22 @@ describe("OfficeRenderer", () => {
     renderer.sync();
     renderer.frame(h.now, 0.016, {}, {});
     const head = renderer.heads.get("c")!;
-    const sprite = art.characterSprite({ appearance: (h.world.chars.get("c") as OfficeCharacter).appearance, dir: "down", pose: "stand", frame: 0, held: "none", seated: false });
-    expect(head).toMatchObject({ visible: true, x: 380, feetY: 230, bx: 380 - 12 + sprite.bounds!.x, bw: sprite.bounds!.w, y: 230 - 31 + sprite.bounds!.y });
+    const sprite = art.characterSprite({
+      appearance: (h.world.chars.get("c") as OfficeCharacter).appearance,
+      dir: "down",
+      pose: "stand",
+      frame: 0,
+      held: "none",
+      seated: false,
+    });
+    expect(head).toMatchObject({
+      visible: true,
+      x: 380,
+      feetY: 230,
+      bx: 380 - 12 + sprite.bounds!.x,
+      bw: sprite.bounds!.w,
+      y: 230 - 31 + sprite.bounds!.y,
+    });
     h.world.chars.delete("c");
     renderer.pruneHeads();
     expect(renderer.heads.has("c")).toBe(false);
@@ -143,7 +173,14 @@ describe("OfficeRenderer", () => {
 
   it(`draws at most ${MAX_ICONS} icons in a frame`, () => {
     const { art, renderer, h, canvas } = setup();
-    for (let i = 0; i < 300; i++) h.world.chars.set(`c${i}`, fakeChar(art, `c${i}`, 300 + (i % 30) * 5, 200 + Math.floor(i / 30) * 6, { icon: "star", iconAt: h.now - 1000 }));
+    for (let i = 0; i < 300; i++)
+      h.world.chars.set(
+        `c${i}`,
+        fakeChar(art, `c${i}`, 300 + (i % 30) * 5, 200 + Math.floor(i / 30) * 6, {
+          icon: "star",
+          iconAt: h.now - 1000,
+        }),
+      );
     renderer.sync();
     renderer.frame(h.now, 0.016, {}, {});
     const star = art.iconSprite("star").canvas;
@@ -190,7 +227,9 @@ describe("OfficeRenderer", () => {
     expect(desk.states[0]).toBeNull();
     expect(renderer.ents.some((e) => e.ref === desk)).toBe(false);
     const plant = reception.furniture.find((f) => f.kind === "plant_tall")!;
-    expect(canvas.recorder.images).toContain(real.furnitureSprites("plant_tall", plant.variant, 0, { seed: plant.seed }).base.canvas);
+    expect(canvas.recorder.images).toContain(
+      real.furnitureSprites("plant_tall", plant.variant, 0, { seed: plant.seed }).base.canvas,
+    );
     expect(renderer.signRect(reception)).toBeNull();
   });
 
@@ -212,16 +251,26 @@ describe("OfficeRenderer", () => {
     const room = [...h.world.rooms.values()][0];
     const view = renderer.areas.get(room.layout.id)!;
     const desks = view.furniture.filter((f) => f.kind === "desk");
-    const mode = (f: (typeof desks)[number]) => (renderer as unknown as { deskMode: (f: unknown, v: unknown, n: number) => string }).deskMode(f, view, h.now);
+    const mode = (f: (typeof desks)[number]) =>
+      (renderer as unknown as { deskMode: (f: unknown, v: unknown, n: number) => string }).deskMode(f, view, h.now);
     const owned = desks.filter((f) => [...h.world.chars.values()].some((c) => c.homeSpot === f.seatSpot));
-    expect(desks.filter((f) => !owned.includes(f)).map(mode).every((m) => m === "off")).toBe(true);
+    expect(
+      desks
+        .filter((f) => !owned.includes(f))
+        .map(mode)
+        .every((m) => m === "off"),
+    ).toBe(true);
     room.setLight(false, h.now - 60000);
     expect(desks.map(mode).every((m) => m === "off")).toBe(true);
   });
 });
 
 describe("the optional wall art", () => {
-  const response = (body: unknown, type = "application/json", ok = true) => ({ ok, headers: { get: () => type }, json: async () => body });
+  const response = (body: unknown, type = "application/json", ok = true) => ({
+    ok,
+    headers: { get: () => type },
+    json: async () => body,
+  });
   const images = new Map([
     ["/assets/art/sea.png", { width: 44, height: 20 }],
     ["/assets/poster.png", { width: 12, height: 16 }],
@@ -243,12 +292,21 @@ describe("the optional wall art", () => {
       brand: { signage: { file: "brand.png" } },
     };
     const assets = await loadOfficeAssets(async () => response(manifest), load);
-    expect(assets!.wallArt.map((a) => [a.id, a.tiles])).toEqual([["a", 4], ["b", 1], ["f", 3]]);
+    expect(assets!.wallArt.map((a) => [a.id, a.tiles])).toEqual([
+      ["a", 4],
+      ["b", 1],
+      ["f", 3],
+    ]);
     expect(assets!.signage).toEqual({ width: 160, height: 40 });
   });
 
   it.each([
-    ["a failing request", async () => { throw new Error("offline"); }],
+    [
+      "a failing request",
+      async () => {
+        throw new Error("offline");
+      },
+    ],
     ["a non-success status", async () => response({}, "application/json", false)],
     ["a content type without json", async () => response({}, "text/html")],
   ])("yields no assets on %s", async (_, fetchFn) => {
@@ -287,7 +345,14 @@ describe("the restroom mirror", () => {
     renderer.camera.x = mirror.cx;
     renderer.camera.y = mirror.baseY;
     renderer.frame(h.now, 0.016, {}, {});
-    const reflection = art.characterSprite({ appearance: c.appearance, dir: "down", pose: "stand", frame: 0, held: "none", seated: false }).canvas;
+    const reflection = art.characterSprite({
+      appearance: c.appearance,
+      dir: "down",
+      pose: "stand",
+      frame: 0,
+      held: "none",
+      seated: false,
+    }).canvas;
     expect(canvas.recorder.images.filter((i) => i === reflection)).toHaveLength(1);
     h.world.chars.set("vain", fakeChar(art, "vain", mirror.cx, mirror.baseY + 40, { dir: "up" }));
     canvas.recorder.images.length = 0;

@@ -8,7 +8,16 @@ import type { Rect, Sprite } from "./art/core";
 import { type ArtCanvas, type ArtContext, type CanvasFactory, domCanvasFactory } from "./art/surface";
 import type { OfficeCamera } from "./camera";
 import type { OfficeCharacter } from "./character";
-import { type ExteriorPlan, type PlotGarden, type Prop, carSprite, exteriorPlan, groundShadow, plotGarden, propSprite } from "./exterior";
+import {
+  type ExteriorPlan,
+  type PlotGarden,
+  type Prop,
+  carSprite,
+  exteriorPlan,
+  groundShadow,
+  plotGarden,
+  propSprite,
+} from "./exterior";
 import type { AreaLayout, Wall, WallItem } from "./layout";
 import type { OfficeRoom } from "./rooms";
 import type { OfficeWorld } from "./world";
@@ -189,7 +198,13 @@ export class OfficeRenderer {
   private readonly factory: CanvasFactory;
   private view: Rect = { x: 0, y: 0, w: 0, h: 0 };
 
-  constructor(canvas: RenderCanvas, art: OfficeArt, sim: OfficeWorld, camera: OfficeCamera, options: RendererOptions = {}) {
+  constructor(
+    canvas: RenderCanvas,
+    art: OfficeArt,
+    sim: OfficeWorld,
+    camera: OfficeCamera,
+    options: RendererOptions = {},
+  ) {
     this.canvas = canvas;
     this.art = art;
     this.sim = sim;
@@ -235,7 +250,8 @@ export class OfficeRenderer {
       const id = room.layout.id;
       present.add(id);
       const view = this.areas.get(id);
-      if (!view || view.layout !== room.layout || view.version !== room.version || newAssets) this.areas.set(id, this.buildArea(room.layout, room));
+      if (!view || view.layout !== room.layout || view.version !== room.version || newAssets)
+        this.areas.set(id, this.buildArea(room.layout, room));
       else view.room = room;
     }
     for (const [id, view] of this.areas) if (view.room && !present.has(id)) this.areas.delete(id);
@@ -278,7 +294,16 @@ export class OfficeRenderer {
     }
     for (const g of this.shells) {
       for (const w of g.windows) {
-        this.shellWindows.push({ id: w.id, kind: w.kind, seed: this.art.hash32(w.id), cx: w.cx, baseY: w.baseY, on: "face", order: 0, areaId: "shell:" + g.slot });
+        this.shellWindows.push({
+          id: w.id,
+          kind: w.kind,
+          seed: this.art.hash32(w.id),
+          cx: w.cx,
+          baseY: w.baseY,
+          on: "face",
+          order: 0,
+          areaId: "shell:" + g.slot,
+        });
       }
     }
     if (!made) {
@@ -315,7 +340,9 @@ export class OfficeRenderer {
 
   /** The clear colour: 0.8 of the grounds' top-left average and 0.2 of a dark green; null when pixels can't be read. */
   private averageClear(ctx: RenderContext): string | null {
-    const read = (ctx as unknown as { getImageData?: (x: number, y: number, w: number, h: number) => { data: Uint8ClampedArray } }).getImageData;
+    const read = (
+      ctx as unknown as { getImageData?: (x: number, y: number, w: number, h: number) => { data: Uint8ClampedArray } }
+    ).getImageData;
     if (!read) return null;
     const image = guard(() => read.call(ctx, 0, 0, 64, 64));
     if (!image) return null;
@@ -361,7 +388,18 @@ export class OfficeRenderer {
 
   private buildArea(layout: AreaLayout, room: OfficeRoom | null): AreaView {
     const px = { x: layout.rect.x * 16, y: layout.rect.y * 16, w: layout.rect.w * 16, h: layout.rect.h * 16 };
-    const view: AreaView = { id: layout.id, layout, room, px, floor: null, walls: null, furniture: [], wallItems: [], sign: null, version: room?.version ?? 0 };
+    const view: AreaView = {
+      id: layout.id,
+      layout,
+      room,
+      px,
+      floor: null,
+      walls: null,
+      furniture: [],
+      wallItems: [],
+      sign: null,
+      version: room?.version ?? 0,
+    };
     const floor = this.offscreen(px.w, px.h);
     if (floor) {
       const { ctx } = floor;
@@ -398,7 +436,17 @@ export class OfficeRenderer {
       view.walls = walls.canvas;
     }
     for (const item of layout.wallItems) {
-      const entry: WallItemEntry = { id: item.id, kind: item.kind, variant: item.variant, seed: this.art.hash32(item.id), cx: item.cx, baseY: item.baseY, on: item.on, order: item.order, areaId: layout.id };
+      const entry: WallItemEntry = {
+        id: item.id,
+        kind: item.kind,
+        variant: item.variant,
+        seed: this.art.hash32(item.id),
+        cx: item.cx,
+        baseY: item.baseY,
+        on: item.on,
+        order: item.order,
+        areaId: layout.id,
+      };
       if (item.kind === "sign") view.sign = entry;
       else if (LIVE_WALL_ITEMS.has(item.kind)) view.wallItems.push(entry);
       else if (walls) this.bakeWallItem(walls.ctx, item, entry.seed);
@@ -433,9 +481,15 @@ export class OfficeRenderer {
     if ((kind === "poster" || kind === "painting") && art.length) {
       const tiles = kind === "poster" ? 1 : 2;
       let pool = art.filter((a) => a.kind === kind && a.tiles === tiles);
-      if (kind === "poster" && pool.some((a) => a.variant === item.variant)) pool = pool.filter((a) => a.variant === item.variant);
+      if (kind === "poster" && pool.some((a) => a.variant === item.variant))
+        pool = pool.filter((a) => a.variant === item.variant);
       const pick = pool.length ? pool[seed % pool.length] : null;
-      const img = pick ? ((item.on === "face" ? (pick.framed ?? (kind === "poster" ? pick.image : null)) : null) as { width: number; height: number } | null) : null;
+      const img = pick
+        ? ((item.on === "face" ? (pick.framed ?? (kind === "poster" ? pick.image : null)) : null) as {
+            width: number;
+            height: number;
+          } | null)
+        : null;
       if (pick && img && item.on === "face") {
         const x = Math.round(item.cx - img.width / 2);
         const y = item.baseY - 28;
@@ -450,13 +504,29 @@ export class OfficeRenderer {
       const p = this.placeWallSprite(ctx, sprite, item);
       const image = pick?.image as { width: number; height: number } | undefined;
       if (kind === "painting" && image) {
-        const r = sprite.rects?.art ?? (sprite.bounds ? { x: sprite.bounds.x + 2, y: sprite.bounds.y + 2, w: sprite.bounds.w - 4, h: sprite.bounds.h - 4 } : null);
+        const r =
+          sprite.rects?.art ??
+          (sprite.bounds
+            ? { x: sprite.bounds.x + 2, y: sprite.bounds.y + 2, w: sprite.bounds.w - 4, h: sprite.bounds.h - 4 }
+            : null);
         if (r) {
           const w = Math.min(r.w, image.width);
           const h = Math.min(r.h, image.height);
           const sx = Math.floor((image.width - w) / 2);
           const sy = Math.floor((image.height - h) / 2);
-          guard(() => ctx.drawImage(image, sx, sy, w, h, p.x + r.x + Math.floor((r.w - w) / 2), p.y + r.y + Math.floor((r.h - h) / 2), w, h));
+          guard(() =>
+            ctx.drawImage(
+              image,
+              sx,
+              sy,
+              w,
+              h,
+              p.x + r.x + Math.floor((r.w - w) / 2),
+              p.y + r.y + Math.floor((r.h - h) / 2),
+              w,
+              h,
+            ),
+          );
         }
       }
       return;
@@ -466,7 +536,10 @@ export class OfficeRenderer {
   }
 
   /** A wall sprite: its anchor on (cx, baseY) on a face wall; its opaque bounds centred on (cx, baseY - 7) on a south wall. */
-  private wallSpritePos(sprite: Sprite, item: { cx: number; baseY: number; on: "face" | "south" }): { x: number; y: number } {
+  private wallSpritePos(
+    sprite: Sprite,
+    item: { cx: number; baseY: number; on: "face" | "south" },
+  ): { x: number; y: number } {
     if (item.on === "south") {
       const b = sprite.bounds ?? { x: 0, y: 0, w: sprite.canvas.width, h: sprite.canvas.height };
       return { x: Math.round(item.cx - b.x - b.w / 2), y: Math.round(item.baseY - 7 - b.y - b.h / 2) };
@@ -474,7 +547,12 @@ export class OfficeRenderer {
     return { x: Math.round(item.cx - sprite.ax), y: Math.round(item.baseY - sprite.ay) };
   }
 
-  private placeWallSprite(ctx: ArtContext, sprite: Sprite, item: { cx: number; baseY: number; on: "face" | "south" }, dy = 0): { x: number; y: number } {
+  private placeWallSprite(
+    ctx: ArtContext,
+    sprite: Sprite,
+    item: { cx: number; baseY: number; on: "face" | "south" },
+    dy = 0,
+  ): { x: number; y: number } {
     const p = this.wallSpritePos(sprite, item);
     this.blit(ctx, sprite, p.x, p.y + dy);
     return { x: p.x, y: p.y + dy };
@@ -483,7 +561,18 @@ export class OfficeRenderer {
   private blit(ctx: ArtContext, sprite: Sprite, x: number, y: number, scale = 1, ax = 0, ay = 0): void {
     const c = sprite.canvas;
     if (scale === 1) ctx.drawImage(c, 0, 0, c.width, c.height, Math.round(x), Math.round(y), c.width, c.height);
-    else ctx.drawImage(c, 0, 0, c.width, c.height, ax + (x - ax) * scale, ay + (y - ay) * scale, c.width * scale, c.height * scale);
+    else
+      ctx.drawImage(
+        c,
+        0,
+        0,
+        c.width,
+        c.height,
+        ax + (x - ax) * scale,
+        ay + (y - ay) * scale,
+        c.width * scale,
+        c.height * scale,
+      );
   }
 
   roomInSlot(slot: number): OfficeRoom | null {
@@ -502,7 +591,11 @@ export class OfficeRenderer {
     const sprite = this.signSprite(view);
     if (!sprite || !view.sign) return null;
     const p = this.wallSpritePos(sprite, view.sign);
-    const r = sprite.rects?.sign ?? (sprite.bounds ? { x: sprite.bounds.x + 3, y: sprite.bounds.y + 3, w: sprite.bounds.w - 6, h: sprite.bounds.h - 6 } : null);
+    const r =
+      sprite.rects?.sign ??
+      (sprite.bounds
+        ? { x: sprite.bounds.x + 3, y: sprite.bounds.y + 3, w: sprite.bounds.w - 6, h: sprite.bounds.h - 6 }
+        : null);
     return r ? { x: p.x + r.x, y: p.y + r.y, w: r.w, h: r.h } : null;
   }
 
@@ -538,7 +631,8 @@ export class OfficeRenderer {
       const sy = Math.max(0, Math.floor(y0 - this.baseY) - 1);
       const ex = Math.min(this.base.width, Math.ceil(x0 + this.view.w - this.baseX) + 3);
       const ey = Math.min(this.base.height, Math.ceil(y0 + this.view.h - this.baseY) + 3);
-      if (ex > sx && ey > sy) ctx.drawImage(this.base, sx, sy, ex - sx, ey - sy, this.baseX + sx, this.baseY + sy, ex - sx, ey - sy);
+      if (ex > sx && ey > sy)
+        ctx.drawImage(this.base, sx, sy, ex - sx, ey - sy, this.baseX + sx, this.baseY + sy, ex - sx, ey - sy);
     }
     if (this.hourOverride !== null) {
       const h = Math.floor(this.hourOverride);
@@ -555,19 +649,38 @@ export class OfficeRenderer {
       if (!overlaps({ x: w.cx - 24, y: w.baseY - 40, w: 48, h: 44 }, this.view)) continue;
       this.drawLiveWallItem(w, null, now, hour, 0);
     }
-    const views = [...this.areas.values()].filter((v) => overlaps({ x: v.px.x, y: v.px.y - 16, w: v.px.w, h: v.px.h + 16 }, this.view));
-    for (const v of views) if (v.floor) ctx.drawImage(v.floor, 0, 0, v.floor.width, v.floor.height, v.px.x, v.px.y, v.px.w, v.px.h);
+    const views = [...this.areas.values()].filter((v) =>
+      overlaps({ x: v.px.x, y: v.px.y - 16, w: v.px.w, h: v.px.h + 16 }, this.view),
+    );
+    for (const v of views)
+      if (v.floor) ctx.drawImage(v.floor, 0, 0, v.floor.width, v.floor.height, v.px.x, v.px.y, v.px.w, v.px.h);
     for (const v of views) {
-      if (v.walls) ctx.drawImage(v.walls, 0, 0, v.walls.width, v.walls.height, v.px.x, v.px.y - 16, v.walls.width, v.walls.height);
+      if (v.walls)
+        ctx.drawImage(v.walls, 0, 0, v.walls.width, v.walls.height, v.px.x, v.px.y - 16, v.walls.width, v.walls.height);
       for (const item of v.wallItems) this.drawLiveWallItem(item, v, now, hour, 0);
-      const signage = v.id === "core:recepcao" && !v.room ? (this.assets?.signage as { width: number; height: number } | undefined) : undefined;
+      const signage =
+        v.id === "core:recepcao" && !v.room
+          ? (this.assets?.signage as { width: number; height: number } | undefined)
+          : undefined;
       if (signage && v.sign) {
         const k = Math.min(80 / signage.width, 24 / signage.height);
         const scale = k >= 1 ? Math.floor(k) : k;
         const w = signage.width * scale;
         const h = signage.height * scale;
         ctx.imageSmoothingEnabled = scale < 1;
-        guard(() => ctx.drawImage(signage, 0, 0, signage.width, signage.height, Math.round(v.sign!.cx - w / 2), Math.round(v.sign!.baseY - 8 - h), w, h));
+        guard(() =>
+          ctx.drawImage(
+            signage,
+            0,
+            0,
+            signage.width,
+            signage.height,
+            Math.round(v.sign!.cx - w / 2),
+            Math.round(v.sign!.baseY - 8 - h),
+            w,
+            h,
+          ),
+        );
         ctx.imageSmoothingEnabled = false;
       } else {
         const sign = this.signSprite(v);
@@ -619,16 +732,33 @@ export class OfficeRenderer {
     this.blit(ctx, sprite, p.x, p.y);
     if (item.kind === "clock") {
       const face = sprite.rects?.face;
-      if (face) guard(() => this.art.drawClock(ctx, { x: p.x + face.x, y: p.y + face.y, w: face.w, h: face.h }, this.date));
+      if (face)
+        guard(() => this.art.drawClock(ctx, { x: p.x + face.x, y: p.y + face.y, w: face.w, h: face.h }, this.date));
     } else if (item.kind === "whiteboard") {
       const board = sprite.rects?.board;
-      if (board) guard(() => this.art.drawBoard(ctx, { x: p.x + board.x, y: p.y + board.y, w: board.w, h: board.h }, view?.room?.board ?? [], now));
+      if (board)
+        guard(() =>
+          this.art.drawBoard(
+            ctx,
+            { x: p.x + board.x, y: p.y + board.y, w: board.w, h: board.h },
+            view?.room?.board ?? [],
+            now,
+          ),
+        );
     } else if (item.kind === "tv") {
       const tv = sprite.rects?.tv;
       if (tv) {
         const live = guard(() => this.sim.social.tvScreen());
         const mode = live ? live.mode : TV_CYCLE[Math.floor(now / 9000) % 4];
-        guard(() => this.art.drawScreen(ctx, { x: p.x + tv.x, y: p.y + tv.y, w: tv.w, h: tv.h }, mode, now, live ? live.seed : item.seed));
+        guard(() =>
+          this.art.drawScreen(
+            ctx,
+            { x: p.x + tv.x, y: p.y + tv.y, w: tv.w, h: tv.h },
+            mode,
+            now,
+            live ? live.seed : item.seed,
+          ),
+        );
       }
     } else if (item.kind === "mirror") {
       const glass = sprite.rects?.glass;
@@ -655,8 +785,19 @@ export class OfficeRenderer {
       if (below < 14 || below > 30) continue;
       const grooming = c.pose === "groom";
       const pose = grooming ? "groom" : "stand";
-      const frame = Math.floor(c.animT / Math.max(30, this.art.poseFrameDuration(pose))) % Math.max(1, this.art.poseFrameCount(pose));
-      const sprite = guard(() => this.art.characterSprite({ appearance: c.appearance, dir: "down", pose, frame, held: grooming ? c.held : "none", seated: false }));
+      const frame =
+        Math.floor(c.animT / Math.max(30, this.art.poseFrameDuration(pose))) %
+        Math.max(1, this.art.poseFrameCount(pose));
+      const sprite = guard(() =>
+        this.art.characterSprite({
+          appearance: c.appearance,
+          dir: "down",
+          pose,
+          frame,
+          held: grooming ? c.held : "none",
+          seated: false,
+        }),
+      );
       if (!sprite) return;
       const x = Math.round(glass.x + glass.w / 2 - sprite.ax);
       const y = glass.y - 6;
@@ -683,7 +824,8 @@ export class OfficeRenderer {
   }
 
   private pair(f: FurnitureEntry, state: number) {
-    if (f.states[state] === undefined) f.states[state] = guard(() => this.art.furnitureSprites(f.kind, f.variant, state, { seed: f.seed }));
+    if (f.states[state] === undefined)
+      f.states[state] = guard(() => this.art.furnitureSprites(f.kind, f.variant, state, { seed: f.seed }));
     return f.states[state] ?? null;
   }
 
@@ -709,7 +851,17 @@ export class OfficeRenderer {
     for (const c of this.sim.chars.values()) {
       let head = this.heads.get(c.id);
       if (!head) {
-        head = { x: c.x, y: c.y - 26, feetY: c.y, visible: false, bx: c.x - 7, by: c.y - 26, bw: 14, bh: 26, depth: c.y };
+        head = {
+          x: c.x,
+          y: c.y - 26,
+          feetY: c.y,
+          visible: false,
+          bx: c.x - 7,
+          by: c.y - 26,
+          bw: 14,
+          bh: 26,
+          depth: c.y,
+        };
         this.heads.set(c.id, head);
       }
       head.visible = false;
@@ -748,7 +900,8 @@ export class OfficeRenderer {
       if (scale < 0.02) continue;
       for (const p of g.props) if (propInView(p)) this.entity(3, p.y, p, null, scale);
     }
-    for (const car of this.cars) if (overlaps({ x: car.x - 24, y: car.y - 24, w: 48, h: 28 }, this.view)) this.entity(4, car.y, car, null);
+    for (const car of this.cars)
+      if (overlaps({ x: car.x - 24, y: car.y - 24, w: 48, h: 28 }, this.view)) this.entity(4, car.y, car, null);
   }
 
   private drawEntity(e: Entity, now: number, selection: Selection): void {
@@ -767,20 +920,34 @@ export class OfficeRenderer {
         if (e.k !== 0) return;
         if (f.kind === "desk" && sprite.rects?.screen) {
           const r = sprite.rects.screen;
-          guard(() => this.art.drawScreen(ctx, { x: x + r.x, y: y + r.y, w: r.w, h: r.h }, this.deskMode(f, e.area, now), now, f.seed));
+          guard(() =>
+            this.art.drawScreen(
+              ctx,
+              { x: x + r.x, y: y + r.y, w: r.w, h: r.h },
+              this.deskMode(f, e.area, now),
+              now,
+              f.seed,
+            ),
+          );
         } else if (f.kind === "coffee_machine" && state === 1) {
           const top = y + (sprite.bounds?.y ?? 0);
           for (let i = 0; i < 3; i++) {
             const p = (((now / 900 + i / 3 + (f.seed % 7) / 7) % 1) + 1) % 1;
             ctx.globalAlpha = 0.75 * (1 - p);
             ctx.fillStyle = "#ffffff";
-            ctx.fillRect(Math.round(f.ax - 1 + 1.5 * Math.sin(6 * p + 2 * i) + (i - 1)), Math.round(top + 2 - 9 * p), 1, 2);
+            ctx.fillRect(
+              Math.round(f.ax - 1 + 1.5 * Math.sin(6 * p + 2 * i) + (i - 1)),
+              Math.round(top + 2 - 9 * p),
+              1,
+              2,
+            );
           }
           ctx.globalAlpha = 1;
         } else if (f.kind === "arcade" && sprite.rects?.screen) {
           const seed = guard(() => this.sim.social.arcadeSeed());
           const r = sprite.rects.screen;
-          if (seed !== null && seed !== undefined) guard(() => this.art.drawScreen(ctx, { x: x + r.x, y: y + r.y, w: r.w, h: r.h }, "game", now, seed));
+          if (seed !== null && seed !== undefined)
+            guard(() => this.art.drawScreen(ctx, { x: x + r.x, y: y + r.y, w: r.w, h: r.h }, "game", now, seed));
         }
         return;
       }
@@ -822,16 +989,42 @@ export class OfficeRenderer {
     const a = Math.round(c.x + c.offX);
     const o = Math.round(c.y + c.offY);
     ctx.globalAlpha = c.alpha;
-    if (selection.agent === c.id || selection.hover === c.id) this.ring(a, o, selection.agent === c.id ? 1 + 0.08 * Math.sin(now / 220) : 1, selection.agent === c.id ? "#7fe3ff" : "#ffffff", selection.agent === c.id ? 0.95 : 0.6);
+    if (selection.agent === c.id || selection.hover === c.id)
+      this.ring(
+        a,
+        o,
+        selection.agent === c.id ? 1 + 0.08 * Math.sin(now / 220) : 1,
+        selection.agent === c.id ? "#7fe3ff" : "#ffffff",
+        selection.agent === c.id ? 0.95 : 0.6,
+      );
     ctx.globalAlpha = c.alpha;
     if (!c.seated) {
       const shadow = guard(() => groundShadow(this.art.env));
       if (shadow) this.blit(ctx, shadow, a - shadow.ax, o - shadow.ay);
     }
-    const frame = (pose: string) => Math.floor(c.animT / Math.max(30, this.art.poseFrameDuration(pose))) % Math.max(1, this.art.poseFrameCount(pose));
-    let sprite = guard(() => this.art.characterSprite({ appearance: c.appearance, dir: c.dir, pose: c.pose, frame: frame(c.pose), held: c.held, seated: c.seated }));
+    const frame = (pose: string) =>
+      Math.floor(c.animT / Math.max(30, this.art.poseFrameDuration(pose))) % Math.max(1, this.art.poseFrameCount(pose));
+    let sprite = guard(() =>
+      this.art.characterSprite({
+        appearance: c.appearance,
+        dir: c.dir,
+        pose: c.pose,
+        frame: frame(c.pose),
+        held: c.held,
+        seated: c.seated,
+      }),
+    );
     if (!sprite && (c.pose === "wait" || c.held === "popcorn")) {
-      sprite = guard(() => this.art.characterSprite({ appearance: c.appearance, dir: c.dir, pose: "sit", frame: frame("sit"), held: "none", seated: c.seated }));
+      sprite = guard(() =>
+        this.art.characterSprite({
+          appearance: c.appearance,
+          dir: c.dir,
+          pose: "sit",
+          frame: frame("sit"),
+          held: "none",
+          seated: c.seated,
+        }),
+      );
     }
     const head = this.heads.get(c.id)!;
     if (sprite) {
@@ -859,7 +1052,10 @@ export class OfficeRenderer {
       icon.y = head.y - 2;
       icon.name = c.icon;
       icon.alpha = c.alpha;
-      icon.bounce = c.icon === "zzz" ? Math.round(1.5 * Math.sin(now / 500)) : Math.round(Math.max(0, 1 - (now - c.iconAt) / 250) * 4);
+      icon.bounce =
+        c.icon === "zzz"
+          ? Math.round(1.5 * Math.sin(now / 500))
+          : Math.round(Math.max(0, 1 - (now - c.iconAt) / 250) * 4);
     }
   }
 
@@ -944,7 +1140,10 @@ export class OfficeRenderer {
 
 /** Loads the optional wall art: "/assets/manifest.json" and its images. Any failure means no assets. */
 export async function loadOfficeAssets(
-  fetchFn: (url: string, init: { cache: "no-store"; signal?: AbortSignal }) => Promise<{ ok: boolean; headers: { get(name: string): string | null }; json(): Promise<unknown> }>,
+  fetchFn: (
+    url: string,
+    init: { cache: "no-store"; signal?: AbortSignal },
+  ) => Promise<{ ok: boolean; headers: { get(name: string): string | null }; json(): Promise<unknown> }>,
   loadImage: (url: string) => Promise<{ width: number } | null>,
   signal?: AbortSignal,
 ): Promise<OfficeAssets | null> {
@@ -952,7 +1151,10 @@ export async function loadOfficeAssets(
     const res = await fetchFn("/assets/manifest.json", { cache: "no-store", signal });
     if (!res.ok || !(res.headers.get("content-type") ?? "").includes("json")) return null;
     const manifest = (await res.json()) as { wallArt?: unknown; brand?: { signage?: { file?: unknown } } };
-    const url = (file: unknown): string | null => (typeof file === "string" && file.length > 0 && !file.includes("..") ? "/assets/" + file.replace(/^\/+/, "") : null);
+    const url = (file: unknown): string | null =>
+      typeof file === "string" && file.length > 0 && !file.includes("..")
+        ? "/assets/" + file.replace(/^\/+/, "")
+        : null;
     const image = async (file: unknown) => {
       const u = url(file);
       if (!u) return null;
@@ -961,11 +1163,19 @@ export async function loadOfficeAssets(
     };
     const wallArt: WallArtEntry[] = [];
     for (const raw of Array.isArray(manifest.wallArt) ? manifest.wallArt : []) {
-      const e = raw as { id?: unknown; kind?: unknown; file?: unknown; tiles?: unknown; variant?: unknown; framed?: { file?: unknown } };
+      const e = raw as {
+        id?: unknown;
+        kind?: unknown;
+        file?: unknown;
+        tiles?: unknown;
+        variant?: unknown;
+        framed?: { file?: unknown };
+      };
       if (e.kind !== "painting" && e.kind !== "poster") continue;
       const img = await image(e.file);
       if (!img) continue;
-      const tiles = typeof e.tiles === "number" && e.tiles > 0 ? e.tiles : e.kind === "poster" ? 1 : img.width > 40 ? 4 : 2;
+      const tiles =
+        typeof e.tiles === "number" && e.tiles > 0 ? e.tiles : e.kind === "poster" ? 1 : img.width > 40 ? 4 : 2;
       const entry: WallArtEntry = { id: String(e.id ?? ""), kind: e.kind, image: img, tiles };
       if (typeof e.variant === "string") entry.variant = e.variant;
       const framed = e.framed ? await image(e.framed.file) : null;

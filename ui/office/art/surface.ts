@@ -232,7 +232,11 @@ export const bufferCanvasFactory: CanvasFactory = (w, h) => new BufferCanvas(w, 
 
 /** The window's canvases: an offscreen canvas where there is one, else a detached canvas element. */
 export const domCanvasFactory: CanvasFactory = (w, h) => {
-  if (typeof OffscreenCanvas !== "undefined") return new OffscreenCanvas(w, h) as unknown as ArtCanvas;
+  // Offscreen canvases blitted onto the page's canvas bring WebKitGTK's web process down (seen with its software
+  // renderer): sprites are plain detached canvas elements, and OffscreenCanvas serves only where there is no page.
+  if (typeof document === "undefined" && typeof OffscreenCanvas !== "undefined") {
+    return new OffscreenCanvas(w, h) as unknown as ArtCanvas;
+  }
   const canvas = document.createElement("canvas");
   canvas.width = w;
   canvas.height = h;
