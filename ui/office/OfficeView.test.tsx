@@ -19,6 +19,7 @@ vi.mock("./officeRuntime", () => ({
     focusAgent: (id: string) => engine.calls.push(`focus ${id}`),
     onSound: () => () => {},
     wakeUp: () => engine.calls.push("wake"),
+    setShown: (shown: boolean) => engine.calls.push(`shown ${shown}`),
     destroy: () => engine.calls.push("destroy"),
   }),
 }));

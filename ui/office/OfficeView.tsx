@@ -105,6 +105,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
       return;
     }
     engineRef.current = engine;
+    engine.setShown(live.current.isVisible);
     const offSelect = engine.onSelect((selection) => setSelected(selection?.type === "agent" ? selection.id : null));
     const offSound = engine.onSound((event) => {
       if (!live.current.soundOn || !live.current.isVisible) return;
@@ -126,6 +127,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
   }, [snapshot]);
 
   useEffect(() => {
+    engineRef.current?.setShown(isVisible);
     if (isVisible) engineRef.current?.wakeUp();
   }, [isVisible]);
 
