@@ -22,6 +22,7 @@ export interface GraphifyNetworkViewProps {
 
 /** Beyond this many nodes the network settles in view. */
 const LARGE_GRAPH = 1000;
+const CHUNK = 500;
 
 const options = {
   physics: {
@@ -57,6 +58,8 @@ export function GraphifyNetworkView({ graph, onOpenFile, onShowTree }: GraphifyN
   const [selected, setSelected] = useState<NetworkNode | null>(null);
   const [search, setSearch] = useState("");
   const [hidden, setHidden] = useState<Set<number>>(() => new Set());
+  const hiddenRef = useRef(hidden);
+  hiddenRef.current = hidden;
 
   const data = useMemo(() => networkData(graph), [graph]);
   const communities = useMemo(() => communityList(uniqueNodes(graph.nodes)), [graph]);
@@ -73,11 +76,13 @@ export function GraphifyNetworkView({ graph, onOpenFile, onShowTree }: GraphifyN
     loadVisNetwork()
       .then(({ Network, DataSet }) => {
         if (!live || !container.current) return;
-        const nodes = new DataSet<NetworkNode>(data.nodes);
+        const large = data.nodes.length > LARGE_GRAPH;
+        // A large graph comes in over several frames: its first drawing measures every label, which in one piece
+        // would hold the window for seconds.
+        const nodes = new DataSet<NetworkNode>(large ? data.nodes.slice(0, CHUNK) : data.nodes);
         const edges = new DataSet(data.edges);
         // A large graph settles in view instead: settling it first, out of sight, leaves the canvas empty for many
         // seconds, and the initial layout's clustering pass alone takes seconds on thousands of nodes, in one piece.
-        const large = data.nodes.length > LARGE_GRAPH;
         const layout = { improvedLayout: data.nodes.length <= 300 };
         const physics = large ? { ...options.physics, stabilization: { enabled: false } } : options.physics;
         // Straight edges draw faster than curved ones, which counts with thousands of them.
@@ -89,6 +94,15 @@ export function GraphifyNetworkView({ graph, onOpenFile, onShowTree }: GraphifyN
         );
         const stop = () => created.setOptions({ physics: { enabled: false } });
         if (large) {
+          let added = CHUNK;
+          const addMore = () => {
+            if (!live || added >= data.nodes.length) return;
+            const hiddenNow = hiddenRef.current;
+            nodes.add(data.nodes.slice(added, added + CHUNK).map((node) => ({ ...node, hidden: hiddenNow.has(node.community) })));
+            added += CHUNK;
+            requestAnimationFrame(() => setTimeout(addMore));
+          };
+          requestAnimationFrame(() => setTimeout(addMore));
           let frames = 0;
           created.on("afterDrawing", () => {
             frames += 1;
