@@ -30,7 +30,9 @@ test("the Redazir chat streams an answer with a diagram and a formula, and nothi
     const bubble = document.querySelector(answer);
     return {
       heading: bubble.querySelector("h2")?.textContent,
-      diagram: [...bubble.querySelectorAll("[data-testid=mermaid-diagram] svg .node")].map((node) => node.textContent.trim()),
+      diagram: [...bubble.querySelectorAll("[data-testid=mermaid-diagram] svg .node")].map((node) =>
+        node.textContent.trim(),
+      ),
       formula: !!bubble.querySelector(".katex .katex-html"),
       mathFont: document.fonts.check("16px KaTeX_Main"),
       links: [...bubble.querySelectorAll("a")].map((a) => [a.href, a.target, a.rel]),

@@ -12,7 +12,12 @@ const GRAPH = {
       community: 0,
       community_name: "Núcleo",
     })),
-    ...["render", "layout", "paint"].map((name) => ({ id: `ui.${name}`, label: name, source_file: `ui/${name}.tsx`, community: 1 })),
+    ...["render", "layout", "paint"].map((name) => ({
+      id: `ui.${name}`,
+      label: name,
+      source_file: `ui/${name}.tsx`,
+      community: 1,
+    })),
     { id: "x", label: '<img src=x onerror="window.breached=1">', source_file: "src/x.ts" },
     { id: "x", label: "again" },
   ],
@@ -61,9 +66,15 @@ test("the graph view shows the tree, runs graphify and draws its graph", async (
   await saveScreenshot(page, "graph-tree");
 
   await page.click("[data-testid=run-graphify-btn]");
-  await page.until(() => document.querySelector("[data-testid=graphify-network] footer")?.textContent === "9 nodes · 8 edges · 3 communities");
+  await page.until(
+    () =>
+      document.querySelector("[data-testid=graphify-network] footer")?.textContent ===
+      "9 nodes · 8 edges · 3 communities",
+  );
   await page.until(() => !!document.querySelector("[data-testid=graphify-canvas] canvas"));
-  await page.until(() => ![...document.querySelectorAll("div")].some((div) => div.textContent === "Carregando Graphify..."));
+  await page.until(
+    () => ![...document.querySelectorAll("div")].some((div) => div.textContent === "Carregando Graphify..."),
+  );
   assert.deepEqual(
     await page.evaluate(() =>
       [...document.querySelectorAll("[data-testid=graphify-network] label")].map((row) => row.textContent),

@@ -6,10 +6,11 @@ import { run } from "../../e2e/support/processes.mjs";
 import { openView } from "../../e2e/support/views.mjs";
 import { focused, press } from "../../e2e/support/windows.mjs";
 
-
 function print(what, unit, ours, peer, theirs) {
   const cell = (value) => value.toFixed(2).padStart(10);
-  console.log(`${what.padEnd(36)} velmora ${cell(ours)} ${unit.padEnd(6)} ${peer.padEnd(20)} ${cell(theirs)} ${unit.padEnd(6)} ratio ${(ours / theirs).toFixed(2)}`);
+  console.log(
+    `${what.padEnd(36)} velmora ${cell(ours)} ${unit.padEnd(6)} ${peer.padEnd(20)} ${cell(theirs)} ${unit.padEnd(6)} ratio ${(ours / theirs).toFixed(2)}`,
+  );
 }
 
 /** Starts counting the page's frames: the longest gap between two is the longest time the window stood still. */
@@ -45,10 +46,14 @@ async function editorFigures(t, bytes) {
   await press("ctrl+End");
   await page.evaluate(() => {
     window.latencies = [];
-    addEventListener("keydown", () => {
-      const pressed = performance.now();
-      requestAnimationFrame(() => setTimeout(() => latencies.push(performance.now() - pressed)));
-    }, true);
+    addEventListener(
+      "keydown",
+      () => {
+        const pressed = performance.now();
+        requestAnimationFrame(() => setTimeout(() => latencies.push(performance.now() - pressed)));
+      },
+      true,
+    );
   });
   await page.evaluate(watchFrames);
   await run("xdotool", "type", "--delay", "30", "const typed = 'in a large file';".repeat(2));
