@@ -1,3 +1,5 @@
+import { mkdirSync, writeFileSync } from "node:fs";
+import path from "node:path";
 import { PATIENCE_MS, waitFor } from "./wait.mjs";
 
 const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
@@ -70,5 +72,23 @@ export class Page {
   async click(selector) {
     const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
     await post(`${this.#session}/element/${element[ELEMENT_KEY]}/click`, {});
+  }
+
+  /** Real key presses into the element, as the user types them. */
+  async type(selector, text) {
+    const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
+    await post(`${this.#session}/element/${element[ELEMENT_KEY]}/value`, { text });
+  }
+
+  /** Saves what the window shows as build/screenshots/NAME.png, and answers the file's path. */
+  async screenshot(name) {
+    const response = await fetch(`${this.#session}/screenshot`);
+    const { value } = await response.json();
+    if (!response.ok) throw new Error(`${value.error}: ${value.message}`);
+    const folder = path.join(process.env.VELMORA_BIN, "..", "screenshots");
+    mkdirSync(folder, { recursive: true });
+    const file = path.join(folder, `${name}.png`);
+    writeFileSync(file, Buffer.from(value, "base64"));
+    return file;
   }
 }

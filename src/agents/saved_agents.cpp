@@ -23,9 +23,12 @@ void remove_agent(db::DbState& database, const std::string& id) {
 void clear_all_agents(db::DbState& database) {
   database.writer.with([](db::Connection& writer) {
     db::Transaction transaction(writer);
+    // A squad task logs under "<squad branch>:<task id>"; the logs of a recorded run stay for its report.
     writer.execute(
-        "DELETE FROM task_logs WHERE id IN (SELECT id FROM active_agents) "
-        "OR substr(id, instr(id, ':') + 1) IN (SELECT id FROM active_agents)");
+        "DELETE FROM task_logs WHERE (id IN (SELECT id FROM active_agents) "
+        "OR substr(id, instr(id, ':') + 1) IN (SELECT id FROM active_agents)) "
+        "AND NOT (instr(id, ':') > 0 AND substr(id, 1, instr(id, ':') - 1) IN "
+        "(SELECT branch_name FROM squad_runs UNION SELECT id FROM squad_runs))");
     writer.execute("DELETE FROM active_agents");
     transaction.commit();
   });

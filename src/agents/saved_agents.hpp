@@ -21,7 +21,7 @@ BOOST_DESCRIBE_STRUCT(SavedAgent, (), (id, role, folder, status))
 
 void save_agent(db::DbState& database, const std::string& id, const std::string& role, const std::string& folder);
 
-/// These also delete the agents' logs.
+/// These also delete the agents' logs; clearing them all keeps the logs of recorded squad runs.
 void remove_agent(db::DbState& database, const std::string& id);
 void clear_all_agents(db::DbState& database);
 

@@ -40,6 +40,20 @@ TEST_F(SavedAgents, TakeTheirLogsWithThemInBothIdForms) {
   EXPECT_EQ(saved(), "[]");
 }
 
+TEST_F(SavedAgents, ClearingThemAllKeepsTheLogsOfRecordedSquadRuns) {
+  save("x");
+  save("y");
+  call("create_squad_run",
+       {{"id", "squad-run-a"}, {"briefing", "b"}, {"squadName", "s"}, {"branchName", "squad-run-a"}, {"folder", "/p"}});
+  sql("INSERT INTO task_logs (id, log_chunk) VALUES ('squad-run-a:x', 'feito'), ('squad-run-b:x', ''), ('y', ''), "
+      "('squad-run-a:never-saved', '')");
+
+  call("clear_all_agents");
+  EXPECT_THAT(sql("SELECT id FROM task_logs ORDER BY rowid"), ElementsAre("squad-run-a:x", "squad-run-a:never-saved"));
+  EXPECT_EQ(saved(), "[]");
+  EXPECT_THAT(to_json_text(call("export_squad_report", {{"id", "squad-run-a"}})), testing::HasSubstr("feito"));
+}
+
 TEST_F(SavedAgents, AFailedRemovalLeavesTheAgent) {
   save("x");
   sql("DROP TABLE task_logs");

@@ -82,6 +82,7 @@ TEST_F(Commands, TheseRunAsTasks) {
       "read_dir(path text, root text?, depth uint64?)",
       "read_file(path text, root text?)",
       "read_mcp_config(folder text)",
+      "resolve_git_revision(folder text, rev text)",
       "restore_squad_stash(folder text, runId text)",
       "rollback_squad_run(folder text, branchName text)",
       "run_graphify(folder text)",

@@ -52,6 +52,16 @@ rt::Task<std::string> get_git_diff(std::string folder, std::optional<std::string
   co_return std::move(shown.out);
 }
 
+rt::Task<std::string> resolve_git_revision(std::string folder, std::string rev) {
+  const std::string revision(trim(rev));
+  if (!is_well_formed_revision(revision)) throw Error("Revisão Git inválida");
+  const std::string project = guards::validate_path(folder);
+
+  const rt::Output resolved =
+      require_ran(co_await read_git(project, {"rev-parse", "--quiet", "--verify", revision + "^{commit}"}));
+  co_return resolved.success() ? std::string(trim(resolved.out)) : std::string();
+}
+
 rt::Task<> git_checkout_time(std::string folder, std::string commit_hash) {
   const std::string revision(trim(commit_hash));
   if (!is_well_formed_revision(revision)) throw Error("Hash de commit inválido");

@@ -18,6 +18,9 @@ rt::Task<std::vector<std::string>> get_git_status(std::string folder);
 /// Without `rev`: what the last commit changed or, when that is nothing, the uncommitted changes.
 rt::Task<std::string> get_git_diff(std::string folder, std::optional<std::string> rev);
 
+/// The commit that a revision such as a branch names, as its full hash; empty when it names none.
+rt::Task<std::string> resolve_git_revision(std::string folder, std::string rev);
+
 /// Checks out a commit or a branch.
 rt::Task<> git_checkout_time(std::string folder, std::string commit_hash);
 

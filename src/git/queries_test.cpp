@@ -84,6 +84,24 @@ TEST_F(GitQueries, DiffRefusesAnOptionAsRevision) {
   EXPECT_FALSE(sandbox.exists("written"));
 }
 
+TEST_F(GitQueries, RevisionsResolveToTheirCommitOrToNothing) {
+  const auto resolve = [&](std::string rev) {
+    return call_text("resolve_git_revision", {{"folder", repo.path()}, {"rev", rev}});
+  };
+  const std::string first = resolve("main");
+  EXPECT_THAT(first, testing::MatchesRegex("[0-9a-f]{40}"));
+  repo.git({"branch", "squad-run-x"});
+  repo.commit("second.txt", "committed\n");
+  EXPECT_EQ(resolve(" squad-run-x\n"), first);
+  EXPECT_EQ(resolve("main~1"), first);
+  EXPECT_NE(resolve("main"), first);
+  for (const char* rev : {"no-such-branch", "main~9", "main..x"}) EXPECT_EQ(resolve(rev), "") << rev;
+  for (const char* rev : {"", "--all", "a b", "HEAD:README.md", "$(id)"}) {
+    EXPECT_EQ(refusal("resolve_git_revision", {{"folder", repo.path()}, {"rev", rev}}), "Revisão Git inválida") << rev;
+  }
+  EXPECT_EQ(call_text("resolve_git_revision", {{"folder", sandbox.make_directory("plain")}, {"rev", "main"}}), "");
+}
+
 TEST_F(GitQueries, CheckoutMovesToBranchesAndRevisions) {
   repo.git({"branch", "feature/ação_1.x-y"});
   repo.commit("README.md", "second\n");

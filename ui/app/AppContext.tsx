@@ -98,6 +98,30 @@ export interface AppContextValue {
 
 const AppContext = createContext<AppContextValue | null>(null);
 
+/**
+ * The newest values of what long-running flows check between their steps, as set, before React renders them: a
+ * squad run reads the session's cost right after the cost monitor changed it.
+ */
+export interface AppLiveState {
+  totalCost: () => number;
+  isDeploying: () => boolean;
+}
+
+const AppLiveContext = createContext<AppLiveState | null>(null);
+
+/** A state and its setter, whose newest value can be read at once. */
+function useLiveState<T>(initial: T): [T, Setter<T>, () => T] {
+  const [value, setValue] = useState(initial);
+  const latest = useRef(initial);
+  const set = useCallback<Setter<T>>((update) => {
+    const next = typeof update === "function" ? (update as (previous: T) => T)(latest.current) : update;
+    latest.current = next;
+    setValue(next);
+  }, []);
+  const read = useCallback(() => latest.current, []);
+  return [value, set, read];
+}
+
 /** The stored cost limit, or the default when it is missing, not a number or not above 0. */
 export function restoreCostLimit(stored: string | null): number {
   const limit = stored === null ? Number.NaN : Number.parseFloat(stored);
@@ -172,7 +196,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
     () => restoreModel(readKey(STORAGE_KEYS.model)),
     (value) => writeKey(STORAGE_KEYS.model, value),
   );
-  const [totalCost, setTotalCost] = useState(0);
+  const [totalCost, setTotalCost, readTotalCost] = useLiveState(0);
   const [costLimit, setCostLimit] = usePersisted(
     () => restoreCostLimit(readKey(STORAGE_KEYS.costLimit)),
     (value) => writeKey(STORAGE_KEYS.costLimit, String(value)),
@@ -185,7 +209,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
   const setPinnedFiles = useCallback<Setter<string[]>>((value) => {
     setPinnedFilesState((current) => [...new Set(typeof value === "function" ? value(current) : value)]);
   }, []);
-  const [isDeploying, setIsDeploying] = useState(false);
+  const [isDeploying, setIsDeploying, readIsDeploying] = useLiveState(false);
   const [squads, setSquads] = usePersisted(
     () => restoreSquads(readKey(STORAGE_KEYS.squads)),
     (value) => writeJson(STORAGE_KEYS.squads, value),
@@ -311,12 +335,27 @@ export function AppProvider({ children }: { children: ReactNode }) {
     ],
   );
 
-  return <AppContext.Provider value={value}>{children}</AppContext.Provider>;
+  const live = useMemo<AppLiveState>(
+    () => ({ totalCost: readTotalCost, isDeploying: readIsDeploying }),
+    [readTotalCost, readIsDeploying],
+  );
+
+  return (
+    <AppLiveContext.Provider value={live}>
+      <AppContext.Provider value={value}>{children}</AppContext.Provider>
+    </AppLiveContext.Provider>
+  );
 }
 
 /** The application's state; only below `AppProvider`. */
 export function useAppContext(): AppContextValue {
   const value = useContext(AppContext);
+  if (value === null) throw new Error("useAppContext must be used within AppProvider");
+  return value;
+}
+
+export function useAppLive(): AppLiveState {
+  const value = useContext(AppLiveContext);
   if (value === null) throw new Error("useAppContext must be used within AppProvider");
   return value;
 }

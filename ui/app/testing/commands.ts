@@ -73,6 +73,7 @@ export const COMMANDS: Record<string, Parameter[]> = {
   read_dir: [t("path"), to("root"), ["depth", "uint", "optional"]],
   read_file: [t("path"), to("root")],
   read_mcp_config: [t("folder")],
+  resolve_git_revision: [t("folder"), t("rev")],
   restore_squad_stash: [t("folder"), t("runId")],
   rollback_squad_run: [t("folder"), t("branchName")],
   run_graphify: [t("folder")],

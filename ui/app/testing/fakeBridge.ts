@@ -73,6 +73,7 @@ const DEFAULTS: Record<string, (args: Args) => unknown> = {
   get_git_branch: () => "main",
   get_git_status: () => [],
   get_git_diff: () => "",
+  resolve_git_revision: () => "",
   spawn_task: (args) => (typeof args.taskId === "string" && args.taskId.trim() ? args.taskId.trim() : uuid()),
   spawn_agent: (args) => (typeof args.id === "string" && args.id ? args.id : uuid()),
   init_squad_branch: (args) => `squad-run-${String(args.runId)}`,
@@ -248,9 +249,22 @@ export function installFakeBridge(): FakeBridge {
   return bridge;
 }
 
-/** Lets pending promise callbacks, and the React updates they cause, run to their end. */
+/**
+ * Lets pending promise callbacks, and the React updates they cause, run to their end. Inside act by default; a test
+ * of a long flow that the test drives step by step is simpler with `useRealRendering()`, where React renders on its own.
+ */
 export async function settle(rounds = 5): Promise<void> {
-  await act(async () => {
+  const wait = async () => {
     for (let i = 0; i < rounds; i++) await new Promise<void>((resolve) => setTimeout(resolve, 0));
-  });
+  };
+  if ((globalThis as { IS_REACT_ACT_ENVIRONMENT?: boolean }).IS_REACT_ACT_ENVIRONMENT === false) await wait();
+  else await act(wait);
+}
+
+/**
+ * Lets React render as it does in the page, without act, for the running test: state set by a flow that goes on in
+ * the background (a squad run, a poller) is rendered by the next `settle()`.
+ */
+export function useRealRendering(): void {
+  vi.stubGlobal("IS_REACT_ACT_ENVIRONMENT", false);
 }
