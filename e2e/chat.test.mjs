@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { openView, saveScreenshot, strayLoads } from "./support/views.mjs";
+import { openView, strayLoads } from "./support/views.mjs";
 import { focused, press } from "./support/windows.mjs";
 import { run } from "./support/processes.mjs";
 
@@ -48,5 +48,5 @@ test("the Redazir chat streams an answer with a diagram and a formula, and nothi
     inert: true,
   });
   assert.deepEqual(await strayLoads(page), { outside: [], refused: [] });
-  await saveScreenshot(page, "redazir");
+  await page.screenshot("redazir");
 });

@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
 import { run } from "./support/processes.mjs";
-import { openView, saveScreenshot, strayLoads } from "./support/views.mjs";
+import { openView, strayLoads } from "./support/views.mjs";
 import { focused, press } from "./support/windows.mjs";
 
 test("the code editor opens, edits and saves a file, with Monaco's workers running as workers", async (t) => {
@@ -64,7 +64,7 @@ test("the code editor opens, edits and saves a file, with Monaco's workers runni
   // The icon font came from the bundle too.
   assert.equal(await page.evaluate(() => document.fonts.check("16px codicon")), true);
   assert.deepEqual(await strayLoads(page), { outside: [], refused: [] });
-  await saveScreenshot(page, "editor");
+  await page.screenshot("editor");
 
   // Workers come from the bundle only: one from a blob address is refused.
   const refused = await page.evaluate(

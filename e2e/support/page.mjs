@@ -60,14 +60,6 @@ export class Page {
     return this.evaluate((...call) => __VELMORA__.request(...call), component, operation, args);
   }
 
-  /** The window's content as PNG bytes. */
-  async screenshot() {
-    const response = await fetch(`${this.#session}/screenshot`);
-    const { value } = await response.json();
-    if (!response.ok) throw new Error(`${value.error}: ${value.message}`);
-    return Buffer.from(value, "base64");
-  }
-
   /** A real click, which counts as the user's gesture. */
   async click(selector) {
     const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
