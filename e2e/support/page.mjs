@@ -4,6 +4,13 @@ import { PATIENCE_MS, waitFor } from "./wait.mjs";
 
 const ELEMENT_KEY = "element-6066-11e4-a52e-4f735466cecf";
 
+async function get(url) {
+  const response = await fetch(url);
+  const { value } = await response.json();
+  if (!response.ok) throw new Error(`${value.error}: ${value.message}`);
+  return value;
+}
+
 async function post(url, body) {
   const response = await fetch(url, { method: "POST", body: JSON.stringify(body) });
   const { value } = await response.json();
@@ -72,15 +79,20 @@ export class Page {
     await post(`${this.#session}/element/${element[ELEMENT_KEY]}/value`, { text });
   }
 
-  /** Saves what the window shows as build/screenshots/NAME.png, and answers the file's path. */
-  async screenshot(name) {
-    const response = await fetch(`${this.#session}/screenshot`);
-    const { value } = await response.json();
-    if (!response.ok) throw new Error(`${value.error}: ${value.message}`);
+  /**
+   * Saves a picture of the page, or of the element that `selector` finds, as build/screenshots/NAME.png, for a person
+   * to look at. Answers the file's path.
+   */
+  async screenshot(name, selector) {
+    let url = `${this.#session}/screenshot`;
+    if (selector) {
+      const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
+      url = `${this.#session}/element/${element[ELEMENT_KEY]}/screenshot`;
+    }
     const folder = path.join(process.env.VELMORA_BIN, "..", "screenshots");
     mkdirSync(folder, { recursive: true });
     const file = path.join(folder, `${name}.png`);
-    writeFileSync(file, Buffer.from(value, "base64"));
+    writeFileSync(file, Buffer.from(await get(url), "base64"));
     return file;
   }
 }
