@@ -1,5 +1,5 @@
 // The editor with a 5 MB file and the graph view with 5,000 nodes, in the real window, each against the same view with
-// a small peer (a 5 KB file, a 500-node graph) measured in the same run. Run by scripts/bench through views_bench.
+// a small peer (a 5 KB file, a 500-node graph) measured in the same run. Run by scripts/bench as views_bench.
 
 import { test } from "node:test";
 import { run } from "../../e2e/support/processes.mjs";
@@ -91,7 +91,6 @@ async function graphFigures(t, nodes) {
 }
 
 test("views", async (t) => {
-  if (process.env.ONLY_GRAPH) return graphOnly(t);
   const big = await editorFigures(t, 5 * 1024 * 1024);
   const small = await editorFigures(t, 5 * 1024);
   print("editor: open the file", "ms", big.open, "5 KB file", small.open);
@@ -103,10 +102,3 @@ test("views", async (t) => {
   print("graph: tab click to network", "ms", many.shown, "500-node graph", few.shown);
   print("graph: longest frame while it settles", "ms", many.longest, "500-node graph", few.longest);
 });
-
-async function graphOnly(t) {
-  const many = await graphFigures(t, 5000);
-  const few = await graphFigures(t, 500);
-  print("graph: tab click to network", "ms", many.shown, "500-node graph", few.shown);
-  print("graph: longest frame while it settles", "ms", many.longest, "500-node graph", few.longest);
-}
