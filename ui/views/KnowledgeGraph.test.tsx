@@ -4,6 +4,8 @@ import { installFakeBridge, settle } from "../app/testing/fakeBridge";
 import { recordToasts } from "../app/testing/toasts";
 import { communityPalette, type GraphifyGraph, MAX_NETWORK_NODES } from "./graphModel";
 import { KnowledgeGraph } from "./KnowledgeGraph";
+// Loaded up front, so that the view's lazy import is quick even on a busy machine.
+import "./GraphifyNetworkView";
 
 // The canvas draws its nodes as buttons; the network records what it was built with.
 vi.mock("./FileTreeCanvas", () => ({
