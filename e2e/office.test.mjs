@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { openView, saveScreenshot } from "./support/views.mjs";
+import { openView } from "./support/views.mjs";
 
 test("the office tab draws the building with the pilot in it", async (t) => {
   const { app } = await openView(t, "office");
@@ -22,5 +22,5 @@ test("the office tab draws the building with the pilot in it", async (t) => {
   assert.ok(drawn > 20, `the office shows ${drawn} colours`);
   assert.match(await page.evaluate(() => document.body.innerText), /Escritório 2\.5D · Velmora Engine \(Tovimar\)/);
   await new Promise((resolve) => setTimeout(resolve, 1500));
-  await saveScreenshot(page, "office");
+  await page.screenshot("office");
 });

@@ -127,6 +127,31 @@ TEST_F(SquadBranches, ThePilotsDispatchFileStaysOutOfTheStash) {
   EXPECT_EQ(status(), " M README.md\n?? notes.txt");
 }
 
+TEST_F(SquadBranches, AnUntrackedFileThatTheRunCommittedAsItWasComesBack) {
+  // The pilot writes .gitignore into a project without one; each task commits the same file.
+  repo.write(".gitignore", "node_modules/\n");
+  repo.write("other.txt", "mine\n");
+  init_with_local_edit();
+  repo.git({"checkout", "-q", "squad-run-ab12"});
+  repo.commit(".gitignore", "node_modules/\n");
+
+  EXPECT_TRUE(restore());
+  EXPECT_EQ(stashes(), "");
+  EXPECT_EQ(status(), " M README.md\n?? other.txt");
+  EXPECT_EQ(repo.read(".gitignore"), "node_modules/\n");
+}
+
+TEST_F(SquadBranches, AnUntrackedFileThatTheRunCommittedDifferentlyStaysStashed) {
+  repo.write(".gitignore", "mine/\n");
+  init_with_local_edit();
+  repo.git({"checkout", "-q", "squad-run-ab12"});
+  repo.commit(".gitignore", "node_modules/\n");
+
+  EXPECT_FALSE(restore());
+  EXPECT_THAT(stashes(), HasSubstr("velmora-auto-stash-ab12"));
+  EXPECT_EQ(repo.read(".gitignore"), "node_modules/\n");
+}
+
 TEST_F(SquadBranches, ALinkedVelmoraFolderDoesNotHideItsTarget) {
   sandbox.link(repo.path(".velmora"), sandbox.make_directory("elsewhere"));
   init();
