@@ -58,6 +58,20 @@ test("native dialogs", async (t) => {
     }
   });
 
+  await t.test("an open dialog with several choices answers a list", async () => {
+    const other = app.home.write("projeto/outro arquivo.md", "");
+    const several = (defaultPath) => ["open", { title: "Anexar", multiple: true, defaultPath }];
+    assert.deepEqual(await answer("alt+o", dialog, ...several(file)), ["Anexar", [file]]);
+    assert.deepEqual(await answer("alt+c", dialog, ...several(file)), ["Anexar", null]);
+
+    // Everything in the folder: the list of files has the focus once a file is chosen in it.
+    await openDialog(dialog, ...several(other));
+    await waitFor("both files chosen", async () => (await press("ctrl+a"), true));
+    await waitFor("the dialog to close", async () => (await press("alt+o"), (await app.windows()).length === 1));
+    const { result } = await app.page.until(() => window.outcome);
+    assert.deepEqual(result.toSorted(), [other, file].toSorted());
+  });
+
   await t.test("an open dialog does not keep the application from ending", async () => {
     await openDialog(() => confirm("Apagar?"));
     app.process.kill("SIGTERM");

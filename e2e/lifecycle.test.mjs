@@ -13,11 +13,12 @@ test("start-up creates a private database, and what a command stores is there af
 
   await assert.rejects(first.page.invoke("echo"), /Command echo not found/);
   await assert.rejects(first.page.invoke("set_effort"), /command set_effort missing required key effort/);
-  assert.equal(await first.page.invoke("set_effort", { effort: "max" }), "max");
+  // The page sends its own effort at every start; the permission mode is the back end's alone.
+  assert.equal(await first.page.invoke("set_permission_mode", { mode: "plan" }), "plan");
   assert.equal(await first.closeWindow(), 0);
 
   const second = await openFor(t, "velmora", first.home);
-  assert.equal(await second.page.invoke("get_effort"), "max");
+  assert.equal(await second.page.invoke("get_permission_mode"), "plan");
 });
 
 test("a database that cannot be opened stops start-up", async () => {

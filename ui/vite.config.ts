@@ -17,5 +17,5 @@ export default defineConfig({
       },
     },
   },
-  test: { environment: "jsdom", unstubGlobals: true },
+  test: { environment: "jsdom", unstubGlobals: true, restoreMocks: true, setupFiles: ["app/testing/setup.ts"] },
 });

@@ -122,13 +122,18 @@ void write_whole_file(const std::string& path, std::string_view bytes) {
 
 void replace_file(const std::string& path, std::string_view bytes, mode_t new_file_mode) {
   const char* target = system_path(path);
-  const mode_t old_mode = mode_of(path);
+  // A link is replaced itself, so what it points to lends the new file nothing, its mode least of all.
+  const mode_t old_mode = mode_of(path, AT_SYMLINK_NOFOLLOW);
+  const bool replaces_file = S_ISREG(old_mode);
+  // A pipe, device or socket is somebody's channel, not a document; the rename would swap it for a plain file.
+  if (old_mode != 0 && !replaces_file && !S_ISLNK(old_mode)) throw OsError(S_ISDIR(old_mode) ? EISDIR : EINVAL);
   const std::string temporary = temporary_beside(path);
-  const UniqueFd file = open_file(temporary, O_WRONLY | O_CREAT | O_EXCL, S_ISREG(old_mode) ? 0600 : new_file_mode);
+  const UniqueFd file = open_file(temporary, O_WRONLY | O_CREAT | O_EXCL, replaces_file ? 0600 : new_file_mode);
   try {
     write_all(file.get(), bytes);
-    // File systems without permission bits refuse this; the content is what matters there.
-    if (S_ISREG(old_mode)) ::fchmod(file.get(), old_mode & ALLPERMS);
+    // File systems without permission bits refuse this; the content is what matters there. Rewritten content is no
+    // longer what was granted the owner's or group's rights.
+    if (replaces_file) ::fchmod(file.get(), old_mode & ALLPERMS & ~(S_ISUID | S_ISGID));
     if (::rename(temporary.c_str(), target) != 0) throw OsError::last();
   } catch (const OsError&) {
     ::unlink(temporary.c_str());

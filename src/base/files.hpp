@@ -54,7 +54,8 @@ std::optional<std::string> try_read_text_file(const std::string& path);
 void write_whole_file(const std::string& path, std::string_view bytes);
 
 /// Replaces the file through a hidden temporary beside it and one rename, so that no reader sees it half written. A
-/// replaced file keeps its mode; a new one gets `new_file_mode` less the umask.
+/// replaced file keeps its mode, less the set-user-ID and set-group-ID bits; a new file, and one that replaces a
+/// symbolic link, gets `new_file_mode` less the umask. Anything but a regular file or a link is refused.
 void replace_file(const std::string& path, std::string_view bytes, mode_t new_file_mode = 0666);
 
 /// Renames an entry. Throws OsError, and changes nothing, when there already is one at `to`.

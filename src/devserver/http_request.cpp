@@ -10,10 +10,12 @@
 namespace velmora::devserver {
 namespace {
 
+/// The request line is taken from this much of the head.
+constexpr std::size_t kRequestLineBytes = 4096;
 constexpr std::size_t kReadSize = 4096;
 constexpr std::size_t kLongestHead = 65536;
-constexpr std::chrono::seconds kRequestTimeout(60);
-constexpr std::chrono::seconds kRestOfHeadTimeout(1);
+/// A browser sends its whole head at once. A client that has not by then holds a connection for nothing.
+constexpr std::chrono::seconds kHeadTimeout(5);
 constexpr std::uint16_t kDefaultHttpPort = 80;
 
 using ReadBuffer = std::array<char, kReadSize>;
@@ -52,28 +54,29 @@ bool is_misdirected(std::string_view head, std::uint16_t port) {
   return !std::ranges::all_of(hosts, [&](const std::string& host) { return names_this_server(host, port); });
 }
 
-/// A page could otherwise push its Host header out of sight, just by adding a long query to the address.
-rt::Task<> read_rest_of_head(rt::TcpStream& stream, std::string& head) {
-  const rt::Signal deadline = rt::after(kRestOfHeadTimeout);
-  ReadBuffer buffer;
-  while (!is_complete(head) && head.size() < kLongestHead) {
-    const std::size_t count = co_await stream.read_some(buffer, deadline);
-    if (count == 0) break;
-    head.append(buffer.data(), count);
-  }
-}
-
 }  // namespace
 
 rt::Task<std::optional<HttpRequest>> read_request(rt::TcpStream& stream, std::uint16_t port) {
+  const rt::Signal deadline = rt::after(kHeadTimeout);
   ReadBuffer buffer;
-  const std::size_t count = co_await stream.read_some(buffer, rt::after(kRequestTimeout));
-  if (count == 0) co_return std::nullopt;
+  std::string head;
+  bool sent_all = false;
+  // A page could otherwise push its Host header out of sight by adding a long query to the address, and any client
+  // by sending its head in pieces.
+  while (!is_complete(head) && head.size() < kLongestHead) {
+    const std::size_t count = co_await stream.read_some(buffer, deadline);
+    if (count == 0) {
+      sent_all = !deadline.fired();
+      break;
+    }
+    head.append(buffer.data(), count);
+  }
+  if (head.empty()) co_return std::nullopt;
 
-  std::string head(buffer.data(), count);
-  HttpRequest request = parse_request_line(head);
-  if (count == kReadSize) co_await read_rest_of_head(stream, head);
-  request.misdirected = is_misdirected(head, port);
+  HttpRequest request = parse_request_line(std::string_view(head).substr(0, kRequestLineBytes));
+  // Only a whole head tells whom the request is for: the rest of one cut short could still name another host.
+  const bool whole = sent_all || is_complete(head) || head.size() >= kLongestHead;
+  request.misdirected = !whole || is_misdirected(head, port);
   co_return request;
 }
 

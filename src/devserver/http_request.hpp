@@ -18,8 +18,9 @@ struct HttpRequest {
   bool misdirected = false;
 };
 
-/// The request that a client sends to the server on `port`; nothing when it sends none. Its line is taken from a single
-/// read, and a request without a Host header counts as meant for this server.
+/// The request that a client sends to the server on `port`; nothing when it sends none. The head is read whole, up to
+/// a limit and a short deadline, however it arrives; its line is taken from the head's first 4096 bytes. A request
+/// without a Host header counts as meant for this server only when its head is whole.
 rt::Task<std::optional<HttpRequest>> read_request(rt::TcpStream& stream, std::uint16_t port);
 
 }  // namespace velmora::devserver

@@ -169,7 +169,9 @@ class DevServer : public Preview {
 };
 
 TEST_F(DevServer, NpmGetsItsFrameworksOptionsAndNoCredentials) {
-  for (const char* name : {"ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "GH_TOKEN", "GITHUB_TOKEN"}) {
+  for (const char* name : {"ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "CLAUDE_CODE_OAUTH_TOKEN", "OPENAI_API_KEY",
+                           "GH_TOKEN", "GITHUB_TOKEN", "GITLAB_TOKEN", "NPM_TOKEN", "NODE_AUTH_TOKEN",
+                           "AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY"}) {
     sandbox.set_env(name, "top-secret");
   }
   sandbox.set_env("VITE_TITLE", "kept");

@@ -4,6 +4,12 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "base/files.hpp"
 #include "base/text.hpp"
 #include "runtime/spawn.hpp"
 #include "support/loopback.hpp"
@@ -11,6 +17,8 @@
 
 namespace velmora::devserver {
 namespace {
+
+using namespace std::chrono_literals;
 
 const std::string kNotAllowed = "HTTP/1.1 405 Method Not Allowed\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
 const std::string kNotFound =
@@ -24,6 +32,17 @@ std::string ok_head(std::string_view type, std::size_t size) {
 }
 
 std::string page(const std::string& body) { return ok_head("text/html; charset=utf-8", body.size()) + body; }
+
+std::size_t open_descriptors() {
+  return static_cast<std::size_t>(std::distance(std::filesystem::directory_iterator("/proc/self/fd"), {}));
+}
+
+/// A figure of /proc/self/status, such as the resident memory "VmRSS:" or its peak "VmHWM:".
+std::uint64_t memory_kib(std::string_view figure) {
+  const std::string status = read_whole_file("/proc/self/status");
+  const std::size_t at = status.find(figure);
+  return at == status.npos ? 0 : std::stoull(status.substr(at + figure.size()));
+}
 
 class StaticServer : public testing::Test {
  protected:
@@ -51,9 +70,11 @@ class StaticServer : public testing::Test {
     return ok_head("application/octet-stream", content.size()) + content;
   }
 
+  /// A request whose head lacks its closing empty line gets one: a head cut short is only judged at its deadline.
   void expect_answers(std::initializer_list<std::pair<std::string, std::string>> exchanges) {
     for (const auto& [request, answer] : exchanges) {
-      EXPECT_EQ(test::round_trip(port, request), answer) << request.substr(0, 100);
+      const bool whole = contains(request, "\n\r\n") || contains(request, "\n\n");
+      EXPECT_EQ(test::round_trip(port, whole ? request : request + "\r\n\r\n"), answer) << request.substr(0, 100);
     }
   }
 
@@ -139,10 +160,66 @@ TEST_F(StaticServer, RequestsForAnotherHostAreRefused) {
   });
 }
 
+TEST_F(StaticServer, AHeadIsJudgedWholeHoweverItArrives) {
+  const std::string own_host = "Host: localhost:" + std::to_string(port) + "\r\n";
+  const auto in_pieces = [&](std::initializer_list<std::string> pieces) {
+    rt::TcpStream stream = test::connect_and_send(port, "");
+    for (const std::string& piece : pieces) {
+      rt::block_on(stream.write_all(piece));
+      std::this_thread::sleep_for(300ms);
+    }
+    return test::receive_all(stream);
+  };
+  EXPECT_EQ(in_pieces({"GET / HTTP/1.1\r\n", "Host: evil.example\r\n\r\n"}), kForbidden);
+  EXPECT_EQ(in_pieces({"GET / HTTP/1.1\r\n" + own_host, "Host: evil.example\r\n", "\r\n"}), kForbidden);
+  EXPECT_EQ(in_pieces({"GET / HTTP/1.1\r\n", own_host, "\r\n"}), page("home"));
+}
+
+TEST_F(StaticServer, AClientThatDoesNotFinishItsHeadSoonIsLetGo) {
+  const auto started = std::chrono::steady_clock::now();
+  rt::TcpStream silent = test::connect_and_send(port, "");
+  rt::TcpStream unfinished = test::connect_and_send(port, "GET / HTTP/1.1\r\nAccept: */*\r\n");
+  EXPECT_EQ(test::receive_all(silent), "");
+  // Whatever was still to come might have named another host.
+  EXPECT_EQ(test::receive_all(unfinished), kForbidden);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, 15s);
+}
+
+TEST_F(StaticServer, OpenConnectionsAreBounded) {
+  const std::size_t before = open_descriptors();
+  std::vector<rt::TcpStream> idle;
+  for (int i = 0; i < 100; ++i) idle.push_back(test::connect_and_send(port, ""));
+  std::this_thread::sleep_for(500ms);
+  const std::size_t accepted = open_descriptors() - before - idle.size();
+  EXPECT_LE(accepted, 64U);
+  EXPECT_GE(accepted, 32U);
+  // The waiting ones are served in turn, once the idle ones have been let go.
+  EXPECT_EQ(test::http_get(port, "/"), page("home"));
+}
+
+TEST_F(StaticServer, MemoryStaysFlatWhateverTheFileSize) {
+  constexpr std::uint64_t kSize = 1ULL << 30;
+  const std::string file = write("huge.bin", "");
+  ASSERT_EQ(::truncate(file.c_str(), static_cast<off_t>(kSize)), 0);
+  const std::uint64_t resident = memory_kib("VmRSS:");
+
+  rt::TcpStream stream = test::connect_and_send(port, "GET /huge.bin HTTP/1.1\r\n\r\n");
+  std::vector<char> buffer(1 << 16);
+  std::string head;
+  std::uint64_t received = 0;
+  while (const std::size_t count = rt::block_on(stream.read_some(buffer, rt::after(test::kPatience)))) {
+    if (head.size() < 200) head.append(buffer.data(), std::min<std::size_t>(count, 200));
+    received += count;
+  }
+  EXPECT_TRUE(head.starts_with(ok_head("application/octet-stream", kSize))) << head;
+  EXPECT_EQ(received, ok_head("application/octet-stream", kSize).size() + kSize);
+  EXPECT_LT(memory_kib("VmHWM:") - resident, 64U * 1024);
+}
+
 TEST_F(StaticServer, LongRequestsGetTheirWholeAnswer) {
   const std::string answer = write_large_file();
   const std::string padding(8192, 'p');
-  EXPECT_EQ(test::round_trip(port, "GET / HTTP/1.1\r\nCookie: " + padding), page("home"));
+  EXPECT_EQ(test::round_trip(port, "GET / HTTP/1.1\r\nCookie: " + padding + "\r\n\r\n"), page("home"));
   EXPECT_TRUE(test::round_trip(port, "GET /large HTTP/1.1\r\n\r\n" + padding) == answer);
 }
 
@@ -160,7 +237,7 @@ TEST_F(StaticServer, ClientsThatStallOrLeaveDisturbNobodyAndChangesShowAtOnce) {
 
 TEST_F(StaticServer, StoppingFreesThePortButLetsATransferFinish) {
   const std::string answer = write_large_file();
-  rt::TcpStream transfer = test::connect_and_send(port, "GET /large");
+  rt::TcpStream transfer = test::connect_and_send(port, "GET /large\r\n\r\n");
   char first_byte = 0;
   ASSERT_EQ(rt::block_on(transfer.read_some({&first_byte, 1})), 1U);
 

@@ -16,13 +16,37 @@ constexpr std::string_view kProtectedPrefixes[] = {
     "/etc", "/proc", "/sys", "/dev", "/var/root", "/System", "/Library", "/private/etc", "/private/var/root"};
 
 constexpr std::string_view kSensitiveFragments[] = {
-    "/.ssh",       "/.aws",         "/.gnupg", "/.npmrc", "/.claude.json", "/.docker",    "/.kube",
-    "/.config/gh", "/.credentials", "/.token", "/.env.",  "/.git/hooks",   "/.git/config"};
+    "/.ssh",       "/.aws",         "/.gnupg", "/.npmrc", "/.claude.json", "/.docker",     "/.kube",
+    "/.config/gh", "/.credentials", "/.token", "/.env.",  "/.git/hooks",   "/.git/config", "/.config/gcloud"};
 
-constexpr std::string_view kSensitiveEndings[] = {"/.bashrc",       "/.zshrc",       "/.zprofile",  "/.bash_profile",
-                                                  "/.bash_history", "/.zsh_history", "/.gitconfig", "/.netrc",
-                                                  "/id_rsa",        "/id_ed25519",   "/.env",       ".pem",
-                                                  ".key",           ".p12",          ".pfx"};
+/// Shell start-up files and histories, git's configuration, the tokens of code hosts, package registries, databases
+/// and secret stores, and private keys.
+constexpr std::string_view kSensitiveEndings[] = {"/.bashrc",
+                                                  "/.zshrc",
+                                                  "/.zprofile",
+                                                  "/.bash_profile",
+                                                  "/.bash_history",
+                                                  "/.zsh_history",
+                                                  "/.sh_history",
+                                                  "/fish_history",
+                                                  "/.psql_history",
+                                                  "/.mysql_history",
+                                                  "/.sqlite_history",
+                                                  "/.rediscli_history",
+                                                  "/.dbshell",
+                                                  "/.gitconfig",
+                                                  "/.git-credentials",
+                                                  "/.netrc",
+                                                  "/.pgpass",
+                                                  "/.pypirc",
+                                                  "/.vault-token",
+                                                  "/id_rsa",
+                                                  "/id_ed25519",
+                                                  "/.env",
+                                                  ".pem",
+                                                  ".key",
+                                                  ".p12",
+                                                  ".pfx"};
 
 constexpr std::string_view kDeviceNames[] = {"con", "prn", "aux", "nul"};
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.hpp"
 #include "support/sandbox.hpp"
 
 namespace velmora::guards {
@@ -41,6 +42,35 @@ TEST_F(PathGuard, RefusesWhatAPathSaysAndWhatItResolvesTo) {
   };
   for (const auto& refused : cases) {
     EXPECT_EQ(test::error_of([&] { validate_path(refused.first); }), refused.second) << refused.first;
+  }
+}
+
+/// One path for every entry of the guard's lists, each holding nothing else that the guard refuses.
+TEST_F(PathGuard, EveryEntryOfTheListsIsRefusedOnItsOwn) {
+  for (const char* prefix :
+       {"/etc", "/proc", "/sys", "/dev", "/var/root", "/System", "/Library", "/private/etc", "/private/var/root"}) {
+    EXPECT_EQ(test::error_of([&] { validate_path(std::string(prefix) + "/x"); }), protected_prefix(prefix)) << prefix;
+  }
+  const char* sensitive[] = {
+      // credentials and keys below a folder
+      "/p/.ssh/config", "/p/.aws/credentials", "/p/.gnupg/pubring.kbx", "/p/.npmrc", "/p/.claude.json",
+      "/p/.docker/config.json", "/p/.kube/config", "/p/.config/gh/hosts.yml", "/p/.credentials/x", "/p/.token",
+      "/p/.env.local", "/p/.git/hooks/pre-commit", "/p/.git/config",
+      "/p/.config/gcloud/application_default_credentials.json",
+      // shell start-up files and histories
+      "/p/.bashrc", "/p/.zshrc", "/p/.zprofile", "/p/.bash_profile", "/p/.bash_history", "/p/.zsh_history",
+      "/p/.sh_history", "/p/.local/share/fish/fish_history",
+      // database clients' histories
+      "/p/.psql_history", "/p/.mysql_history", "/p/.sqlite_history", "/p/.rediscli_history", "/p/.dbshell",
+      // tokens of code hosts, registries, databases and secret stores
+      "/p/.gitconfig", "/p/.git-credentials", "/p/.netrc", "/p/.pgpass", "/p/.pypirc", "/p/.vault-token",
+      // keys
+      "/p/id_rsa", "/p/id_ed25519", "/p/.env", "/p/server.pem", "/p/server.key", "/p/client.p12", "/p/client.pfx"};
+  for (const char* path : sensitive) {
+    EXPECT_EQ(test::error_of([&] { validate_path(path); }), kSensitive) << path;
+  }
+  for (const char* name : {"con", "prn", "aux", "nul", "com1", "com9", "lpt1", "lpt9"}) {
+    EXPECT_EQ(test::error_of([&] { validate_path(concat("/p/", name, ".txt")); }), kReserved) << name;
   }
 }
 

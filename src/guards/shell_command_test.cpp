@@ -61,5 +61,13 @@ TEST(ShellCommand, RefusesChainingAndInlineCode) {
   }
 }
 
+TEST(ShellCommand, LooksThroughEveryWrapper) {
+  for (const char* wrapper : {"su", "env", "sudo", "doas", "nice", "time", "nohup", "xargs", "stdbuf", "chroot"}) {
+    EXPECT_EQ(test::error_of([&] { validate_shell_command(concat(wrapper, " python -c code")); }),
+              inline_code("python"))
+        << wrapper;
+  }
+}
+
 }  // namespace
 }  // namespace velmora::guards

@@ -85,13 +85,13 @@ Task<std::size_t> TcpStream::read_some(std::span<char> buffer, Signal give_up) {
   return socket_.read_some(buffer, std::move(give_up));
 }
 
-Task<bool> TcpStream::write_all(std::string_view bytes) {
+Task<bool> TcpStream::write_all(std::string_view bytes, Signal give_up) {
   while (!bytes.empty()) {
     const ssize_t count = ::send(socket_.get(), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (count >= 0) {
       bytes.remove_prefix(static_cast<std::size_t>(count));
-    } else if (OsError::last_code() == EAGAIN) {
-      co_await socket_.writable().wait();
+    } else if (OsError::last_code() == EAGAIN && !give_up.fired()) {
+      co_await first_of({socket_.writable(), give_up});
     } else {
       co_return false;
     }

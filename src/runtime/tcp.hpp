@@ -25,8 +25,8 @@ class TcpStream {
   /// See AsyncFd::read_some().
   Task<std::size_t> read_some(std::span<char> buffer, Signal give_up = {});
 
-  /// Answers false when the peer has gone, which never raises SIGPIPE.
-  Task<bool> write_all(std::string_view bytes);
+  /// Answers false when the peer has gone, which never raises SIGPIPE, or when `give_up` fires before all is sent.
+  Task<bool> write_all(std::string_view bytes, Signal give_up = {});
 
   /// Ends the sending side and discards what the peer still sends, until it closes or `give_up` fires. Closing with
   /// unread data resets the connection instead, and the peer loses what was still on its way.

@@ -5,7 +5,38 @@
 #include "base/files.hpp"
 #include "base/text.hpp"
 
+extern char** environ;  // NOLINT: the process's own environment, as POSIX declares it
+
 namespace velmora::rt {
+namespace {
+
+/// The tokens of the agent providers and code hosts that the application works with, of the package registries and of
+/// the cloud accounts that a developer's shell commonly holds.
+constexpr std::string_view kCredentialNames[] = {
+    // agent providers, also those that aider, llm and mods reach
+    "ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "CLAUDE_CODE_OAUTH_TOKEN", "OPENAI_API_KEY", "AZURE_OPENAI_API_KEY",
+    "GEMINI_API_KEY", "GOOGLE_API_KEY", "OPENROUTER_API_KEY", "DEEPSEEK_API_KEY", "MISTRAL_API_KEY", "GROQ_API_KEY",
+    "XAI_API_KEY", "COHERE_API_KEY", "TOGETHER_API_KEY", "FIREWORKS_API_KEY", "HF_TOKEN", "HUGGING_FACE_HUB_TOKEN",
+    // code hosts
+    "GH_TOKEN", "GITHUB_TOKEN", "GH_ENTERPRISE_TOKEN", "GITHUB_ENTERPRISE_TOKEN", "GITLAB_TOKEN", "GL_TOKEN",
+    "GITLAB_PRIVATE_TOKEN", "BITBUCKET_TOKEN", "GITEA_TOKEN",
+    // package registries
+    "NPM_TOKEN", "NODE_AUTH_TOKEN", "YARN_NPM_AUTH_TOKEN", "NPM_CONFIG__AUTH", "NPM_CONFIG__AUTHTOKEN", "PYPI_TOKEN",
+    "PYPI_API_TOKEN", "TWINE_PASSWORD", "UV_PUBLISH_TOKEN", "CARGO_REGISTRY_TOKEN", "GEM_HOST_API_KEY", "NUGET_API_KEY",
+    "COMPOSER_AUTH", "JSR_TOKEN",
+    // cloud accounts
+    "AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY", "AWS_SESSION_TOKEN", "AWS_SECURITY_TOKEN"};
+
+/// Registries that take one token per registry, named in the variable.
+constexpr std::string_view kCredentialPrefixes[] = {"POETRY_PYPI_TOKEN_", "POETRY_HTTP_BASIC_", "NPM_CONFIG_//"};
+
+std::string to_ascii_upper(std::string_view text) {
+  std::string upper(text);
+  for (char& c : upper) c = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  return upper;
+}
+
+}  // namespace
 
 std::string build_augmented_path() {
   std::vector<std::string> entries;
@@ -31,9 +62,19 @@ Command tool_command(std::string program, std::vector<std::string> args, std::op
   return command;
 }
 
+bool is_credential_variable(std::string_view name) {
+  // npm takes its configuration in either case.
+  const std::string upper = to_ascii_upper(name);
+  return is_one_of(upper, kCredentialNames) || starts_with_any(upper, kCredentialPrefixes) ||
+         (upper.starts_with("CARGO_REGISTRIES_") && upper.ends_with("_TOKEN"));
+}
+
 void remove_credentials(Command& command) {
-  for (const char* name : {"ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "GH_TOKEN", "GITHUB_TOKEN"}) {
-    command.remove_env(name);
+  for (char** entry = environ; *entry != nullptr; ++entry) {
+    const std::string_view variable = *entry;
+    if (const std::string_view name = variable.substr(0, variable.find('=')); is_credential_variable(name)) {
+      command.remove_env(std::string(name));
+    }
   }
 }
 

@@ -14,7 +14,11 @@ std::string build_augmented_path();
 /// A command that is looked up in, and inherits, the augmented search path.
 Command tool_command(std::string program, std::vector<std::string> args, std::optional<std::string> directory = {});
 
-/// Keeps the agent's and the code host's tokens from a command that runs the project's own code.
+/// Whether an environment variable holds the token of an agent provider, a code host, a package registry or a cloud
+/// account. The project's own variables are not.
+bool is_credential_variable(std::string_view name);
+
+/// Keeps those tokens from a command that runs the project's own code.
 void remove_credentials(Command& command);
 
 }  // namespace velmora::rt

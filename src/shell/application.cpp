@@ -8,11 +8,14 @@
 #include <utility>
 
 #include "base/directories.hpp"
+#include "shell/automation.hpp"
 #include "shell/dialogs.hpp"
+#include "shell/file_drop.hpp"
 #include "shell/main_window.hpp"
 #include "shell/opener.hpp"
 #include "shell/process_exit.hpp"
 #include "shell/tray.hpp"
+#include "shell/updater.hpp"
 
 namespace velmora::shell {
 namespace {
@@ -66,8 +69,16 @@ void Application::open_window() {
   unless_error([&] { create_private_directories(data_directory); });
 
   window_ = std::make_unique<MainWindow>(context_, data_directory, bridge_, outbox_);
-  bridge_.route_to(hooks_.invoke_handler, {opener_component(context_.permissions), dialog_component(window_->native())},
-                   context_.permissions);
+  std::vector<Component> components{opener_component(context_.permissions), dialog_component(window_->native()),
+                                    updater_component(context_), app_component(context_.identity)};
+  Permissions permissions = context_.permissions;
+  if (started_for_automation()) {
+    // The tests' stand-in for a drag from the desktop, which they cannot make.
+    components.push_back(
+        automation_component([this](FileDrop drop) { bridge_.emit(kFileDropEvent, drop_payload(drop)); }));
+    permissions.operations["automation"] = {"drop"};
+  }
+  bridge_.route_to(hooks_.invoke_handler, std::move(components), std::move(permissions));
   connect_signal(window_->native(), "destroy", [this](GtkWidget*) { shut_down(); });
 }
 

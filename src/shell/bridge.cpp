@@ -1,5 +1,6 @@
 #include "shell/bridge.hpp"
 
+#include <stdexcept>
 #include <utility>
 #include <variant>
 
@@ -34,10 +35,16 @@ void Bridge::receive(std::string_view message) {
   const ipc::Resolver resolve = [this, id = envelope->id](const ipc::Answer& answer) {
     outbox_.post_answer(wire::encode_answer(id, answer));
   };
+  // This runs under a C callback of WebKit, which an exception would end the process in. A defect of a handler is
+  // answered too: the page would otherwise wait for ever.
   try {
     route(wire::decode_call(envelope->json), resolve);
   } catch (const Error& error) {
     resolve({.ok = false, .text = error.text()});
+  } catch (const std::exception& defect) {
+    resolve({.ok = false, .text = defect.what()});
+  } catch (...) {
+    resolve({.ok = false, .text = "unknown failure"});
   }
 }
 

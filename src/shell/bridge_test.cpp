@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -18,14 +19,21 @@ class BridgeTest : public testing::Test {
  protected:
   BridgeTest() {
     const auto keep = [this](ipc::Invoke& call) {
+      if (call.command == "crash") throw std::runtime_error("crashed");
       if (call.command != "keep") return false;
       kept.push_back(std::move(call));
       return true;
     };
     const Operation succeed = [](const json::value&, const ipc::Resolver& resolve) { resolve(done()); };
     const Operation fail = [](const json::value&, const ipc::Resolver&) { throw Error("no \"luck\""); };
-    bridge.route_to(keep, {{"tool", {{"succeed", succeed}, {"fail", fail}, {"forbidden", succeed}}}},
-                    {.operations = {{"event", {"listen", "unlisten"}}, {"tool", {"succeed", "fail", "missing"}}}});
+    const Operation defect = [](const json::value& args, const ipc::Resolver&) {
+      if (args.is_null()) throw std::out_of_range("index out of range");
+      throw 42;
+    };
+    bridge.route_to(keep,
+                    {{"tool", {{"succeed", succeed}, {"fail", fail}, {"defect", defect}, {"forbidden", succeed}}}},
+                    {.operations = {{"event", {"listen", "unlisten"}},
+                                    {"tool", {"succeed", "fail", "defect", "missing"}}}});
   }
 
   std::string sent() { return outbox.take_batch().value_or(""); }
@@ -61,8 +69,11 @@ TEST_F(BridgeTest, AnswersReachTheirCallsInAnyOrder) {
 TEST_F(BridgeTest, RoutesByNameAndPermission) {
   const std::pair<const char*, const char*> cases[] = {
       {R"({"command":"Keep"})", R"([["reject",7,"Command Keep not found"]])"},
+      {R"({"command":"crash"})", R"([["reject",7,"crashed"]])"},
       {R"({"component":"tool","command":"succeed"})", R"([["resolve",7,null]])"},
       {R"({"component":"tool","command":"fail"})", R"([["reject",7,"no \"luck\""]])"},
+      {R"({"component":"tool","command":"defect"})", R"([["reject",7,"index out of range"]])"},
+      {R"({"component":"tool","command":"defect","args":{}})", R"([["reject",7,"unknown failure"]])"},
       {R"({"component":"tool","command":"forbidden"})", R"([["reject",7,"tool.forbidden not allowed"]])"},
       {R"({"component":"tool","command":"missing"})", R"([["reject",7,"tool.missing not available"]])"},
       {R"({"component":"window","command":"keep"})", R"([["reject",7,"window.keep not allowed"]])"},

@@ -39,6 +39,9 @@ struct UpdaterSettings {
   std::vector<std::string> endpoints;
   /// A minisign public-key file in Base64.
   std::string pubkey;
+  /// Lets the manifest and the artefact come over plain http from this machine itself. Only test programs set it; the
+  /// application's configuration cannot, and the shell reads nothing of the updater from the environment or files.
+  bool allow_loopback_http = false;
 };
 
 /// Everything the shell needs to know of an application. config/ holds Velmora's.

@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/json.hpp"
 #include "shell/glib_support.hpp"
@@ -48,28 +49,56 @@ void start_at(GtkFileChooser* chooser, const std::string& path) {
   }
 }
 
-void choose_path(GtkWindow* parent, GtkFileChooserAction action, const json::value& args,
-                 const ipc::Resolver& resolve) {
-  const std::optional<std::string> title = wire::optional_text(args, "title");
-  const std::optional<std::string> default_path = wire::optional_text(args, "defaultPath");
+bool flag(const json::value& args, std::string_view key) {
+  const json::value* value = find_member(args, key);
+  return value && *value == json::value(true);
+}
 
+/// The chosen files in the order the chooser gives them.
+json::value chosen_paths(GtkFileChooser* chooser) {
+  json::array paths;
+  GSList* files = gtk_file_chooser_get_filenames(chooser);
+  for (GSList* file = files; file; file = file->next) paths.emplace_back(static_cast<const char*>(file->data));
+  g_slist_free_full(files, g_free);
+  return paths;
+}
+
+/// Shows a native file chooser, which calls `on_response` with the chooser and the user's answer.
+void choose(GtkWindow* parent, GtkFileChooserAction action, const std::optional<std::string>& title,
+            const std::optional<std::string>& default_path, bool multiple,
+            std::function<void(GtkFileChooser*, bool accepted)> on_response) {
   // No window owns a native dialog: this reference keeps it until it is answered.
   GtkFileChooserNative* dialog =
       gtk_file_chooser_native_new(title ? title->c_str() : nullptr, parent, action, nullptr, nullptr);
   gtk_file_chooser_set_do_overwrite_confirmation(GTK_FILE_CHOOSER(dialog), TRUE);
+  gtk_file_chooser_set_select_multiple(GTK_FILE_CHOOSER(dialog), multiple);
   if (default_path) start_at(GTK_FILE_CHOOSER(dialog), *default_path);
-  connect_signal(dialog, "response", [resolve](GtkFileChooser* chooser, int response) {
-    const CharsPtr path(response == GTK_RESPONSE_ACCEPT ? gtk_file_chooser_get_filename(chooser) : nullptr);
-    resolve({.ok = true, .text = to_json_text(path ? json::value(path.get()) : json::value())});
+  connect_signal(dialog, "response", [on_response = std::move(on_response)](GtkFileChooser* chooser, int response) {
+    on_response(chooser, response == GTK_RESPONSE_ACCEPT);
     g_object_unref(chooser);
   });
   gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
   gtk_native_dialog_show(GTK_NATIVE_DIALOG(dialog));
 }
 
-bool asks_for_directory(const json::value& args) {
-  const json::value* directory = find_member(args, "directory");
-  return directory && *directory == json::value(true);
+std::optional<std::string> chosen_path(GtkFileChooser* chooser, bool accepted) {
+  const CharsPtr path(accepted ? gtk_file_chooser_get_filename(chooser) : nullptr);
+  return path ? std::optional<std::string>(path.get()) : std::nullopt;
+}
+
+/// With `multiple`, answers a list of paths (null when cancelled); otherwise one path or null.
+void choose_path(GtkWindow* parent, GtkFileChooserAction action, const json::value& args,
+                 const ipc::Resolver& resolve) {
+  const bool multiple = action != GTK_FILE_CHOOSER_ACTION_SAVE && flag(args, "multiple");
+  choose(parent, action, wire::optional_text(args, "title"), wire::optional_text(args, "defaultPath"), multiple,
+         [resolve, multiple](GtkFileChooser* chooser, bool accepted) {
+           if (multiple) {
+             resolve({.ok = true, .text = to_json_text(accepted ? chosen_paths(chooser) : json::value())});
+           } else {
+             const std::optional<std::string> path = chosen_path(chooser, accepted);
+             resolve({.ok = true, .text = to_json_text(path ? json::value(*path) : json::value())});
+           }
+         });
 }
 
 }  // namespace
@@ -83,13 +112,21 @@ Component dialog_component(GtkWindow* parent) {
                  [resolve](bool) { resolve(done()); });
   };
   const auto open = [parent](const json::value& args, const ipc::Resolver& resolve) {
-    const auto action = asks_for_directory(args) ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+    const auto action = flag(args, "directory") ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
     choose_path(parent, action, args, resolve);
   };
   const auto save = [parent](const json::value& args, const ipc::Resolver& resolve) {
     choose_path(parent, GTK_FILE_CHOOSER_ACTION_SAVE, args, resolve);
   };
   return {.name = "dialog", .operations = {{"message", message}, {"open", open}, {"save", save}}};
+}
+
+void ask_where_to_save(GtkWindow* parent, const std::string& title, const std::string& default_path,
+                       PathAnswer on_answer) {
+  choose(parent, GTK_FILE_CHOOSER_ACTION_SAVE, title, default_path, false,
+         [on_answer = std::move(on_answer)](GtkFileChooser* chooser, bool accepted) {
+           on_answer(chosen_path(chooser, accepted));
+         });
 }
 
 bool show_script_dialog(GtkWindow* parent, WebKitScriptDialog* request) {

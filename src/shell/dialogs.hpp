@@ -2,13 +2,24 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
+#include <optional>
+#include <string>
+
 #include "shell/component.hpp"
 
 // Native dialogs. None runs a main loop of its own, which would dispatch other calls from inside this one.
 namespace velmora::shell {
 
-/// "dialog": message {message, title?, kind?}, open {title?, defaultPath?, directory?}, save {title?, defaultPath?}.
+/// "dialog": message {message, title?, kind?}, open {title?, defaultPath?, directory?, multiple?}, save {title?, defaultPath?}.
 Component dialog_component(GtkWindow* parent);
+
+/// The chosen path, or none when the dialog was cancelled.
+using PathAnswer = std::function<void(const std::optional<std::string>& path)>;
+
+/// Asks where to save a file, starting at `default_path` (a folder, or a file to suggest), and confirms overwriting.
+void ask_where_to_save(GtkWindow* parent, const std::string& title, const std::string& default_path,
+                       PathAnswer on_answer);
 
 /// Shows a page's alert() or confirm(); WebKit keeps the calling script waiting until the user has answered. Answers
 /// false for any other kind of script dialog, which is left to WebKit.

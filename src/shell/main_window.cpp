@@ -5,6 +5,8 @@
 #include "shell/app_scheme.hpp"
 #include "shell/automation.hpp"
 #include "shell/dialogs.hpp"
+#include "shell/file_drop.hpp"
+#include "shell/downloads.hpp"
 #include "shell/navigation.hpp"
 #include "shell/pixbuf.hpp"
 
@@ -51,6 +53,9 @@ MainWindow::MainWindow(const Context& context, const std::string& data_directory
   connect_signal(view_.get(), "script-dialog", [this](WebKitWebView*, WebKitScriptDialog* request) -> gboolean {
     return show_script_dialog(window_, request);
   });
+  receive_file_drops(view_.get(), [&bridge](FileDrop drop) { bridge.emit(kFileDropEvent, drop_payload(drop)); });
+  save_downloads(view_.get(), window_,
+                 [&bridge](const DownloadOutcome& outcome) { bridge.emit(kDownloadEvent, to_payload(outcome)); });
   // First, so that the web process starts while the window is being put on the screen.
   webkit_web_view_load_uri(view_.get(), home.c_str());
 

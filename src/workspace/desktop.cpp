@@ -32,8 +32,10 @@ void check_address(std::string_view url) {
 }  // namespace
 
 rt::Task<> send_native_notification(std::string title, std::string message) {
-  // Without "--", a text that starts with "-" would be read as an option.
-  const rt::Command command{.program = "notify-send", .args = {"--", title, message}};
+  // Notification servers read the body as markup, where a squad's name or an error text could hide itself or load a
+  // picture. Without "--", a text that starts with "-" would be read as an option.
+  const std::string body = replace_all(replace_all(replace_all(message, "&", "&amp;"), "<", "&lt;"), ">", "&gt;");
+  const rt::Command command{.program = "notify-send", .args = {"--", title, body}};
   co_await rt::run_command(command);
 }
 

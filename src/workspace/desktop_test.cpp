@@ -19,6 +19,14 @@ TEST_F(Desktop, NotificationTextsAreNeverReadAsOptionsOrByAShell) {
   EXPECT_EQ(sandbox.read("shown"), "[--][--help][-u $(id); ação][--][][]");
 }
 
+TEST_F(Desktop, TheBodyCarriesNoMarkup) {
+  sandbox.install_program("notify-send", R"(printf '[%s]' "$@" > "$SANDBOX/shown")");
+  notify("Velmora: <b>a & b</b>", R"(<a href="https://evil.example">x</a><img src="file:///p.png"/> &amp; 1 > 0)");
+  EXPECT_EQ(sandbox.read("shown"),
+            "[--][Velmora: <b>a & b</b>]"
+            R"([&lt;a href="https://evil.example"&gt;x&lt;/a&gt;&lt;img src="file:///p.png"/&gt; &amp;amp; 1 &gt; 0])");
+}
+
 TEST_F(Desktop, ANotificationThatCannotBeShownIsNoError) {
   sandbox.install_program("notify-send", "echo 'no daemon' >&2; exit 1");
   EXPECT_EQ(notify("a", "b"), nullptr);

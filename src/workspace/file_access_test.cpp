@@ -1,6 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -108,11 +111,34 @@ TEST_F(FileAccess, AFailedWriteLeavesNothingBehind) {
   EXPECT_THAT(listed_names(), testing::IsEmpty());
 }
 
-TEST_F(FileAccess, AnEditedScriptStaysExecutable) {
-  const std::string script = sandbox.write("project/build.sh", "old");
-  ::chmod(script.c_str(), 0750);
-  call("write_file", writing("build.sh", "new"));
-  EXPECT_EQ(std::filesystem::status(script).permissions(), std::filesystem::perms(0750));
+TEST_F(FileAccess, AnEditedFileKeepsItsModeButNoSpecialRights) {
+  const std::pair<mode_t, mode_t> modes[] = {{0750, 0750}, {04755, 0755}, {02775, 0775}, {06711, 0711}, {01640, 01640}};
+  for (const auto& [before, after] : modes) {
+    const std::string file = sandbox.write("project/tool", "old");
+    ASSERT_EQ(::chmod(file.c_str(), before), 0);
+    call("write_file", writing("tool", "new"));
+    struct stat status {};
+    ASSERT_EQ(::stat(file.c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 07777, after) << std::oct << before;
+    EXPECT_EQ(sandbox.read("project/tool"), "new");
+  }
+}
+
+TEST_F(FileAccess, OnlyARegularFileIsReplaced) {
+  ASSERT_EQ(::mkfifo((root + "/pipe").c_str(), 0600), 0);
+  const int listening = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address{.sun_family = AF_UNIX};
+  const std::string socket_path = root + "/socket";
+  ASSERT_LT(socket_path.size(), sizeof(address.sun_path));
+  socket_path.copy(address.sun_path, socket_path.size());
+  ASSERT_EQ(::bind(listening, reinterpret_cast<const sockaddr*>(&address), sizeof(address)), 0);
+  for (const char* special : {"pipe", "socket"}) {
+    EXPECT_EQ(refusal("write_file", writing(special, "x")), "Invalid argument (os error 22)") << special;
+  }
+  ::close(listening);
+  EXPECT_TRUE(std::filesystem::is_fifo(root + "/pipe"));
+  EXPECT_TRUE(std::filesystem::is_socket(socket_path));
+  EXPECT_THAT(listed_names(), UnorderedElementsAre("pipe", "socket"));
 }
 
 TEST_F(FileAccess, WritesThroughALinkOnlyToAFileInside) {

@@ -1,5 +1,7 @@
 #include <gmock/gmock.h>
 
+#include <filesystem>
+
 #include "base/files.hpp"
 #include "base/text.hpp"
 #include "support/test_app.hpp"
@@ -106,6 +108,15 @@ TEST_F(Graphify, ThePathGuardCoversTheFolderAndWhatItsOutputsLinkTo) {
   }
   sandbox.link(kPageFile, sandbox.write("home/.ssh/id_rsa", "secret"));
   EXPECT_THAT(refusal("get_graphify_html", args), StartsWith("Acesso negado: arquivos sensíveis"));
+  for (const char* secret : {"home/.git-credentials", "home/.pgpass", "home/.vault-token", "home/.kube/config",
+                             "home/.config/gcloud/application_default_credentials.json"}) {
+    std::filesystem::remove(sandbox.path(kPageFile));
+    std::filesystem::remove(sandbox.path(kGraphFile));
+    sandbox.link(kPageFile, sandbox.write(secret, "secret"));
+    sandbox.link(kGraphFile, sandbox.path(secret));
+    EXPECT_THAT(refusal("get_graphify_html", args), StartsWith("Acesso negado: arquivos sensíveis")) << secret;
+    EXPECT_THAT(refusal("get_graphify_graph", args), StartsWith("Acesso negado: arquivos sensíveis")) << secret;
+  }
 }
 
 }  // namespace

@@ -23,6 +23,8 @@ constexpr std::size_t kMaxMatches = 200;
 constexpr std::size_t kMaxFileBytes = 2 * 1024 * 1024;
 constexpr std::size_t kMaxLineCharacters = 200;
 constexpr unsigned kMaxThreads = 8;
+/// As grep(1) and git do, a file with a zero byte this near its start is taken for binary.
+constexpr std::size_t kBinaryTestBytes = 8192;
 
 /// One search, shared by several threads. They take the files in walk order, finish every file they take, and take no
 /// more once there are enough matches. So the searched files are always a beginning of the walk, and the answer is the
@@ -65,6 +67,7 @@ class ParallelGrep {
   std::vector<GrepMatch> search_file(const std::string& path) const {
     if (holds_secrets(path)) return {};
     const std::string text = unless_error([&] { return read_regular_file(path, kMaxFileBytes); }).value_or("");
+    if (contains(std::string_view(text).substr(0, kBinaryTestBytes), '\0')) return {};
     const auto lines = matcher_.find_lines(text, kMaxMatches);
     // In this order, the many files without a match are never validated.
     if (lines.empty() || !is_valid_utf8(text)) return {};
@@ -107,6 +110,8 @@ rt::Task<std::vector<GrepMatch>> search_workspace_grep(std::string folder, std::
                                                        std::optional<bool> case_sensitive) {
   if (is_blank(query)) co_return std::vector<GrepMatch>();
   const std::string root = guards::validate_path(folder);
+  // It would walk the whole machine.
+  if (!parent_path(root)) throw Error("Acesso negado: raiz do sistema não permitida como workspace");
   co_return co_await rt::run_blocking(
       [&] { return ParallelGrep(root, LineMatcher(query, case_sensitive.value_or(false))).run(); });
 }

@@ -60,10 +60,12 @@ TEST_F(Grep, ReadsOnlyRegularTextFilesUpTo2MiB) {
   write("at-limit", largest);
   write("over-limit", largest + "\n");
   write("binary", "needle\n\xFF");
+  write("zero-bytes", "needle\n" + std::string(8000, ' ') + '\0');
+  write("zero-byte-late", "needle\n" + std::string(9000, ' ') + '\0');
   sandbox.link("app/linked-file", sandbox.write("elsewhere/file", "needle"));
   sandbox.link("app/linked-folder", sandbox.path("elsewhere"));
   ASSERT_EQ(::mkfifo((folder + "/pipe").c_str(), 0600), 0);
-  EXPECT_THAT(grep("needle"), ElementsAre("at-limit:1:needle"));
+  EXPECT_THAT(grep("needle"), UnorderedElementsAre("at-limit:1:needle", "zero-byte-late:1:needle"));
 }
 
 TEST_F(Grep, NeverShowsSecrets) {
@@ -119,6 +121,12 @@ TEST_F(Grep, ChecksTheFolderOnlyWhenThereIsAQuery) {
   EXPECT_EQ(test::error_of([&] { grep("root"); }), "Acesso negado: diretório de sistema protegido '/etc'");
   folder = sandbox.path("missing");
   EXPECT_THAT(grep("root"), IsEmpty());
+  for (const std::string& root :
+       {std::string("/"), std::string(" / "), std::string("//"), sandbox.link("to-root", "/")}) {
+    folder = root;
+    EXPECT_EQ(test::error_of([&] { grep("root"); }), "Acesso negado: raiz do sistema não permitida como workspace")
+        << root;
+  }
 }
 
 }  // namespace

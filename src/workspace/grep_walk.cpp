@@ -10,10 +10,6 @@ namespace {
 constexpr std::string_view kSkippedDirectories[] = {".git",   "dist",         "build",           ".next",
                                                     "target", "node_modules", ".velmora-backup", ".velmora-worktrees"};
 
-constexpr std::string_view kSecretNames[] = {".claude.json",     "id_ed25519", "id_rsa", ".npmrc",
-                                             ".git-credentials", ".pgpass",    ".pypirc"};
-constexpr std::string_view kSecretEndings[] = {".pem", ".key", ".p12", ".pfx"};
-
 bool is_worth_entering(std::string_view name, const std::string& path) {
   // With the "/" the guard judges what is inside: a folder named certs.pem is no key.
   return !is_one_of(name, kSkippedDirectories) && !guards::is_protected_path(path) &&
@@ -42,9 +38,9 @@ void GrepWalk::enter(const std::string& directory) {
 }
 
 bool holds_secrets(std::string_view path) {
+  // The path guard's list, also for a name written in capitals.
   const std::string name = to_lower(file_name(path).value_or(""));
-  return name.starts_with(".env") || ends_with_any(name, kSecretEndings) || is_one_of(name, kSecretNames) ||
-         guards::is_sensitive_path(path);
+  return name.starts_with(".env") || guards::is_sensitive_path(path) || guards::is_sensitive_path("/" + name);
 }
 
 }  // namespace velmora::workspace

@@ -84,6 +84,16 @@ TEST_F(Indexer, ReplacesTheRowsOfItsOwnFolderOnly) {
   EXPECT_THAT(indexed(), ElementsAre("a_p2/sibling.txt", "app/lookalike.txt"));
 }
 
+TEST_F(Indexer, AFolderDiffersFromOneWhoseNameDiffersOnlyInCase) {
+  sandbox.write("x/case/lower.txt", "x");
+  sandbox.write("x/Case/upper.txt", "x");
+  index("x/case");
+  index("x/Case");
+  std::filesystem::remove(sandbox.path("x/Case/upper.txt"));
+  index("x/Case");
+  EXPECT_THAT(indexed(), ElementsAre("x/case/lower.txt"));
+}
+
 TEST_F(Indexer, ABlankFolderDoesNotEmptyTheIndex) {
   sandbox.write("app/kept.txt", "x");
   index("app");

@@ -95,13 +95,27 @@ TEST_F(McpConfig, RootLikeFoldersAndTheHomeDirectoryAreRefused) {
   expect_refusals(sandbox.path("missing"), kMissing, kMissing);
 }
 
+TEST_F(McpConfig, ALinkedFileLendsTheNewOneNeitherItsPlaceNorItsMode) {
+  const std::string shared = sandbox.write("team/servers.json", "[]");
+  fs::permissions(shared, fs::perms{0644});
+  link_config_to(shared);
+  save("{}");
+  EXPECT_FALSE(fs::is_symlink(file));
+  EXPECT_EQ(fs::status(file).permissions(), fs::perms{0600});
+  EXPECT_EQ(sandbox.read("team/servers.json"), "[]");
+  EXPECT_EQ(fs::status(shared).permissions(), fs::perms{0644});
+}
+
 TEST_F(McpConfig, ALinkIsNotFollowedToTheUsersSecrets) {
   link_config_to(sandbox.write("home/.claude.json", "credentials"));
   EXPECT_EQ(refusal_to_load(), home_refusal("leitura"));
   save("{}");
   EXPECT_EQ(sandbox.read("home/.claude.json"), "credentials");
 
-  for (const char* secret : {"home/.aws/credentials", "home/.aws/.claude.json"}) {
+  for (const char* secret : {"home/.aws/credentials", "home/.aws/.claude.json", "home/.git-credentials", "home/.pgpass",
+                             "home/.pypirc", "home/.netrc", "home/.vault-token", "home/.docker/config.json",
+                             "home/.kube/config", "home/.config/gcloud/application_default_credentials.json",
+                             "home/.bash_history", "home/.psql_history"}) {
     link_config_to(sandbox.write(secret, "credentials"));
     EXPECT_THAT(refusal_to_load(), StartsWith("Acesso negado: arquivos sensíveis")) << secret;
   }

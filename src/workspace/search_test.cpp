@@ -75,6 +75,14 @@ TEST_F(Search, NarrowsToOneFolderAndAnswersAtMostFive) {
   EXPECT_EQ(hits("word", "  "), hits("word"));
 }
 
+TEST_F(Search, AFolderIsNamedWithItsLetterCase) {
+  for (const char* path : {"/x/Case/a", "/x/case/b", "/x/CASE2/c", "/x/ção/d", "/x/ÇÃO/e"}) add_row(path, "word");
+  EXPECT_THAT(hits("word", "/x/Case"), ElementsAre("/x/Case/a"));
+  EXPECT_THAT(hits("word", "/x/case"), ElementsAre("/x/case/b"));
+  EXPECT_THAT(hits("word", "/x/CASE"), IsEmpty());
+  EXPECT_THAT(hits("word", "/x/ção"), ElementsAre("/x/ção/d"));
+}
+
 TEST_F(Search, NeitherWaitsForAWriterNorSeesItsUncommittedWork) {
   add_row("/w/a", "word");
   state<db::DbState>().writer.with([&](db::Connection& writer) {

@@ -1,11 +1,16 @@
+import { AppErrorBoundary } from "./AppErrorBoundary";
+import { AppProvider } from "./AppContext";
+import { AppShell } from "./AppShell";
+import { AppToaster } from "./components/AppToaster";
+
+/** The root, from the outside in: the error boundary, the state provider, the shell; the toast area beside it. */
 export function App() {
   return (
-    <main className="flex h-full flex-col items-center justify-center gap-3 bg-[#0a0c10]">
-      <img src="/logo.svg" alt="Velmora KRO" className="h-24 w-24" />
-      <h1 className="bg-gradient-to-r from-[#00D7E8] via-[#176BFF] to-[#B20BFA] bg-clip-text text-4xl font-bold text-transparent">
-        Velmora KRO
-      </h1>
-      <p className="text-xs uppercase tracking-widest text-slate-400">Velmora Engine</p>
-    </main>
+    <AppErrorBoundary>
+      <AppProvider>
+        <AppShell />
+        <AppToaster />
+      </AppProvider>
+    </AppErrorBoundary>
   );
 }

@@ -95,3 +95,63 @@ export function messageDialog(message: string, options: MessageDialogOptions = {
 export function openUrl(url: string): Promise<null> {
   return request("opener", "open_url", { url });
 }
+
+// The open dialog with several choices.
+/** Asks for one or more existing files. Resolves with their paths, or null when cancelled. */
+export function openFilesDialog(options: FileDialogOptions = {}): Promise<string[] | null> {
+  return request("dialog", "open", { ...options, multiple: true });
+}
+
+// Files dropped on the window from the desktop, with their full paths.
+export interface FileDrop {
+  type: "drop";
+  paths: string[];
+  /** Where they were let go, in the view's physical pixels: divide by devicePixelRatio for the page's. */
+  position: { x: number; y: number };
+}
+
+export function onFileDrop(handler: (drop: FileDrop) => void): Promise<Unlisten> {
+  return window.__VELMORA__.listen("drag-drop", handler);
+}
+
+// The updater: finds a newer release in the signed manifest, then downloads, verifies and installs it.
+export interface Update {
+  version: string;
+  currentVersion: string;
+  /** The release's date, as the manifest gives it ("" when it gives none). */
+  date: string;
+  /** The release notes. */
+  body: string;
+}
+
+/** Resolves with the newer release the manifest offers, or null when this version is the newest. */
+export function checkForUpdate(): Promise<Update | null> {
+  return request("updater", "check", {});
+}
+
+/** Installs the update that the last check found, once its signature holds. Takes effect at the next start. */
+export function downloadAndInstallUpdate(update: Update): Promise<null> {
+  return request("updater", "download_and_install", { version: update.version });
+}
+
+// The application's version, as it was configured at build time.
+export function getAppVersion(): Promise<string> {
+  return request("app", "version", {});
+}
+
+// Downloads: the shell asks where to save each download of the page (a data address on a link with `download`, for
+// instance), writes the file there, and tells the page how it ended.
+
+/** How one download ended. `name` is the file name the page suggested. */
+export interface DownloadOutcome {
+  name: string;
+  status: "saved" | "cancelled" | "failed";
+  /** Where the file was written, when saved. */
+  path?: string;
+  /** Why it failed, when failed. */
+  error?: string;
+}
+
+export interface Events {
+  "download-finished": DownloadOutcome;
+}

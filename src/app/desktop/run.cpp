@@ -1,5 +1,7 @@
 #include "app/desktop/run.hpp"
 
+#include <utility>
+
 #include "app/backend.hpp"
 #include "app/desktop/context_thread.hpp"
 #include "app/desktop/tray_menu.hpp"
@@ -23,8 +25,9 @@ void on_window_destroyed(Backend& backend) { backend.stop_everything(); }
 
 }  // namespace
 
-void run() {
+void run(std::function<void(shell::Context&)> adjust) {
   shell::Context context = build_on_context_thread(config::build_generated_context);
+  if (adjust) adjust(context);
   const std::string data_directory = app_data_directory(context.identity.identifier);
   shell::Application application;
   Backend backend(application);

@@ -1,0 +1,325 @@
+import {
+  createContext,
+  useCallback,
+  useContext,
+  useEffect,
+  useMemo,
+  useRef,
+  useState,
+  type Dispatch,
+  type ReactNode,
+  type SetStateAction,
+} from "react";
+import { DEFAULT_SQUAD, restoreSquads, type SquadMap } from "../squads/squads";
+import { invoke } from "./bridge";
+import {
+  STORAGE_KEYS,
+  folderKey,
+  readFlag,
+  readFlagDefaultOn,
+  readJson,
+  readKey,
+  removeKey,
+  writeFlag,
+  writeJson,
+  writeKey,
+} from "./storage";
+
+export { STORAGE_KEYS } from "./storage";
+
+export type AgentStatus = "working" | "done" | "failed";
+
+/** One agent as the interface lists it: a squad member's task, or an agent the cockpit started. */
+export interface AgentEntry {
+  /** The task's or agent's id. */
+  id: string;
+  role: string;
+  folder: string;
+  status: AgentStatus;
+}
+
+export const TAB_IDS = ["cockpit", "graph", "history", "editor", "preview", "office", "redazir", "config"] as const;
+export type TabId = (typeof TAB_IDS)[number];
+
+export const EFFORT_LEVELS = ["low", "medium", "high", "xhigh", "max"] as const;
+
+export const DEFAULT_COST_LIMIT = 10;
+
+type Setter<T> = Dispatch<SetStateAction<T>>;
+
+export interface AppContextValue {
+  /** The current project folder; "" while none is chosen. */
+  folder: string;
+  setFolder: Setter<string>;
+  model: string;
+  setModel: Setter<string>;
+  /** The session's cost in US dollars. */
+  totalCost: number;
+  setTotalCost: Setter<number>;
+  /** In US dollars. */
+  costLimit: number;
+  setCostLimit: Setter<number>;
+  costLimitEnabled: boolean;
+  setCostLimitEnabled: Setter<boolean>;
+  /** Files the user opened from a search, without duplicates. */
+  pinnedFiles: string[];
+  setPinnedFiles: Setter<string[]>;
+  /** The current folder's agents. */
+  agents: AgentEntry[];
+  setAgents: Setter<AgentEntry[]>;
+  isDeploying: boolean;
+  setIsDeploying: Setter<boolean>;
+  squads: SquadMap;
+  setSquads: Setter<SquadMap>;
+  /** The selected squad's name. */
+  squad: string;
+  setSquad: Setter<string>;
+  briefing: string;
+  setBriefing: Setter<string>;
+  selectedEffort: string;
+  setSelectedEffort: Setter<string>;
+  selectedFile: string;
+  setSelectedFile: Setter<string>;
+  activeTab: TabId;
+  setActiveTab: Setter<TabId>;
+  interactiveQualityGate: boolean;
+  setInteractiveQualityGate: Setter<boolean>;
+  notificationsEnabled: boolean;
+  setNotificationsEnabled: Setter<boolean>;
+  isSidebarCollapsed: boolean;
+  setIsSidebarCollapsed: Setter<boolean>;
+  cavemanMode: boolean;
+  setCavemanMode: Setter<boolean>;
+  ponytailMode: boolean;
+  setPonytailMode: Setter<boolean>;
+  autoGraphify: boolean;
+  setAutoGraphify: Setter<boolean>;
+}
+
+const AppContext = createContext<AppContextValue | null>(null);
+
+/** The stored cost limit, or the default when it is missing, not a number or not above 0. */
+export function restoreCostLimit(stored: string | null): number {
+  const limit = stored === null ? Number.NaN : Number.parseFloat(stored);
+  return Number.isFinite(limit) && limit > 0 ? limit : DEFAULT_COST_LIMIT;
+}
+
+export function restoreModel(stored: string | null): string {
+  return stored === null || stored === "Combo-modelos" ? "default" : stored;
+}
+
+export function restoreTab(stored: string | null): TabId {
+  return (TAB_IDS as readonly string[]).includes(stored ?? "") ? (stored as TabId) : "cockpit";
+}
+
+/** A folder's stored agents. One that was working when the page went away is not running any more. */
+export function restoreAgents(folder: string): AgentEntry[] {
+  const stored = readJson(folderKey(STORAGE_KEYS.activeAgents, folder));
+  if (!Array.isArray(stored)) return [];
+  return stored.map((entry: AgentEntry) =>
+    entry !== null && typeof entry === "object" && entry.status === "working" ? { ...entry, status: "failed" } : entry,
+  );
+}
+
+function usePersisted<T>(initial: () => T, persist: (value: T) => void): [T, Setter<T>] {
+  const [value, setValue] = useState(initial);
+  // Runs once at mount too, so that a fresh start writes its defaults.
+  useEffect(() => persist(value), [value]);
+  return [value, setValue];
+}
+
+const persistFlag = (key: string) => (value: boolean) => writeFlag(key, value);
+
+/** The agents and the folder they belong to, changed together so that one folder's list never lands under another's key. */
+interface FolderAgents {
+  folder: string;
+  agents: AgentEntry[];
+}
+
+export function AppProvider({ children }: { children: ReactNode }) {
+  const [folderAgents, setFolderAgents] = useState<FolderAgents>(() => {
+    const folder = readKey(STORAGE_KEYS.folder) ?? "";
+    return { folder, agents: restoreAgents(folder) };
+  });
+  const { folder, agents } = folderAgents;
+  const folderRef = useRef(folder);
+
+  const setFolder = useCallback<Setter<string>>((value) => {
+    const next = typeof value === "function" ? value(folderRef.current) : value;
+    if (next === folderRef.current) return;
+    folderRef.current = next;
+    // The new folder's stored list is read before anything is written under its key.
+    setFolderAgents({ folder: next, agents: restoreAgents(next) });
+  }, []);
+
+  const setAgents = useCallback<Setter<AgentEntry[]>>((value) => {
+    setFolderAgents((current) => ({
+      folder: current.folder,
+      agents: typeof value === "function" ? value(current.agents) : value,
+    }));
+  }, []);
+
+  useEffect(() => {
+    if (folder) writeKey(STORAGE_KEYS.folder, folder);
+    else removeKey(STORAGE_KEYS.folder);
+  }, [folder]);
+  useEffect(
+    () => writeJson(folderKey(STORAGE_KEYS.activeAgents, folderAgents.folder), folderAgents.agents),
+    [folderAgents],
+  );
+
+  const [model, setModel] = usePersisted(
+    () => restoreModel(readKey(STORAGE_KEYS.model)),
+    (value) => writeKey(STORAGE_KEYS.model, value),
+  );
+  const [totalCost, setTotalCost] = useState(0);
+  const [costLimit, setCostLimit] = usePersisted(
+    () => restoreCostLimit(readKey(STORAGE_KEYS.costLimit)),
+    (value) => writeKey(STORAGE_KEYS.costLimit, String(value)),
+  );
+  const [costLimitEnabled, setCostLimitEnabled] = usePersisted(
+    () => readFlagDefaultOn(STORAGE_KEYS.costLimitEnabled),
+    persistFlag(STORAGE_KEYS.costLimitEnabled),
+  );
+  const [pinnedFiles, setPinnedFilesState] = useState<string[]>([]);
+  const setPinnedFiles = useCallback<Setter<string[]>>((value) => {
+    setPinnedFilesState((current) => [...new Set(typeof value === "function" ? value(current) : value)]);
+  }, []);
+  const [isDeploying, setIsDeploying] = useState(false);
+  const [squads, setSquads] = usePersisted(
+    () => restoreSquads(readKey(STORAGE_KEYS.squads)),
+    (value) => writeJson(STORAGE_KEYS.squads, value),
+  );
+  const [squad, setSquad] = useState(DEFAULT_SQUAD);
+  const [briefing, setBriefing] = useState("");
+  const [selectedEffort, setSelectedEffort] = usePersisted(
+    () => readKey(STORAGE_KEYS.effort) ?? "high",
+    (value) => {
+      writeKey(STORAGE_KEYS.effort, value);
+      invoke("set_effort", { effort: value }).catch(() => {});
+    },
+  );
+  const [selectedFile, setSelectedFile] = useState("");
+  const [activeTab, setActiveTab] = usePersisted(
+    () => restoreTab(readKey(STORAGE_KEYS.activeTab)),
+    (value) => writeKey(STORAGE_KEYS.activeTab, value),
+  );
+  const [interactiveQualityGate, setInteractiveQualityGate] = usePersisted(
+    () => readFlag(STORAGE_KEYS.interactiveQualityGate),
+    persistFlag(STORAGE_KEYS.interactiveQualityGate),
+  );
+  const [notificationsEnabled, setNotificationsEnabled] = usePersisted(
+    () => readFlag(STORAGE_KEYS.notificationsEnabled),
+    persistFlag(STORAGE_KEYS.notificationsEnabled),
+  );
+  const [isSidebarCollapsed, setIsSidebarCollapsed] = usePersisted(
+    () => readFlag(STORAGE_KEYS.sidebarCollapsed),
+    persistFlag(STORAGE_KEYS.sidebarCollapsed),
+  );
+  const [cavemanMode, setCavemanMode] = usePersisted(
+    () => readFlag(STORAGE_KEYS.cavemanMode),
+    persistFlag(STORAGE_KEYS.cavemanMode),
+  );
+  const [ponytailMode, setPonytailMode] = usePersisted(
+    () => readFlag(STORAGE_KEYS.ponytailMode),
+    persistFlag(STORAGE_KEYS.ponytailMode),
+  );
+  const [autoGraphify, setAutoGraphify] = usePersisted(
+    () => readFlag(STORAGE_KEYS.autoGraphify),
+    persistFlag(STORAGE_KEYS.autoGraphify),
+  );
+
+  const value = useMemo<AppContextValue>(
+    () => ({
+      folder,
+      setFolder,
+      model,
+      setModel,
+      totalCost,
+      setTotalCost,
+      costLimit,
+      setCostLimit,
+      costLimitEnabled,
+      setCostLimitEnabled,
+      pinnedFiles,
+      setPinnedFiles,
+      agents,
+      setAgents,
+      isDeploying,
+      setIsDeploying,
+      squads,
+      setSquads,
+      squad,
+      setSquad,
+      briefing,
+      setBriefing,
+      selectedEffort,
+      setSelectedEffort,
+      selectedFile,
+      setSelectedFile,
+      activeTab,
+      setActiveTab,
+      interactiveQualityGate,
+      setInteractiveQualityGate,
+      notificationsEnabled,
+      setNotificationsEnabled,
+      isSidebarCollapsed,
+      setIsSidebarCollapsed,
+      cavemanMode,
+      setCavemanMode,
+      ponytailMode,
+      setPonytailMode,
+      autoGraphify,
+      setAutoGraphify,
+    }),
+    [
+      folder,
+      setFolder,
+      model,
+      setModel,
+      totalCost,
+      costLimit,
+      setCostLimit,
+      costLimitEnabled,
+      setCostLimitEnabled,
+      pinnedFiles,
+      setPinnedFiles,
+      agents,
+      setAgents,
+      isDeploying,
+      squads,
+      setSquads,
+      squad,
+      briefing,
+      selectedEffort,
+      setSelectedEffort,
+      selectedFile,
+      activeTab,
+      setActiveTab,
+      interactiveQualityGate,
+      setInteractiveQualityGate,
+      notificationsEnabled,
+      setNotificationsEnabled,
+      isSidebarCollapsed,
+      setIsSidebarCollapsed,
+      cavemanMode,
+      setCavemanMode,
+      ponytailMode,
+      setPonytailMode,
+      autoGraphify,
+      setAutoGraphify,
+    ],
+  );
+
+  return <AppContext.Provider value={value}>{children}</AppContext.Provider>;
+}
+
+/** The application's state; only below `AppProvider`. */
+export function useAppContext(): AppContextValue {
+  const value = useContext(AppContext);
+  if (value === null) throw new Error("useAppContext must be used within AppProvider");
+  return value;
+}
+
+/** Short name of `useAppContext`. */
+export const useApp = useAppContext;

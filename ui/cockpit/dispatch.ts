@@ -1,0 +1,44 @@
+// The pilot's dispatch file: the pilot agent writes a request into it, and the cockpit takes it.
+
+/** Relative to the project folder. */
+export const DISPATCH_FILE = ".velmora/squad_dispatch.json";
+
+export interface SquadDispatchFile {
+  squad: string;
+  briefing: string;
+  status: "pending" | "dispatched" | "cancelled";
+  /** Milliseconds since the epoch; it names the request. */
+  timestamp: number;
+}
+
+export interface DispatchRequest {
+  /** The whole object as read, unknown keys included, so that a rewrite changes nothing but the status. */
+  file: Record<string, unknown>;
+  squad: string;
+  briefing: string;
+  timestamp: number;
+}
+
+export function dispatchFilePath(folder: string): string {
+  return `${folder}/${DISPATCH_FILE}`;
+}
+
+/** The pending request that the file's text holds, or null for anything else. */
+export function readDispatchRequest(text: string): DispatchRequest | null {
+  let file: unknown;
+  try {
+    file = JSON.parse(text);
+  } catch {
+    return null;
+  }
+  if (typeof file !== "object" || file === null || Array.isArray(file)) return null;
+  const { squad, briefing, status, timestamp } = file as Record<string, unknown>;
+  if (status !== "pending" || typeof squad !== "string" || typeof briefing !== "string") return null;
+  if (typeof timestamp !== "number" || !Number.isFinite(timestamp) || timestamp === 0) return null;
+  return { file: file as Record<string, unknown>, squad, briefing, timestamp };
+}
+
+/** The file as read with only its status replaced, keys in their order. */
+export function rewriteDispatchFile(file: Record<string, unknown>, status: SquadDispatchFile["status"]): string {
+  return JSON.stringify({ ...file, status }, null, 2);
+}

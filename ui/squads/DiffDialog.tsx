@@ -1,0 +1,287 @@
+// The interactive quality gate: what a squad phase changed, file by file, and the decision to go on or stop.
+import {
+  Check,
+  CircleCheck,
+  CircleX,
+  CodeXml,
+  Columns2,
+  FileText,
+  GitCompare,
+  TextAlignJustify,
+  Zap,
+} from "lucide-react";
+import { lazy, Suspense, useEffect, useMemo, useRef, useState } from "react";
+import { buildDiffSides, buildSimpleTableRows, languageOfPath, parseDiffFiles, type DiffRow } from "./diffFiles";
+import { focusableIn, trapTab } from "./focusTrap";
+
+export { buildDiffSides, buildSimpleTableRows, languageOfPath, parseDiffFiles } from "./diffFiles";
+
+const MonacoDiffView = lazy(() => import("./MonacoDiffView"));
+
+export interface DiffReviewModalProps {
+  isOpen: boolean;
+  /** What finished, such as "Fase 2 (QA)". */
+  role: string;
+  /** A unified diff as git prints it. */
+  diff: string;
+  onApprove: () => void;
+  onApproveAll?: () => void;
+  onAbort: () => void;
+}
+
+export const ABORT_QUESTION = "Cancelar o pipeline do squad? As fases seguintes não serão executadas.";
+
+type View = "unified" | "split";
+
+function lineClass(line: string): string {
+  if (line.startsWith("+") && !line.startsWith("+++")) return "bg-emerald-950/60 text-emerald-300";
+  if (line.startsWith("-") && !line.startsWith("---")) return "bg-rose-950/60 text-rose-300";
+  if (line.startsWith("@@")) return "text-cyan-400";
+  if (line.startsWith("diff --git") || line.startsWith("index ")) return "font-semibold text-slate-500";
+  return "text-slate-300";
+}
+
+function cellClass(row: DiffRow, side: "left" | "right"): string {
+  if (row.kind === "header") return "font-semibold text-slate-500";
+  if (row.kind === "context") return "text-slate-400";
+  return side === "left" ? "bg-rose-950/60 text-rose-300" : "bg-emerald-950/60 text-emerald-300";
+}
+
+export function DiffReviewModal({ isOpen, role, diff, onApprove, onApproveAll, onAbort }: DiffReviewModalProps) {
+  const [view, setView] = useState<View>("unified");
+  const [useMonaco, setUseMonaco] = useState(true);
+  const [selected, setSelected] = useState<"all" | number>("all");
+  const [reviewed, setReviewed] = useState<ReadonlySet<string>>(new Set());
+  const dialogRef = useRef<HTMLDivElement>(null);
+
+  const files = useMemo(() => parseDiffFiles(diff), [diff]);
+  const [shownFor, setShownFor] = useState({ diff, role });
+  // A new diff (or a new phase) starts with nothing reviewed; the view stays as the user chose it.
+  if (shownFor.diff !== diff || shownFor.role !== role) {
+    setShownFor({ diff, role });
+    setReviewed(new Set());
+    setSelected("all");
+  }
+
+  const abortRef = useRef(onAbort);
+  abortRef.current = onAbort;
+
+  useEffect(() => {
+    if (!isOpen) return;
+    const focusTimer = window.setTimeout(() => {
+      const dialog = dialogRef.current;
+      if (dialog) focusableIn(dialog)[0]?.focus();
+    }, 50);
+    const onKeyDown = (event: KeyboardEvent) => {
+      const dialog = dialogRef.current;
+      if (!dialog) return;
+      if (event.key === "Escape") {
+        // An Escape meant for something else (a search panel over the dialog) must never end the squad run.
+        if (event.defaultPrevented) return;
+        const target = event.target;
+        if (target instanceof Node && target !== document.body && !dialog.contains(target)) return;
+        event.preventDefault();
+        if (window.confirm(ABORT_QUESTION)) abortRef.current();
+        return;
+      }
+      trapTab(event, dialog);
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => {
+      window.clearTimeout(focusTimer);
+      window.removeEventListener("keydown", onKeyDown);
+    };
+  }, [isOpen]);
+
+  if (!isOpen) return null;
+
+  const selectedFile = selected === "all" ? undefined : files[selected];
+  const shownLines = selectedFile ? selectedFile.lines : diff.split("\n");
+  const languagePath = (selected === "all" ? files[0]?.path : selectedFile?.path) ?? "diff.txt";
+  const toggleReviewed = (path: string) =>
+    setReviewed((current) => {
+      const next = new Set(current);
+      if (!next.delete(path)) next.add(path);
+      return next;
+    });
+  const reviewedCount = files.filter((file) => reviewed.has(file.path)).length;
+
+  const viewButton = (value: View, label: string, title: string, Icon: typeof Columns2) => (
+    <button
+      type="button"
+      title={title}
+      aria-pressed={view === value}
+      onClick={() => setView(value)}
+      className={`flex items-center gap-1 rounded px-2 py-1 text-[11px] transition ${
+        view === value ? "bg-blue-600 text-white" : "text-slate-400 hover:bg-slate-800"
+      }`}
+    >
+      <Icon size={12} /> {label}
+    </button>
+  );
+
+  return (
+    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/70 p-4 backdrop-blur-sm">
+      <div
+        ref={dialogRef}
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="diff-review-title"
+        className="flex max-h-[88vh] w-full max-w-6xl flex-col overflow-hidden rounded-xl border border-slate-800 bg-[#0d1117] shadow-2xl"
+      >
+        <header className="flex flex-wrap items-center gap-3 border-b border-slate-800 px-5 py-3">
+          <GitCompare className="text-blue-400" size={20} />
+          <div className="min-w-0 flex-1">
+            <h2 id="diff-review-title" className="text-base font-semibold text-slate-100">
+              Quality Gate: Revisão de Alterações
+            </h2>
+            <p className="text-xs text-slate-400">
+              Agente finalizado: <span className="text-blue-400">{role}</span>
+            </p>
+          </div>
+          {files.length > 0 && (
+            <span className="font-mono text-[11px] text-slate-400" data-testid="diff-reviewed-counter">
+              {reviewedCount}/{files.length} revisados
+            </span>
+          )}
+          <div className="flex rounded-md border border-slate-800 bg-[#161b22] p-0.5">
+            {viewButton("unified", "Unificado", "Visão unificada", TextAlignJustify)}
+            {viewButton("split", "Lado a Lado", "Visão lado a lado", Columns2)}
+          </div>
+          <span className="rounded-full border border-amber-500/40 bg-amber-500/10 px-2 py-0.5 text-[10px] font-semibold text-amber-300">
+            Aguardando Aprovação
+          </span>
+        </header>
+
+        {files.length > 1 && (
+          <nav className="flex max-h-28 flex-wrap items-center gap-1.5 overflow-y-auto border-b border-slate-800 px-5 py-2 text-[11px]">
+            <span className="text-slate-500">Arquivos:</span>
+            <button
+              type="button"
+              onClick={() => setSelected("all")}
+              className={`rounded px-2 py-0.5 ${selected === "all" ? "bg-blue-600 text-white" : "bg-[#161b22] text-slate-300 hover:bg-slate-800"}`}
+            >
+              Todos ({files.length})
+            </button>
+            {files.map((file, index) => {
+              const isReviewed = reviewed.has(file.path);
+              return (
+                <span key={`${index}:${file.path}`} className="flex items-center gap-1 rounded bg-[#161b22] pr-2">
+                  <button
+                    type="button"
+                    title={isReviewed ? "Desmarcar como revisado" : "Marcar como revisado"}
+                    aria-pressed={isReviewed}
+                    onClick={() => toggleReviewed(file.path)}
+                    className={`rounded p-1 ${isReviewed ? "text-emerald-400" : "text-slate-600 hover:text-slate-300"}`}
+                  >
+                    <Check size={12} />
+                  </button>
+                  <button
+                    type="button"
+                    title={file.path}
+                    onClick={() => setSelected(index)}
+                    className={`flex max-w-[16rem] items-center gap-1 ${selected === index ? "text-blue-300" : "text-slate-300"}`}
+                  >
+                    <FileText size={12} className="shrink-0" />
+                    <span className="truncate font-mono">{file.path}</span>
+                  </button>
+                  {file.additions > 0 && <span className="font-mono text-emerald-400">+{file.additions}</span>}
+                  {file.deletions > 0 && <span className="font-mono text-rose-400">-{file.deletions}</span>}
+                </span>
+              );
+            })}
+          </nav>
+        )}
+
+        <div className="min-h-0 flex-1 overflow-auto">
+          {!diff.trim() ? (
+            <p className="p-8 text-center text-sm text-slate-400">
+              Nenhuma alteração de arquivo detectada neste commit.
+            </p>
+          ) : view === "unified" ? (
+            <pre className="p-4 font-mono text-xs leading-5" data-testid="diff-unified">
+              {shownLines.map((line, i) => (
+                <div key={i} className={`whitespace-pre px-2 ${lineClass(line)}`}>
+                  {line || " "}
+                </div>
+              ))}
+            </pre>
+          ) : (
+            <div className="flex h-full min-h-[350px] flex-col">
+              <div className="flex items-center justify-between border-b border-slate-800 px-4 py-1.5 text-[11px]">
+                <span className="text-rose-300">Antes / Removido</span>
+                <button
+                  type="button"
+                  title="Alternar entre Monaco Diff Editor e Tabela Simples"
+                  onClick={() => setUseMonaco((value) => !value)}
+                  className="flex items-center gap-1 rounded bg-[#161b22] px-2 py-0.5 text-slate-300 hover:bg-slate-800"
+                >
+                  <CodeXml size={12} /> {useMonaco ? "Tabela Simples" : "Monaco Diff"}
+                </button>
+                <span className="text-emerald-300">Depois / Adicionado</span>
+              </div>
+              {useMonaco ? (
+                <div className="min-h-[350px] flex-1" data-testid="diff-monaco">
+                  <Suspense fallback={<p className="p-4 text-xs text-slate-400">Carregando Monaco Diff Editor...</p>}>
+                    <MonacoDiffView {...buildDiffSides(shownLines)} language={languageOfPath(languagePath)} />
+                  </Suspense>
+                </div>
+              ) : (
+                <table className="w-full table-fixed font-mono text-xs" data-testid="diff-table">
+                  <tbody>
+                    {buildSimpleTableRows(shownLines).map((row, i) => (
+                      <tr key={i}>
+                        {(["left", "right"] as const).map((side) => (
+                          <td
+                            key={side}
+                            className={`whitespace-pre-wrap break-all px-2 align-top ${row[side] === null ? "" : cellClass(row, side)}`}
+                          >
+                            {row[side] ?? ""}
+                          </td>
+                        ))}
+                      </tr>
+                    ))}
+                  </tbody>
+                </table>
+              )}
+            </div>
+          )}
+        </div>
+
+        <footer className="flex flex-wrap items-center gap-3 border-t border-slate-800 px-5 py-3">
+          <p className="flex-1 text-xs text-slate-400">
+            Aprove para avançar para o próximo agente ou aprove tudo para finalizar autonomamente.
+          </p>
+          <button
+            type="button"
+            onClick={onAbort}
+            className="flex items-center gap-1.5 rounded-md border border-rose-500/40 px-3 py-1.5 text-xs text-rose-300 hover:bg-rose-500/10"
+          >
+            <CircleX size={14} /> Cancelar Pipeline
+          </button>
+          <button
+            type="button"
+            onClick={onApprove}
+            className="flex items-center gap-1.5 rounded-md bg-blue-600 px-3 py-1.5 text-xs font-semibold text-white hover:bg-blue-500"
+          >
+            <CircleCheck size={14} /> Aprovar &amp; Continuar
+          </button>
+          {onApproveAll && (
+            <button
+              type="button"
+              title="Aprova esta etapa e todas as próximas automaticamente"
+              onClick={onApproveAll}
+              className="flex items-center gap-1.5 rounded-md bg-emerald-600 px-3 py-1.5 text-xs font-semibold text-white hover:bg-emerald-500"
+            >
+              <Zap size={14} /> Aprovar Tudo (Autônomo)
+            </button>
+          )}
+        </footer>
+      </div>
+    </div>
+  );
+}
+
+/** The name under which the application shell mounts the dialog. */
+export const DiffDialog = DiffReviewModal;
+export default DiffReviewModal;

@@ -1,0 +1,184 @@
+// The Preview tab: the project's page, live, in a frame, with the server's state, port, route and device width.
+
+import { Monitor, Play, RefreshCw, Smartphone, Square, Tablet } from "lucide-react";
+import type { ReactNode } from "react";
+import type { DevServer } from "./useDevServer";
+import { PREVIEW_FRAME_SANDBOX, previewBrowserAddress, previewFrameAddress } from "./previewAddress";
+
+export type PreviewDevice = "desktop" | "tablet" | "mobile";
+
+export interface PreviewViewProps extends Pick<
+  DevServer,
+  "serverInfo" | "isServerActive" | "isStartingServer" | "startServer" | "stopServer"
+> {
+  previewPort: string;
+  setPreviewPort: (port: string) => void;
+  previewPath: string;
+  setPreviewPath: (path: string) => void;
+  /** The frame is built again whenever this changes. */
+  previewReloadKey: number;
+  reloadPreview: () => void;
+  previewDevice: PreviewDevice;
+  setPreviewDevice: (device: PreviewDevice) => void;
+}
+
+const PORTS = [
+  ["5173", "5173 (Vite)"],
+  ["3000", "3000 (Next/Node)"],
+  ["8080", "8080 (Web/API)"],
+  ["4173", "4173 (Vite Preview)"],
+] as const;
+
+const DEVICES: { device: PreviewDevice; label: string; title: string; icon: ReactNode; width: string }[] = [
+  { device: "desktop", label: "Desktop", title: "Desktop (100%)", icon: <Monitor size={14} />, width: "100%" },
+  { device: "tablet", label: "Tablet", title: "Tablet (768px)", icon: <Tablet size={14} />, width: "768px" },
+  { device: "mobile", label: "Mobile", title: "Mobile (375px)", icon: <Smartphone size={14} />, width: "375px" },
+];
+
+export function PreviewView({
+  serverInfo,
+  isServerActive,
+  isStartingServer,
+  startServer,
+  stopServer,
+  previewPort,
+  setPreviewPort,
+  previewPath,
+  setPreviewPath,
+  previewReloadKey,
+  reloadPreview,
+  previewDevice,
+  setPreviewDevice,
+}: PreviewViewProps) {
+  const projectType = serverInfo?.project_type;
+  const frameWidth = DEVICES.find(({ device }) => device === previewDevice)?.width ?? "100%";
+  // A port the server chose itself (5174, say) is shown too, not silently replaced by the first option.
+  const ports = PORTS.some(([value]) => value === previewPort)
+    ? PORTS
+    : [...PORTS, [previewPort, previewPort] as const];
+
+  return (
+    <div className="flex h-full min-h-0 flex-col bg-[#0a0c10]">
+      <div className="flex h-10 shrink-0 items-center gap-3 overflow-x-auto whitespace-nowrap border-b border-slate-800 bg-[#0d1117] px-3 text-xs text-slate-300">
+        <div
+          data-testid="devserver-status-badge"
+          className="flex items-center gap-2 rounded-md border border-slate-800 bg-[#161b22] px-2 py-1"
+        >
+          <span
+            className={`h-2 w-2 rounded-full ${isServerActive ? "animate-pulse bg-emerald-400" : "bg-slate-500"}`}
+          />
+          <span className={isServerActive ? "text-emerald-300" : "text-slate-400"}>
+            {isServerActive
+              ? `Servidor Ativo (${previewPort}${projectType ? ` · ${projectType}` : ""})`
+              : "Servidor Inativo"}
+          </span>
+        </div>
+        {isServerActive ? (
+          <button
+            type="button"
+            title="Parar servidor de preview"
+            data-testid="devserver-stop-btn"
+            onClick={() => void stopServer()}
+            className="flex items-center gap-1 rounded-md border border-rose-500/40 bg-rose-600/20 px-2 py-1 text-rose-300 transition-colors hover:bg-rose-600/30"
+          >
+            <Square size={12} /> Parar
+          </button>
+        ) : (
+          <button
+            type="button"
+            title="Iniciar servidor de preview local"
+            data-testid="devserver-start-btn"
+            disabled={isStartingServer}
+            onClick={() => void startServer()}
+            className="flex items-center gap-1 rounded-md border border-emerald-500/40 bg-emerald-600/20 px-2 py-1 text-emerald-300 transition-colors hover:bg-emerald-600/30 disabled:cursor-wait disabled:opacity-60"
+          >
+            <Play size={12} /> {isStartingServer ? "Iniciando..." : "Iniciar"}
+          </button>
+        )}
+
+        <label className="flex items-center gap-1.5 text-slate-400">
+          Porta:
+          <select
+            value={previewPort}
+            onChange={(event) => {
+              setPreviewPort(event.target.value);
+              reloadPreview();
+            }}
+            className="rounded-md border border-slate-700 bg-[#161b22] px-1.5 py-1 font-mono text-white focus:border-cyan-500 focus:outline-none"
+          >
+            {ports.map(([value, label]) => (
+              <option key={value} value={value}>
+                {label}
+              </option>
+            ))}
+          </select>
+        </label>
+
+        <label className="flex min-w-[10rem] flex-1 items-center gap-1.5 text-slate-400">
+          URL:
+          <input
+            value={previewPath}
+            placeholder="/"
+            onChange={(event) => setPreviewPath(event.target.value)}
+            onKeyDown={(event) => {
+              if (event.key === "Enter") reloadPreview();
+            }}
+            className="w-full min-w-0 rounded-md border border-slate-700 bg-[#161b22] px-2 py-1 font-mono text-white focus:border-cyan-500 focus:outline-none"
+          />
+        </label>
+
+        <div className="flex items-center gap-1">
+          {DEVICES.map(({ device, label, title, icon }) => (
+            <button
+              key={device}
+              type="button"
+              title={title}
+              aria-pressed={previewDevice === device}
+              onClick={() => setPreviewDevice(device)}
+              className={`flex items-center gap-1 rounded-md px-2 py-1 transition-colors ${
+                previewDevice === device
+                  ? "bg-blue-600 text-white"
+                  : "text-slate-400 hover:bg-slate-800 hover:text-white"
+              }`}
+            >
+              {icon}
+              <span className="hidden sm:inline">{label}</span>
+            </button>
+          ))}
+        </div>
+
+        <button
+          type="button"
+          title="Recarregar tela"
+          onClick={reloadPreview}
+          className="flex items-center gap-1 rounded-md px-2 py-1 text-slate-300 transition-colors hover:bg-slate-800 hover:text-white"
+        >
+          <RefreshCw size={13} /> Recarregar
+        </button>
+        <a
+          href={previewBrowserAddress(previewPort, previewPath)}
+          target="_blank"
+          rel="noreferrer"
+          className="flex items-center gap-1 rounded-md px-2 py-1 text-cyan-400 transition-colors hover:bg-slate-800 hover:text-cyan-300"
+        >
+          Navegador ↗
+        </a>
+      </div>
+
+      <div className="flex min-h-0 flex-1 justify-center overflow-auto bg-[#0a0c10] p-4">
+        <div
+          className="h-full max-w-full overflow-hidden rounded-lg bg-white shadow-2xl transition-[width] duration-300"
+          style={{ width: frameWidth }}
+        >
+          <iframe
+            key={previewReloadKey}
+            title="Live App Preview"
+            src={previewFrameAddress(previewPort, previewPath)}
+            sandbox={PREVIEW_FRAME_SANDBOX}
+            className="h-full w-full border-0"
+          />
+        </div>
+      </div>
+    </div>
+  );
+}
