@@ -58,6 +58,16 @@ export class Page {
     await this.rendered();
   }
 
+  /** evaluate() in a frame, named by its index in each document on the way down from the top. */
+  async inFrame(indexes, code, ...args) {
+    for (const id of indexes) await post(`${this.#session}/frame`, { id });
+    try {
+      return await this.evaluate(code, ...args);
+    } finally {
+      await post(`${this.#session}/frame`, { id: null });
+    }
+  }
+
   invoke(command, args) {
     return this.evaluate((command, args) => __VELMORA__.invoke(command, args ?? {}), command, args);
   }
@@ -71,6 +81,17 @@ export class Page {
   async click(selector) {
     const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
     await post(`${this.#session}/element/${element[ELEMENT_KEY]}/click`, {});
+  }
+
+  /** Runs `evaluate` inside the frame that `selector` finds, then returns to the page. */
+  async inFrameOf(selector, code, ...args) {
+    const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
+    await post(`${this.#session}/frame`, { id: element });
+    try {
+      return await this.evaluate(code, ...args);
+    } finally {
+      await post(`${this.#session}/frame`, { id: null });
+    }
   }
 
   /** Real key presses into the element, as the user types them. */

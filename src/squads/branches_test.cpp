@@ -76,6 +76,15 @@ TEST_F(SquadBranches, ACleanRepositoryOnlyGainsTheBranchWhichIsThenReused) {
   EXPECT_EQ(repo.git({"rev-parse", "squad-run-ab12"}), first);
 }
 
+TEST_F(SquadBranches, OnlyALocalBranchOfTheNameCounts) {
+  const std::string first = repo.git({"rev-parse", "HEAD"});
+  repo.commit("later.txt", "later");
+  repo.git({"tag", "squad-run-ab12", first});
+  EXPECT_EQ(init(), "squad-run-ab12");
+  EXPECT_TRUE(repo.has_branch("squad-run-ab12"));
+  EXPECT_EQ(repo.git({"rev-parse", "refs/heads/squad-run-ab12"}), repo.git({"rev-parse", "HEAD"}));
+}
+
 TEST_F(SquadBranches, AFolderInsideARepositoryUsesThatRepository) {
   repo.write("app/new.txt", "new");
   repo.write("README.md", "mine\n");

@@ -1,5 +1,7 @@
 import { CircleAlert, RotateCcw } from "lucide-react";
 import { Component, type ErrorInfo, type ReactNode } from "react";
+import { reloadPage } from "./bridge";
+import { STORAGE_KEYS, writeKey } from "./storage";
 
 interface State {
   error: unknown;
@@ -46,7 +48,12 @@ export class AppErrorBoundary extends Component<{ children: ReactNode }, State> 
           </pre>
           <button
             type="button"
-            onClick={() => window.location.reload()}
+            onClick={() => {
+              // A view that fails at every start must not be the one the reload opens again.
+              writeKey(STORAGE_KEYS.activeTab, "cockpit");
+              // The shell refuses a reload that the page starts itself, as a preview frame could start one.
+              void reloadPage().catch(console.error);
+            }}
             className="inline-flex items-center gap-2 rounded-md bg-rose-600 px-4 py-2 text-sm font-medium text-white transition-colors hover:bg-rose-500"
           >
             <RotateCcw size={15} />

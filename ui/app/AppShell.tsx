@@ -1,94 +1,546 @@
-// A stand-in for the application shell, replaced whole by the real one: the folder, a deploy bar and the agents.
-import { Rocket, Square } from "lucide-react";
-import { useState } from "react";
-import { SquadGuideModal } from "../squads/SquadGuideModal";
+import { PanelLeftOpen } from "lucide-react";
+import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
+import { Cockpit } from "../cockpit/Cockpit";
+import { SquadBuilder } from "../squads/SquadBuilder";
 import { useSquadPipeline } from "../squads/useSquadPipeline";
-import { useApp } from "./AppContext";
-import { Button, Spinner } from "./components/Button";
+import { HistoryView } from "../views/HistoryView";
+import { McpManagerModal } from "../views/McpManagerModal";
+import { PreviewView, type PreviewDevice } from "../views/PreviewView";
+import { SettingsView } from "../views/SettingsView";
+import { useDevServer } from "../views/useDevServer";
+import { AppHeader } from "./AppHeader";
+import { useApp, type AgentEntry, type TabId } from "./AppContext";
+import { AutoPrDialog } from "./AutoPrDialog";
+import { invoke, listen, type Unlisten } from "./bridge";
+import { toast } from "./components/toast";
+import { useCostLimitMonitor } from "./costLimitMonitor";
+import { GrepSearchPanel, type GrepMatch } from "./GrepSearchPanel";
+import { isInTerminal, shortcutFor, type ShortcutAction } from "./keyboard";
+import { ProjectSidebar } from "./ProjectSidebar";
+import { TabErrorBoundary } from "./TabErrorBoundary";
+import { WorkspaceSearchPanel, type SearchHit } from "./WorkspaceSearchPanel";
 
+// Views with heavy libraries of their own load when first shown.
+const KnowledgeGraph = lazy(() =>
+  import("../views/KnowledgeGraph").then((module) => ({ default: module.KnowledgeGraph })),
+);
+const CodeEditor = lazy(() => import("../views/CodeEditor").then((module) => ({ default: module.CodeEditor })));
+const RedazirChat = lazy(() => import("../views/RedazirChat").then((module) => ({ default: module.RedazirChat })));
+const OfficeView = lazy(() => import("../office/OfficeView").then((module) => ({ default: module.OfficeView })));
+const DiffReviewModal = lazy(() =>
+  import("../squads/DiffDialog").then((module) => ({ default: module.DiffReviewModal })),
+);
+
+interface TabButton {
+  id: TabId;
+  label: string;
+  title: string;
+  testId?: string;
+  /** The colour of its underline and mark. */
+  accent: string;
+  mark?: "pulse" | "dot";
+}
+
+const TABS: TabButton[] = [
+  { id: "cockpit", label: "Cockpit", title: "Atalho: ⌘1", accent: "cyan", mark: "pulse" },
+  { id: "graph", label: "Grafo", title: "Atalho: ⌘2", accent: "purple" },
+  { id: "history", label: "Histórico", title: "Atalho: ⌘3", accent: "blue" },
+  { id: "editor", label: "Editor", title: "Atalho: ⌘4", accent: "orange" },
+  { id: "preview", label: "Preview", title: "Atalho: ⌘5", testId: "header-tab-preview", accent: "cyan" },
+  {
+    id: "office",
+    label: "Escritório 2.5D",
+    title: "Atalho: ⌘6",
+    testId: "header-tab-office",
+    accent: "cyan",
+    mark: "pulse",
+  },
+  { id: "redazir", label: "Redazir", title: "Atalho: ⌘M", testId: "header-tab-redazir", accent: "amber", mark: "dot" },
+];
+
+// Whole class names, so that the style sheet has them.
+const ACTIVE_TAB: Record<string, string> = {
+  cyan: "border-cyan-400 text-cyan-300",
+  purple: "border-purple-400 text-purple-300",
+  blue: "border-blue-400 text-blue-300",
+  orange: "border-orange-400 text-orange-300",
+  amber: "border-amber-400 text-amber-300",
+};
+const MARK: Record<string, string> = {
+  cyan: "bg-cyan-400",
+  amber: "bg-amber-400",
+};
+
+interface SavedAgent {
+  id: string;
+  role: string;
+  folder?: string | null;
+  status: string;
+}
+
+interface SquadRunRecord {
+  briefing?: string;
+  squad_name?: string;
+  folder?: string;
+}
+
+/** The saved agents that belong on screen: all of them without a folder, else those of no folder or this one. */
+export function restoreSavedAgents(saved: SavedAgent[], folder: string): AgentEntry[] {
+  return saved
+    .filter((agent) => !folder || !agent.folder || agent.folder === folder)
+    .map((agent) => ({
+      id: agent.id,
+      role: agent.role,
+      folder: agent.folder ?? "",
+      status:
+        agent.status === "working" || agent.status === "interrupted"
+          ? "failed"
+          : (agent.status as AgentEntry["status"]),
+    }));
+}
+
+/** The branch and files of a merge-conflict event's text. */
+export function describeMergeConflict(payload: string): { branch: string; files: string } {
+  const colon = payload.indexOf(":");
+  const branch = (colon < 0 ? payload : payload.slice(0, colon)).trim();
+  const files = colon < 0 ? "" : payload.slice(colon + 1).trim();
+  return { branch: branch || "squad", files: files || "verifique o log" };
+}
+
+interface AutoPrState {
+  open: boolean;
+  title: string;
+  diff: string;
+  folder: string;
+  busy: boolean;
+}
+
+const CLOSED_AUTO_PR: AutoPrState = { open: false, title: "", diff: "", folder: "", busy: false };
+
+function Pane({
+  active,
+  children,
+  label,
+  onBack,
+}: {
+  active: boolean;
+  children: ReactNode;
+  label: string;
+  onBack: () => void;
+}) {
+  if (!active) return null;
+  return (
+    <section className="absolute inset-0 z-10 bg-[#0a0c10]">
+      <TabErrorBoundary label={label} onBack={onBack}>
+        {children}
+      </TabErrorBoundary>
+    </section>
+  );
+}
+
+/** The window: header, project sidebar, tab bar and panes, the keyboard map and the dialogs above everything. */
 export function AppShell() {
-  const { folder, squads, squad, setSquad, briefing, setBriefing, isDeploying, agents } = useApp();
-  const { deploySquad, abortSquad, squadProgress } = useSquadPipeline();
-  const [guideOpen, setGuideOpen] = useState(false);
-  const label = !isDeploying
-    ? "Deploy"
-    : squadProgress
-      ? `Fase ${squadProgress.current} de ${squadProgress.total} · [${squadProgress.roles.join(", ")}]`
-      : "Deployando...";
+  const app = useApp();
+  const {
+    folder,
+    setFolder,
+    agents,
+    setAgents,
+    activeTab,
+    setActiveTab,
+    isSidebarCollapsed,
+    setIsSidebarCollapsed,
+    isDeploying,
+    setIsDeploying,
+    totalCost,
+    costLimit,
+    selectedFile,
+    setSelectedFile,
+    setBriefing,
+    setSquad,
+  } = app;
+
+  const pipeline = useSquadPipeline();
+  const resetCostMonitor = useCostLimitMonitor();
+  const pipelineDeploy = pipeline.deploySquad;
+  // Keeps the pipeline's difference between a briefing not given and an empty one.
+  const deploySquad = useCallback(
+    (...args: [squad?: string, briefing?: string]) => {
+      resetCostMonitor();
+      return pipelineDeploy(...args);
+    },
+    [resetCostMonitor, pipelineDeploy],
+  );
+
+  const [searchOpen, setSearchOpen] = useState(false);
+  const [searchQuery, setSearchQuery] = useState("");
+  const [searchHits, setSearchHits] = useState<SearchHit[]>([]);
+  const [grepOpen, setGrepOpen] = useState(false);
+  const [grepQuery, setGrepQuery] = useState("");
+  const [grepCaseSensitive, setGrepCaseSensitive] = useState(false);
+  const [grepHits, setGrepHits] = useState<GrepMatch[]>([]);
+  const [grepRunning, setGrepRunning] = useState(false);
+  const [mcpOpen, setMcpOpen] = useState(false);
+  const [builderOpen, setBuilderOpen] = useState(false);
+  const [autoPr, setAutoPr] = useState<AutoPrState>(CLOSED_AUTO_PR);
+  const [previewPort, setPreviewPort] = useState("5173");
+  const [previewPath, setPreviewPath] = useState("/");
+  const [previewReloadKey, setPreviewReloadKey] = useState(0);
+  const [previewDevice, setPreviewDevice] = useState<PreviewDevice>("desktop");
+  const [mountedCockpitFolders, setMountedCockpitFolders] = useState<string[]>(() => (folder ? [folder] : []));
+  const devServer = useDevServer(folder, setPreviewPort);
+
+  const firstFolder = useRef(true);
+  useEffect(() => {
+    if (folder) setMountedCockpitFolders((mounted) => (mounted.includes(folder) ? mounted : [...mounted, folder]));
+    if (firstFolder.current) firstFolder.current = false;
+    else setSelectedFile("");
+  }, [folder, setSelectedFile]);
+  const onFolderClosed = useCallback(
+    (closed: string) => setMountedCockpitFolders((mounted) => mounted.filter((entry) => entry !== closed)),
+    [],
+  );
+
+  // The task and merge listeners read the latest state through this.
+  const latest = useRef({ agents, folder, isDeploying });
+  latest.current = { agents, folder, isDeploying };
+
+  useEffect(() => {
+    let mounted = true;
+    const unlistens: Unlisten[] = [];
+    const keep = (unlisten: Unlisten) => (mounted ? unlistens.push(unlisten) : unlisten());
+
+    invoke<SavedAgent[] | null>("get_saved_agents").then(
+      (saved) => mounted && setAgents(restoreSavedAgents(saved ?? [], latest.current.folder)),
+      (error) => console.error("get_saved_agents failed:", error),
+    );
+    invoke<SquadRunRecord | null>("get_active_squad_run").then(
+      (run) => {
+        if (!mounted || !run) return;
+        if (run.briefing) setBriefing(run.briefing);
+        if (run.squad_name) setSquad(run.squad_name);
+        if (run.folder) setFolder(run.folder);
+        setIsDeploying(false);
+      },
+      (error) => console.error("get_active_squad_run failed:", error),
+    );
+
+    listen("task-finished", ({ id, success }) => {
+      const { agents, folder: current, isDeploying } = latest.current;
+      const taskFolder = agents.find((agent) => agent.id === id)?.folder || current || ".";
+      setAgents((entries) =>
+        entries.map((entry) => (entry.id === id ? { ...entry, status: success ? "done" : "failed" } : entry)),
+      );
+      if (!success || isDeploying) return;
+      invoke<string | null>("get_git_diff", { folder: taskFolder }).then(
+        (diff) => {
+          if (!mounted || !diff?.trim()) return;
+          setAutoPr({
+            open: true,
+            title: `Auto-PR: Atualização pelo Agente ${id.slice(0, 6)}`,
+            diff,
+            folder: taskFolder,
+            busy: false,
+          });
+        },
+        (error) => console.error("get_git_diff failed:", error),
+      );
+    }).then(keep, (error) => console.error("Failed to listen to finished tasks:", error));
+    listen("merge-conflict", (payload) => {
+      const { branch, files } = describeMergeConflict(String(payload));
+      toast.error(`Conflito de Git Merge na branch ${branch}!`, { description: `Arquivos: ${files}`, duration: 8000 });
+    }).then(keep, (error) => console.error("Failed to listen to merge conflicts:", error));
+
+    return () => {
+      mounted = false;
+      unlistens.forEach((unlisten) => unlisten());
+    };
+    // Once, when the shell mounts.
+  }, []);
+
+  const closePanels = useCallback(() => {
+    setSearchOpen(false);
+    setGrepOpen(false);
+    setMcpOpen(false);
+    setAutoPr(CLOSED_AUTO_PR);
+  }, []);
+
+  const perform = useCallback(
+    (action: ShortcutAction) => {
+      switch (action.kind) {
+        case "focus-redazir-input":
+          document.querySelector<HTMLElement>('[placeholder="Fale com o Redazir..."]')?.focus();
+          break;
+        case "toggle-grep":
+          setGrepOpen((open) => !open);
+          break;
+        case "toggle-search":
+          setSearchOpen((open) => !open);
+          break;
+        case "toggle-sidebar":
+          setIsSidebarCollapsed((collapsed) => !collapsed);
+          break;
+        case "toggle-mcp":
+          setMcpOpen((open) => !open);
+          break;
+        case "show-tab":
+          setActiveTab(action.tab);
+          break;
+        case "close-panels":
+          closePanels();
+          break;
+      }
+    },
+    [setIsSidebarCollapsed, setActiveTab, closePanels],
+  );
+
+  useEffect(() => {
+    const onKeyDown = (event: KeyboardEvent) => {
+      if (isInTerminal(event.target)) return; // the terminal's own keys
+      const shortcut = shortcutFor(event);
+      if (!shortcut) return;
+      if (shortcut.preventDefault) event.preventDefault();
+      perform(shortcut.action);
+    };
+    window.addEventListener("keydown", onKeyDown);
+    return () => window.removeEventListener("keydown", onKeyDown);
+  }, [perform]);
+
+  const clearSession = useCallback(() => {
+    resetCostMonitor();
+    invoke("clear_all_agents").catch((error) => console.error("clear_all_agents failed:", error));
+    setAgents([]);
+    setIsDeploying(false);
+  }, [resetCostMonitor, setAgents, setIsDeploying]);
+
+  const showCockpit = () => setActiveTab("cockpit");
+  const cockpitProps = {
+    deploySquad,
+    abortSquad: pipeline.abortSquad,
+    isDeploying,
+    squadProgress: pipeline.squadProgress,
+    previewPort,
+    setPreviewPort,
+    previewPath,
+    setPath: setPreviewPath,
+    isSidebarCollapsed,
+    setIsSidebarCollapsed,
+  };
+  const review = pipeline.diffReviewState;
 
   return (
-    <main className="flex h-full flex-col bg-[#0a0c10] text-slate-200 [color-scheme:dark]">
-      <header className="flex h-12 shrink-0 items-center gap-3 border-b border-slate-800 bg-[#0d1117] px-4">
-        <img src="/logo.svg" alt="" className="h-6 w-6" />
-        <h1 className="text-sm font-bold text-white">Velmora KRO</h1>
-        <span className="truncate font-mono text-[11px] text-slate-400">{folder || "Nenhum projeto selecionado"}</span>
-      </header>
-      <div className="flex h-11 shrink-0 items-center gap-2 border-b border-slate-800 bg-[#0d1117] px-3">
-        <select
-          value={squad}
-          onChange={(event) => setSquad(event.target.value)}
-          aria-label="Squad"
-          className="h-7 max-w-[14rem] rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none focus:border-cyan-500"
-        >
-          {Object.keys(squads).map((name) => (
-            <option key={name} value={name}>
-              {name}
-            </option>
-          ))}
-        </select>
-        <input
-          value={briefing}
-          onChange={(event) => setBriefing(event.target.value)}
-          placeholder="Briefing rápido para o squad..."
-          className="h-7 min-w-0 flex-1 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none placeholder:text-slate-500 focus:border-cyan-500"
-        />
-        <Button
-          variant="primary"
-          data-testid="deploy-squad-btn"
-          disabled={isDeploying || !briefing.trim()}
-          icon={isDeploying ? <Spinner /> : <Rocket size={13} />}
-          onClick={() => void deploySquad()}
-        >
-          {label}
-        </Button>
-        {isDeploying && (
-          <Button variant="danger" data-testid="stop-squad-btn" icon={<Square size={12} />} onClick={abortSquad}>
-            Parar Squad
-          </Button>
-        )}
-        <Button
-          data-testid="squad-info-help-btn"
-          title="Guia de Squads & Papéis dos Agentes (?)"
-          onClick={() => setGuideOpen(true)}
-        >
-          ?
-        </Button>
-      </div>
-      <ul className="flex-1 space-y-1 overflow-y-auto p-4 font-mono text-xs">
-        {agents.map((agent) => (
-          <li key={agent.id} data-testid={`agent-${agent.id}`} className="flex gap-3">
-            <span
-              className={
-                agent.status === "failed"
-                  ? "text-rose-400"
-                  : agent.status === "done"
-                    ? "text-emerald-400"
-                    : "text-cyan-400"
-              }
-            >
-              {agent.status}
-            </span>
-            <span>{agent.role}</span>
-          </li>
-        ))}
-      </ul>
-      <SquadGuideModal
-        isOpen={guideOpen}
-        onClose={() => setGuideOpen(false)}
-        squads={squads}
-        currentSquad={squad}
-        onSelectSquad={setSquad}
+    <main className="flex h-full flex-col bg-[#0a0c10] text-slate-200">
+      <AppHeader
+        totalCost={totalCost}
+        costLimit={costLimit}
+        hasAgents={agents.length > 0}
+        folder={folder}
+        onClearSession={clearSession}
+        isDeploying={isDeploying}
+        abortSquad={pipeline.abortSquad}
       />
+      <div className="flex min-h-0 flex-1">
+        {!isSidebarCollapsed && (
+          <ProjectSidebar
+            folder={folder}
+            setFolder={setFolder}
+            agents={agents}
+            setAgents={setAgents}
+            onFolderClosed={onFolderClosed}
+          />
+        )}
+        <div className="flex min-w-0 flex-1 flex-col">
+          <nav className="flex h-12 shrink-0 items-center gap-1 overflow-x-auto border-b border-slate-800 bg-[#0d1117] px-2">
+            {isSidebarCollapsed && (
+              <button
+                type="button"
+                title="Expandir barra lateral (⌘B)"
+                data-testid="sidebar-expand-tab-btn"
+                onClick={() => setIsSidebarCollapsed(false)}
+                className="rounded-md p-1.5 text-slate-400 hover:bg-slate-700 hover:text-white"
+              >
+                <PanelLeftOpen size={16} />
+              </button>
+            )}
+            {TABS.map((tab) => (
+              <button
+                key={tab.id}
+                type="button"
+                title={tab.title}
+                data-testid={tab.testId}
+                onClick={() => setActiveTab(tab.id)}
+                className={`inline-flex h-12 shrink-0 items-center gap-1.5 border-b-2 px-3 text-xs font-medium transition-colors ${
+                  activeTab === tab.id
+                    ? ACTIVE_TAB[tab.accent]
+                    : "border-transparent text-slate-400 hover:text-slate-200"
+                }`}
+              >
+                {tab.mark && (
+                  <span
+                    className={`h-1.5 w-1.5 rounded-full ${MARK[tab.accent]} ${tab.mark === "pulse" ? "animate-pulse" : ""}`}
+                  />
+                )}
+                {tab.label}
+              </button>
+            ))}
+            <span className="flex-1" />
+            <button
+              type="button"
+              title="Personalizar Squads"
+              onClick={() => setBuilderOpen(true)}
+              className="h-8 shrink-0 rounded-md border border-slate-700 bg-[#161b22] px-3 text-xs text-slate-200 hover:bg-slate-700"
+            >
+              Squads
+            </button>
+            <button
+              type="button"
+              title="Atalho: ⌘8"
+              onClick={() => setMcpOpen(true)}
+              className="h-8 shrink-0 rounded-md border border-slate-700 bg-[#161b22] px-3 text-xs text-slate-200 hover:bg-slate-700"
+            >
+              MCP
+            </button>
+          </nav>
+
+          <div className="relative min-h-0 flex-1">
+            {/* The office stays mounted; while another tab is shown it is transparent and behind everything. */}
+            <section
+              className={`absolute inset-0 ${activeTab === "office" ? "z-10" : "pointer-events-none z-0 opacity-0"}`}
+              aria-hidden={activeTab !== "office"}
+            >
+              <TabErrorBoundary label="Escritório 2.5D" onBack={showCockpit}>
+                <Suspense fallback={null}>
+                  <OfficeView isVisible={activeTab === "office"} />
+                </Suspense>
+              </TabErrorBoundary>
+            </section>
+
+            {/* Every opened folder's cockpit stays mounted, so that its terminals keep running. */}
+            <section
+              className={`absolute inset-0 ${activeTab === "cockpit" ? "z-10" : "pointer-events-none invisible z-0"}`}
+              aria-hidden={activeTab !== "cockpit"}
+            >
+              {mountedCockpitFolders.map((cockpitFolder) => (
+                <div key={cockpitFolder} className={cockpitFolder === folder ? "h-full" : "hidden"}>
+                  <TabErrorBoundary label="Cockpit" onBack={showCockpit}>
+                    <Cockpit {...cockpitProps} projectFolder={cockpitFolder} isActive={cockpitFolder === folder} />
+                  </TabErrorBoundary>
+                </div>
+              ))}
+              {!folder && (
+                <div className="h-full">
+                  <TabErrorBoundary label="Cockpit" onBack={showCockpit}>
+                    <Cockpit {...cockpitProps} isActive />
+                  </TabErrorBoundary>
+                </div>
+              )}
+            </section>
+
+            <Pane active={activeTab === "graph"} label="Grafo" onBack={showCockpit}>
+              <Suspense fallback={<Loading text="Carregando grafo..." />}>
+                <KnowledgeGraph
+                  folder={folder}
+                  onNodeClick={(path) => {
+                    setSelectedFile(path);
+                    setActiveTab("editor");
+                  }}
+                  onSelectFolder={setFolder}
+                />
+              </Suspense>
+            </Pane>
+            <Pane active={activeTab === "history"} label="Histórico" onBack={showCockpit}>
+              <HistoryView folder={folder} />
+            </Pane>
+            <Pane active={activeTab === "editor"} label="Editor" onBack={showCockpit}>
+              <Suspense fallback={<Loading text="Carregando editor..." />}>
+                <CodeEditor file={selectedFile} folder={folder || "."} />
+              </Suspense>
+            </Pane>
+            <Pane active={activeTab === "preview"} label="Preview" onBack={showCockpit}>
+              <PreviewView
+                serverInfo={devServer.serverInfo}
+                isServerActive={devServer.isServerActive}
+                isStartingServer={devServer.isStartingServer}
+                startServer={devServer.startServer}
+                stopServer={devServer.stopServer}
+                previewPort={previewPort}
+                setPreviewPort={setPreviewPort}
+                previewPath={previewPath}
+                setPreviewPath={setPreviewPath}
+                previewReloadKey={previewReloadKey}
+                reloadPreview={() => setPreviewReloadKey((key) => key + 1)}
+                previewDevice={previewDevice}
+                setPreviewDevice={setPreviewDevice}
+              />
+            </Pane>
+            <Pane active={activeTab === "redazir"} label="Redazir" onBack={showCockpit}>
+              <Suspense fallback={<Loading text="Carregando Redazir..." pulse={false} />}>
+                <RedazirChat />
+              </Suspense>
+            </Pane>
+            <Pane active={activeTab === "config"} label="Configurações" onBack={showCockpit}>
+              <SettingsView />
+            </Pane>
+          </div>
+        </div>
+      </div>
+
+      {builderOpen && <SquadBuilder onClose={() => setBuilderOpen(false)} />}
+      {mcpOpen && <McpManagerModal folder={folder || "."} onClose={() => setMcpOpen(false)} />}
+      {autoPr.open && (
+        <AutoPrDialog
+          title={autoPr.title}
+          setTitle={(title) => setAutoPr((state) => ({ ...state, title }))}
+          diff={autoPr.diff}
+          folder={autoPr.folder}
+          busy={autoPr.busy}
+          setBusy={(busy) => setAutoPr((state) => ({ ...state, busy }))}
+          onClose={() => setAutoPr(CLOSED_AUTO_PR)}
+        />
+      )}
+      {searchOpen && (
+        <WorkspaceSearchPanel
+          folder={folder}
+          query={searchQuery}
+          setQuery={setSearchQuery}
+          hits={searchHits}
+          setHits={setSearchHits}
+          onClose={() => setSearchOpen(false)}
+        />
+      )}
+      {grepOpen && (
+        <GrepSearchPanel
+          folder={folder}
+          query={grepQuery}
+          setQuery={setGrepQuery}
+          caseSensitive={grepCaseSensitive}
+          setCaseSensitive={setGrepCaseSensitive}
+          hits={grepHits}
+          setHits={setGrepHits}
+          running={grepRunning}
+          setRunning={setGrepRunning}
+          onClose={() => setGrepOpen(false)}
+        />
+      )}
+      <Suspense fallback={null}>
+        <DiffReviewModal
+          isOpen={review.isOpen}
+          role={review.role}
+          diff={review.diff}
+          onApprove={review.onApprove ?? (() => {})}
+          onApproveAll={review.onApproveAll}
+          onAbort={review.onAbort ?? (() => {})}
+        />
+      </Suspense>
     </main>
+  );
+}
+
+function Loading({ text, pulse = true }: { text: string; pulse?: boolean }) {
+  return (
+    <div className="flex h-full items-center justify-center gap-2 text-xs text-slate-400">
+      {pulse && <span className="h-2 w-2 animate-ping rounded-full bg-cyan-400" />}
+      {text}
+    </div>
   );
 }

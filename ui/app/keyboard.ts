@@ -1,6 +1,5 @@
 // The window's keyboard shortcuts. "Ctrl" is Ctrl or Cmd unless said otherwise.
 
-export type { TabId } from "./AppContext";
 import type { TabId } from "./AppContext";
 
 export type ShortcutAction =

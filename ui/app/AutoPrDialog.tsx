@@ -1,0 +1,163 @@
+import { Zap } from "lucide-react";
+import { useEffect, useState } from "react";
+import { useApp } from "./AppContext";
+import { invoke } from "./bridge";
+import { toast } from "./components/toast";
+
+export interface AutoPrDialogProps {
+  title: string;
+  setTitle: (title: string) => void;
+  diff: string;
+  /** The folder the task worked in; the current folder when empty. */
+  folder: string;
+  busy: boolean;
+  setBusy: (busy: boolean) => void;
+  onClose: () => void;
+}
+
+/** The automatic pull request after a task: what will be committed, the task's diff, and the decisions. */
+export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onClose }: AutoPrDialogProps) {
+  const app = useApp();
+  const target = folder || app.folder || ".";
+  // git_commit_and_pr commits everything that is changed in the folder, which may be more than the task's diff.
+  const [changes, setChanges] = useState<string[] | null>(null);
+  useEffect(() => {
+    let current = true;
+    invoke<string[] | null>("get_git_status", { folder: target }).then(
+      (lines) => current && setChanges(lines ?? []),
+      (error) => {
+        console.error("get_git_status failed:", error);
+        if (current) setChanges([]);
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [target]);
+
+  const commit = () => invoke<string | null>("git_commit_and_pr", { folder: target, title: title.trim() });
+
+  const approveAll = async () => {
+    app.setInteractiveQualityGate(false);
+    if (!title.trim()) {
+      onClose();
+      toast.success("Aprovação autônoma ativada.");
+      return;
+    }
+    setBusy(true);
+    try {
+      const answer = (await commit()) ?? "";
+      onClose();
+      if (answer.includes("Push failed")) toast.error(answer);
+      else toast.success(answer || "Aprovado com sucesso! Execução autônoma ativada.");
+    } catch (error) {
+      onClose();
+      toast.error(`Erro ao criar PR: ${String(error)}`);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  const approveAndMerge = async () => {
+    if (!title.trim()) {
+      toast.error("Informe título para o PR.");
+      return;
+    }
+    setBusy(true);
+    try {
+      const answer = (await commit()) ?? "";
+      onClose();
+      if (answer.includes("Push failed")) toast.error(answer);
+      else if (answer.includes("Nothing to commit")) toast(answer, { icon: "ℹ️" });
+      else toast.success(answer || "PR criado com sucesso!");
+    } catch (error) {
+      toast.error(`Erro ao criar PR: ${String(error)}`);
+    } finally {
+      setBusy(false);
+    }
+  };
+
+  return (
+    <div
+      className="fixed inset-0 z-50 flex items-center justify-center bg-black/60 p-4 backdrop-blur-sm"
+      data-testid="auto-pr-dialog"
+    >
+      <div
+        role="dialog"
+        aria-modal="true"
+        aria-labelledby="auto-pr-title"
+        className="flex max-h-[88vh] w-full max-w-4xl flex-col overflow-hidden rounded-xl border border-slate-700 bg-[#0d1117] shadow-2xl"
+      >
+        <div className="flex items-center justify-between border-b border-slate-800 px-4 py-3">
+          <h2 id="auto-pr-title" className="text-base font-semibold text-white">
+            Auto-PR Code Diff
+          </h2>
+          <button
+            type="button"
+            onClick={onClose}
+            aria-label="Fechar"
+            className="h-8 w-8 rounded-md text-slate-400 hover:bg-slate-700 hover:text-white"
+          >
+            ✕
+          </button>
+        </div>
+        <div className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto p-4">
+          <input
+            value={title}
+            onChange={(event) => setTitle(event.target.value)}
+            aria-label="Título do PR"
+            className="h-9 rounded-md border border-slate-700 bg-[#161b22] px-3 text-sm text-white outline-none focus:border-cyan-500"
+          />
+          <div data-testid="auto-pr-changes" className="rounded-md border border-slate-800 bg-[#161b22] p-3">
+            <div className="mb-1 text-[11px] font-medium uppercase tracking-wide text-slate-400">
+              Arquivos que serão commitados
+            </div>
+            {changes === null ? (
+              <div className="text-xs text-slate-500">Verificando alterações...</div>
+            ) : changes.length === 0 ? (
+              <div className="text-xs text-slate-500">Nenhuma alteração pendente na pasta.</div>
+            ) : (
+              <ul className="max-h-32 overflow-y-auto font-mono text-xs text-slate-300">
+                {changes.map((line) => (
+                  <li key={line} className="whitespace-pre">
+                    {line}
+                  </li>
+                ))}
+              </ul>
+            )}
+          </div>
+          <pre className="max-h-[45vh] min-h-[8rem] overflow-auto rounded-md border border-slate-800 bg-black p-3 font-mono text-xs text-slate-300">
+            {diff}
+          </pre>
+        </div>
+        <div className="flex flex-wrap justify-end gap-2 border-t border-slate-800 px-4 py-3">
+          <button
+            type="button"
+            disabled={busy}
+            onClick={() => void approveAll()}
+            className="inline-flex h-9 items-center gap-1.5 rounded-md border border-amber-500/40 bg-amber-500/10 px-3 text-sm text-amber-300 hover:bg-amber-500/20 disabled:opacity-50"
+          >
+            <Zap size={14} />
+            Aprovar Tudo (Autônomo)
+          </button>
+          <button
+            type="button"
+            disabled={busy}
+            onClick={onClose}
+            className="h-9 rounded-md border border-slate-700 bg-[#161b22] px-3 text-sm text-slate-200 hover:bg-slate-700 disabled:opacity-50"
+          >
+            Cancelar
+          </button>
+          <button
+            type="button"
+            disabled={busy}
+            onClick={() => void approveAndMerge()}
+            className="h-9 rounded-md bg-blue-600 px-4 text-sm font-medium text-white hover:bg-blue-500 disabled:opacity-50"
+          >
+            {busy ? "Processando..." : "Aprovar & Merge"}
+          </button>
+        </div>
+      </div>
+    </div>
+  );
+}
