@@ -62,7 +62,7 @@ test("a two-phase squad run started from the page ends completed, merged and wit
     folder,
     SQUADS,
   );
-  await page.replace("() => location.reload()");
+  await page.replace('() => __VELMORA__.request("webview", "reload")');
 
   await page.until((squad) => {
     const select = document.querySelector('select[aria-label="Squad"]');
