@@ -198,6 +198,30 @@ TEST_F(SquadBranches, AConflictingEntryStaysStashedAndWorkDoneMeanwhileSurvives)
   EXPECT_EQ(repo.read("README.md"), "mine\n");
 }
 
+TEST_F(SquadBranches, AStashedFileThatTheRunCommittedAsItWasDoesNotStopTheRestore) {
+  // The pilot's folder preparation wrote .gitignore before the run, and the run's merge committed the same file.
+  repo.write(".gitignore", ".velmora/\n");
+  repo.write("mine.txt", "untracked of the user's\n");
+  init_with_local_edit();
+  repo.commit(".gitignore", ".velmora/\n");
+
+  EXPECT_TRUE(restore());
+  EXPECT_EQ(stashes(), "");
+  EXPECT_EQ(repo.read(".gitignore"), ".velmora/\n");
+  EXPECT_EQ(repo.read("mine.txt"), "untracked of the user's\n");
+  EXPECT_EQ(status(), " M README.md\n?? mine.txt");
+}
+
+TEST_F(SquadBranches, AStashedFileThatTheRunWroteOtherwiseKeepsTheEntryStashed) {
+  repo.write(".gitignore", "mine\n");
+  init_with_local_edit();
+  repo.commit(".gitignore", "the run's\n");
+
+  EXPECT_FALSE(restore());
+  EXPECT_EQ(repo.read(".gitignore"), "the run's\n");
+  EXPECT_THAT(stashes(), HasSubstr("velmora-auto-stash-ab12"));
+}
+
 TEST_F(SquadBranches, RestoreLeavesAMergeInProgressAlone) {
   init_with_local_edit();
   repo.commit("both.txt", "ours\n");

@@ -3,7 +3,7 @@ import { invoke, listen, type Unlisten } from "../app/bridge";
 import { toast } from "../app/components/toast";
 import { createEmulator, type Disposable, type Emulator } from "./emulator";
 import { hasControlCharacter, quotePathsForTerminal } from "./paths";
-import { pasteIntoAgent, registerTerminal } from "./terminalInput";
+import { pasteIntoAgent, registerTerminal, writeToAgent } from "./terminalInput";
 
 export interface InteractiveTerminalProps {
   /** The project folder. */
@@ -132,7 +132,7 @@ export const InteractiveTerminal = memo(function InteractiveTerminal({
           disposables.push(
             emulator.onData((input) => {
               const current = idRef.current;
-              if (current) invoke("write_to_agent", { id: current, input }).catch(() => {});
+              if (current) writeToAgent(current, input).catch(() => {});
             }),
             emulator.onResize(sendSize),
           );
