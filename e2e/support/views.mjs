@@ -21,6 +21,8 @@ export async function openView(t, tab, prepare = () => {}) {
         localStorage.setItem("kro_active_project_id", "proj-1");
         localStorage.setItem("kro_folder", folder);
         localStorage.setItem("kro_active_tab", tab);
+        // The cockpit's preview frame would load the loopback server's page, which these views must not need.
+        localStorage.setItem("kro_cockpit_show_preview", "false");
       },
       folder,
       tab,
