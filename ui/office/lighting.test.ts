@@ -254,3 +254,19 @@ describe("LightingModel", () => {
     expect(ctx.ops("drawImage").length).toBeGreaterThan(0);
   });
 });
+
+describe("over the real world", () => {
+  it("lights the real world's café by who is in it", async () => {
+    const { WorldHarness } = await import("./testing/world");
+    const h = new WorldHarness();
+    const { scene } = fixture();
+    const model = new LightingModel({ furnitureSprites: () => ({ base: { canvas: new FakeCanvas(1, 1) as never, ax: 0, ay: 0 } }) }, h.world, {
+      canvasFactory: (w, hh) => new FakeCanvas(w, hh) as never,
+      reducedMotion: () => true,
+    });
+    model.update(h.now, "m", 22, at(22));
+    model.drawAmbient(new FakeContext(), scene, VIEW, h.now, 0.016);
+    expect(model.coreLevel.get("core:copa")).toBe(0);
+    expect(model.coreBusy.get("core:lounge")).toBe(false);
+  });
+});

@@ -132,7 +132,8 @@ export interface OverlayRoom extends RevealRoom {
   readonly id: string;
   info: { name: string };
   layout: { rect: TileRect };
-  theme: { accent?: string };
+  /** The room's theme; its `accent`, when it has one, colours the room's outline and pill. */
+  theme: object;
   accounts: readonly string[];
   lightOn: boolean;
   readonly present: boolean;
@@ -421,7 +422,7 @@ export class OverlayRenderer {
     const y = this.sy(r.y * 16) - 2;
     const ctx = this.ctx;
     ctx.globalAlpha = 0.85 + 0.15 * Math.sin(now / 300);
-    ctx.strokeStyle = room.theme.accent ?? DEFAULT_ACCENT;
+    ctx.strokeStyle = accentOf(room.theme);
     ctx.lineWidth = 2.5;
     this.#roundRect(x, y, r.w * 16 * this.k + 4, r.h * 16 * this.k + 4, 6);
     ctx.stroke();
@@ -865,7 +866,7 @@ export class OverlayRenderer {
     ctx.save();
     this.#roundRect(left, top, w, h, 7);
     ctx.clip();
-    ctx.fillStyle = room.theme.accent ?? DEFAULT_ACCENT;
+    ctx.fillStyle = accentOf(room.theme);
     ctx.fillRect(left, top, 4, h);
     ctx.restore();
     let cx = left + 10;
@@ -1092,6 +1093,11 @@ export class OverlayRenderer {
  */
 export function balloonOpacity(now: number, end: number, shownAt: number): number {
   return clamp01(Math.min(1, (end - now) / 300, (now - shownAt) / 200));
+}
+
+function accentOf(theme: object): string {
+  const accent = (theme as { accent?: unknown }).accent;
+  return typeof accent === "string" ? accent : DEFAULT_ACCENT;
 }
 
 function defaultReducedMotion(): boolean {
