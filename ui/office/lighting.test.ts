@@ -51,7 +51,7 @@ function fixture(options: { reduced?: boolean } = {}) {
   const art = { furnitureSprites: () => ({ base: { canvas: new FakeCanvas(20, 20) as never, ax: 10, ay: 20 } }) };
   let reduced = options.reduced ?? false;
   const model = new LightingModel(art, sim, { canvasFactory: factory, reducedMotion: () => reduced });
-  return { model, scene, chars, canvases, setReduced: (v: boolean) => (reduced = v) };
+  return { model, scene, areas, chars, canvases, setReduced: (v: boolean) => (reduced = v) };
 }
 
 const VIEW = { x: 0, y: 0, w: 768, h: 464 };
@@ -211,6 +211,39 @@ describe("LightingModel", () => {
     model.update(5000, "other", 3, at(3));
     model.drawAmbient(ctx, scene, VIEW, 5000, 0.016);
     expect(map.ctx.calls.length).toBeGreaterThan(painted);
+  });
+
+  it("throws sunbeams from north windows, sheared by the hour and clipped below the wall", () => {
+    const { model, scene, areas } = fixture();
+    const cafe = areas.get("core:copa")!;
+    areas.set("core:copa", { ...cafe, wallItems: [{ kind: "window", seed: 1, cx: 300, baseY: 30 }] });
+    const ctx = new FakeContext();
+    model.update(0, "m", 7.2, at(7, 12));
+    model.drawGlows(ctx, scene, VIEW, 0);
+    const shear = ctx.ops("transform");
+    expect(shear).toHaveLength(1);
+    const [a, , c, , e] = shear[0].args as number[];
+    expect(a).toBe(1);
+    expect(c).toBeCloseTo(sunbeams(7.2)!.skew);
+    expect(e).toBeCloseTo(-c * 30);
+    expect(ctx.ops("rect")[0].args).toEqual([256, 32, 256, 144]);
+    const beam = ctx.ops("drawImage").find((call) => call.args[8] === sunbeams(7.2)!.length)!;
+    expect(beam.composite).toBe("lighter");
+    expect(beam.args.slice(5, 7)).toEqual([293, 30]);
+    ctx.reset();
+    model.update(10_000, "m", 5.5, at(5, 30));
+    model.drawGlows(ctx, scene, VIEW, 10_000);
+    expect(ctx.ops("transform")).toHaveLength(0);
+  });
+
+  it("gives cars headlights ahead and a tail light behind at night", () => {
+    const { model, scene } = fixture({ reduced: true });
+    const ctx = new FakeContext();
+    model.update(0, "m", 22, at(22));
+    model.drawGlows(ctx, scene, { x: 0, y: 400, w: 768, h: 300 }, 0);
+    const sized = (w: number, h: number) => ctx.ops("drawImage").filter((call) => call.args[7] === w && call.args[8] === h);
+    expect(sized(46, 16).map((call) => call.args[5])).toEqual([216]);
+    expect(sized(8, 8).map((call) => call.args[5])).toEqual([180]);
   });
 
   it("skips the ambient pass when no light map can be made", () => {

@@ -3,7 +3,7 @@
 // rounded key changes; and additive glows on top: screens, lamps, machines, sunbeams through north windows, car
 // lights and fireflies. Pictures are painted into pixel buffers, so that all of it runs in Node.
 
-import { type Rect, type Sprite, mulberry32 } from "./art/core";
+import { type Rect, type Sprite, hash32, mulberry32 } from "./art/core";
 import type { CanvasFactory } from "./art/surface";
 import type { AreaLayout, TileRect } from "./layout";
 import { constructionReveal, type RevealRoom } from "./overlay";
@@ -191,7 +191,9 @@ export interface LightFurniture {
 export interface LightWallItem {
   kind: string;
   variant?: string;
-  seed: number;
+  /** The item's seed; from its id when it has none (the plots' windows). */
+  seed?: number;
+  id?: string;
   cx: number;
   baseY: number;
 }
@@ -764,7 +766,8 @@ export class LightingModel {
   /** The glass span of a window, in world x. */
   #glass(item: LightWallItem): { x: number; w: number } | null {
     try {
-      const sprite = this.art.furnitureSprites("window", item.variant, 0, { seed: item.seed }).base;
+      const seed = item.seed ?? (item.id ? hash32(item.id) : 0);
+      const sprite = this.art.furnitureSprites("window", item.variant, 0, { seed }).base;
       const g = sprite.rects?.glass;
       const left = item.cx - sprite.ax;
       if (g) return { x: left + g.x, w: g.w };
