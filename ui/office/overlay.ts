@@ -1087,6 +1087,19 @@ export class OverlayRenderer {
   }
 }
 
+/** The engine's overlay for a canvas: its 2-D context, the world, the scene renderer and the camera. */
+export function createOfficeOverlay(
+  canvas: { getContext(kind: "2d"): unknown },
+  renderer: OverlayScene,
+  world: OverlayWorld,
+  camera: OverlayCamera,
+  deps: OverlayDeps = {},
+): OverlayRenderer {
+  const ctx = canvas.getContext("2d") as OverlayContext | null;
+  if (!ctx) throw new Error("the office canvas has no 2-D context");
+  return new OverlayRenderer(ctx, world, renderer, camera, deps);
+}
+
 /**
  * An emoji balloon's opacity: it pops in over 200 ms from when it was first shown and fades over its last 300 ms,
  * always within 0 … 1 (a long balloon otherwise stays invisible for most of its life).
