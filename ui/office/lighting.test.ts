@@ -43,12 +43,20 @@ function fixture(options: { reduced?: boolean } = {}) {
   ]);
   const scene: LightScene = {
     areas,
-    exterior: { bounds: { x: -20, y: -16, w: 88, h: 69 }, props: [{ kind: "bush", x: -40, y: -10 }, { kind: "lamp", x: 100, y: -20 }] },
+    exterior: {
+      bounds: { x: -20, y: -16, w: 88, h: 69 },
+      props: [
+        { kind: "bush", x: -40, y: -10 },
+        { kind: "lamp", x: 100, y: -20 },
+      ],
+    },
     shells: [],
     cars: [{ x: 200, y: 560, dir: 1 }],
     occupiedSlots: new Set(),
   };
-  const art = { furnitureSprites: () => ({ base: { canvas: new FakeCanvas(20, 20) as never, ax: 10, ay: 20 } }) };
+  const art = {
+    furnitureSprites: () => ({ base: { canvas: new FakeCanvas(20, 20) as never, ax: 10, ay: 20, bounds: null } }),
+  };
   let reduced = options.reduced ?? false;
   const model = new LightingModel(art, sim, { canvasFactory: factory, reducedMotion: () => reduced });
   return { model, scene, areas, chars, canvases, setReduced: (v: boolean) => (reduced = v) };
@@ -149,7 +157,9 @@ describe("LightingModel", () => {
 
   it("follows the clock without an override, and the override when set", () => {
     const { model } = fixture();
-    expect(model.update(0, "m", null, { getHours: () => 9, getMinutes: () => 30, getSeconds: () => 36 })).toBeCloseTo(9.51);
+    expect(model.update(0, "m", null, { getHours: () => 9, getMinutes: () => 30, getSeconds: () => 36 })).toBeCloseTo(
+      9.51,
+    );
     expect(model.update(10, "m", 22, at(9))).toBe(22);
   });
 
@@ -183,7 +193,16 @@ describe("LightingModel", () => {
     };
     frames(20);
     expect(model.coreLevel.get("core:copa")).toBe(0);
-    chars.set("a", { tx: 20, ty: 5, gone: false, inside: false, leaving: false, mode: "idle", homeSpot: null, atSpot: null });
+    chars.set("a", {
+      tx: 20,
+      ty: 5,
+      gone: false,
+      inside: false,
+      leaving: false,
+      mode: "idle",
+      homeSpot: null,
+      atSpot: null,
+    });
     frames(16);
     const early = model.coreLevel.get("core:copa")!;
     expect(early).toBeGreaterThan(0);
@@ -241,18 +260,27 @@ describe("LightingModel", () => {
     const ctx = new FakeContext();
     model.update(0, "m", 22, at(22));
     model.drawGlows(ctx, scene, { x: 0, y: 400, w: 768, h: 300 }, 0);
-    const sized = (w: number, h: number) => ctx.ops("drawImage").filter((call) => call.args[7] === w && call.args[8] === h);
+    const sized = (w: number, h: number) =>
+      ctx.ops("drawImage").filter((call) => call.args[7] === w && call.args[8] === h);
     expect(sized(46, 16).map((call) => call.args[5])).toEqual([216]);
     expect(sized(8, 8).map((call) => call.args[5])).toEqual([180]);
   });
 
   it("skips the ambient pass when no light map can be made", () => {
-    const model = new LightingModel({ furnitureSprites: () => { throw new Error("x"); } }, { chars: new Map(), building: { cols: 3, core: [] } }, {
-      canvasFactory: () => {
-        throw new Error("no canvas");
+    const model = new LightingModel(
+      {
+        furnitureSprites: () => {
+          throw new Error("x");
+        },
       },
-      reducedMotion: () => false,
-    });
+      { chars: new Map(), building: { cols: 3, core: [] } },
+      {
+        canvasFactory: () => {
+          throw new Error("no canvas");
+        },
+        reducedMotion: () => false,
+      },
+    );
     const ctx = new FakeContext();
     model.update(0, "m", 22, at(22));
     model.drawAmbient(ctx, fixture().scene, VIEW, 0, 0.016);
@@ -293,10 +321,14 @@ describe("over the real world", () => {
     const { WorldHarness } = await import("./testing/world");
     const h = new WorldHarness();
     const { scene } = fixture();
-    const model = new LightingModel({ furnitureSprites: () => ({ base: { canvas: new FakeCanvas(1, 1) as never, ax: 0, ay: 0 } }) }, h.world, {
-      canvasFactory: (w, hh) => new FakeCanvas(w, hh) as never,
-      reducedMotion: () => true,
-    });
+    const model = new LightingModel(
+      { furnitureSprites: () => ({ base: { canvas: new FakeCanvas(1, 1) as never, ax: 0, ay: 0, bounds: null } }) },
+      h.world,
+      {
+        canvasFactory: (w, hh) => new FakeCanvas(w, hh) as never,
+        reducedMotion: () => true,
+      },
+    );
     model.update(h.now, "m", 22, at(22));
     model.drawAmbient(new FakeContext(), scene, VIEW, h.now, 0.016);
     expect(model.coreLevel.get("core:copa")).toBe(0);

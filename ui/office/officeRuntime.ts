@@ -2,17 +2,11 @@
 import { createOfficeArt } from "./art";
 import { FURNITURE } from "./art/furniture";
 import { createOfficeEngine, type OfficeEngine } from "./engine";
+import { readHourOverride } from "./lighting";
+import { createOfficeOverlay } from "./overlay";
 import { OfficeRenderer, loadImageElement, loadOfficeAssets } from "./renderer";
 import type { VelmoraOfficeStore } from "./snapshot";
 import type { WalletStorage } from "./wallets";
-
-/** The page address's hour of day (`?hora=`), for looking at the office by night in daylight. */
-export function hourFromAddress(search: string): number | null {
-  const value = new URLSearchParams(search).get("hora");
-  if (value === null || value.trim() === "") return null;
-  const hour = Number(value);
-  return Number.isFinite(hour) && hour >= 0 && hour < 24 ? hour : null;
-}
 
 function browserStorage(): WalletStorage | undefined {
   try {
@@ -29,9 +23,9 @@ export function startOfficeEngine(canvas: HTMLCanvasElement, store: VelmoraOffic
     catalogue: FURNITURE,
     storage: browserStorage(),
     createRenderer: (target, world, camera) =>
-      new OfficeRenderer(target, art, world, camera, { hourOverride: hourFromAddress(window.location.search) }),
-    // Names, bubbles and floaters are drawn by the overlay; until it is there, the scene goes without them.
-    createOverlay: () => ({ draw() {}, resetCaches() {} }),
+      new OfficeRenderer(target, art, world, camera, { hourOverride: readHourOverride(window.location.search) }),
+    createOverlay: (target, renderer, world, camera) =>
+      createOfficeOverlay(target, renderer as OfficeRenderer, world, camera),
     loadAssets: (signal) => loadOfficeAssets((url, init) => fetch(url, init), loadImageElement, signal),
   });
 }
