@@ -40,7 +40,7 @@ async function openCockpit(t) {
       localStorage.setItem("kro_folder", folder);
       localStorage.setItem("kro_cockpit_show_preview", "false");
     }, folder);
-    await app.page.replace("() => location.reload()");
+    await app.page.replace('() => __VELMORA__.request("webview", "reload")');
     return app.page.evaluate(() => !document.querySelector('[data-testid="piloto-empty-state"]'));
   });
   return { app, home, folder };

@@ -55,3 +55,14 @@ test("the tray hides and shows the window, and quits", async (t) => {
   await tray.choose("Encerrar Velmora");
   assert.equal(await app.exited, 0);
 });
+
+test("a second start brings the running window forward instead of starting again", async (t) => {
+  const app = await openFor(t, "velmora");
+  await (await app.tray()).leftClick();
+  await waitFor("the window to go", async () => (await app.windows()).length === 0);
+
+  const second = new App("velmora", app.home);
+  assert.equal(await second.exited, 0);
+  await focused(app.window);
+  assert.equal(await app.page.invoke("get_effort"), "high");
+});

@@ -51,6 +51,8 @@ test("a two-phase squad run started from the page ends completed, merged and wit
 
   const app = await openFor(t, "velmora", home);
   const { page } = app;
+  // Once the page has stored its defaults, which would otherwise overwrite these.
+  await page.until(() => localStorage.getItem("kro_squads"));
   await page.evaluate(
     (folder, squads) => {
       localStorage.setItem("kro_folder", folder);
@@ -60,7 +62,7 @@ test("a two-phase squad run started from the page ends completed, merged and wit
     folder,
     SQUADS,
   );
-  await page.replace("() => location.reload()");
+  await page.replace('() => __VELMORA__.request("webview", "reload")');
 
   await page.until((squad) => {
     const select = document.querySelector('select[aria-label="Squad"]');
@@ -77,7 +79,8 @@ test("a two-phase squad run started from the page ends completed, merged and wit
     const [newest] = await page.invoke("list_squad_runs", { limit: 1 });
     return newest && newest.status !== "running" && newest;
   });
-  await page.until(() => !document.querySelector('[data-testid="stop-squad-btn"]'));
+  // The record is written first; the deploy button reads "Deploy" again once the stash is back and the run is over.
+  await page.until(() => document.querySelector('[data-testid="deploy-squad-btn"]')?.textContent.trim() === "Deploy");
   await painted(page);
   await page.screenshot("squad-run");
 

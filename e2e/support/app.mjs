@@ -27,11 +27,11 @@ export class App {
   #inspector;
   #driver;
 
-  /** Starts the program and connects to its page. */
-  static async open(program, home = new Home()) {
+  /** Starts the program and connects to its page. `environment` adds to the program's environment. */
+  static async open(program, home = new Home(), environment = {}) {
     const { host, port } = unusedAddress();
     const inspector = `${host}:${port}`;
-    const app = new App(program, home, { VELMORA_AUTOMATION: "1", WEBKIT_INSPECTOR_SERVER: inspector });
+    const app = new App(program, home, { ...environment, VELMORA_AUTOMATION: "1", WEBKIT_INSPECTOR_SERVER: inspector });
     app.#inspector = inspector;
     try {
       app.window = await waitFor("the window", async () => (await app.windows())[0]);
@@ -95,8 +95,8 @@ export class App {
 }
 
 /** App.open() for the length of one test. */
-export async function openFor(test, program, home) {
-  const app = await App.open(program, home);
+export async function openFor(test, program, home, environment) {
+  const app = await App.open(program, home, environment);
   test.after(() => app.stop());
   return app;
 }

@@ -1,9 +1,8 @@
 #include "squads/stash.hpp"
 
-#include <cstdio>
+#include <unistd.h>
+
 #include <optional>
-#include <utility>
-#include <vector>
 
 #include "base/files.hpp"
 #include "base/text.hpp"
@@ -23,28 +22,33 @@ std::optional<std::string> find_entry(std::string_view stash_list, std::string_v
   return std::nullopt;
 }
 
-/// A file taken out of the working tree for the pop, with what it held.
-using SetAside = std::vector<std::pair<std::string, std::string>>;
+/// The object name that git answers for `revision`, or nothing.
+rt::Task<std::optional<std::string>> object_of(std::string project, std::vector<std::string> args) {
+  const rt::Output named = co_await git::read_git(std::move(project), std::move(args));
+  if (!named.success()) co_return std::nullopt;
+  co_return std::string(trim(named.out));
+}
 
-/// Takes out of the working tree the files that the entry holds as untracked and that are there again byte for byte,
-/// which git would refuse to pop over. The `.gitignore` that the system writes into a folder without one is such a
-/// file: the pilot writes it before the run stashes it, and the run's merges commit the same file. The pop puts the
-/// same bytes back.
-rt::Task<SetAside> set_aside_untracked_copies(std::string project, std::string entry) {
-  SetAside set_aside;
-  const rt::Output untracked = co_await git::read_git(project, {"ls-tree", "-r", "-z", "--name-only", entry + "^3"});
-  if (!untracked.success()) co_return set_aside;  // the entry holds no untracked file
-  for (std::size_t start = 0, end; (end = untracked.out.find('\0', start)) != std::string::npos; start = end + 1) {
-    const std::string name = untracked.out.substr(start, end - start);
-    const std::string path = concat(project, "/", name);
-    if (!is_regular_file(path)) continue;
-    const rt::Output stashed = co_await git::read_git(project, {"cat-file", "blob", concat(entry, "^3:", name)});
-    std::string content = read_whole_file(path);
-    if (stashed.success() && stashed.out == content && std::remove(path.c_str()) == 0) {
-      set_aside.emplace_back(path, std::move(content));
-    }
+/// An untracked file that the run committed meanwhile, with the same content, as the pilot's .gitignore is: git will
+/// not pop the entry over it, although putting it back changes nothing. Such a file is removed first, so the pop
+/// restores it; a file that differs in any way is left for the pop to refuse.
+rt::Task<> clear_identical_untracked(std::string project, std::string entry) {
+  const std::string untracked = entry + "^3";
+  const rt::Output listed =
+      co_await git::read_git(project, {"ls-tree", "-r", "-z", "--full-tree", "--name-only", untracked});
+  if (!listed.success()) co_return;  // the entry holds no untracked files
+  const auto top = co_await object_of(project, {"rev-parse", "--show-toplevel"});
+  if (!top) co_return;
+  for (const std::string_view name : split(listed.out, '\0')) {
+    if (name.empty()) continue;
+    const std::string path = concat(*top, "/", name);
+    if (!is_regular_file(path) || is_symbolic_link(path)) continue;
+    const auto stashed =
+        co_await object_of(project, {"rev-parse", "--verify", "--quiet", concat(untracked, ":", name)});
+    const auto committed = co_await object_of(project, {"rev-parse", "--verify", "--quiet", concat("HEAD:", name)});
+    const auto working = co_await object_of(project, {"hash-object", "--", path});
+    if (stashed && stashed == committed && committed == working) ::unlink(path.c_str());
   }
-  co_return set_aside;
 }
 
 /// Pops the entry, or else undoes the conflicts that the attempt left.
@@ -53,12 +57,9 @@ rt::Task<bool> pop_entry(std::string project, std::string entry) {
   // The index holds somebody's unresolved conflicts: no pop can succeed, and the reset would throw their merge away.
   if (!staged.success()) co_return false;
 
-  const SetAside set_aside = co_await set_aside_untracked_copies(project, entry);
+  co_await clear_identical_untracked(project, entry);
   const rt::Output popped = git::require_ran(co_await git::run_git(project, {"stash", "pop", entry}));
   if (popped.success()) co_return true;
-  for (const auto& [path, content] : set_aside) {
-    if (!is_regular_file(path)) write_whole_file(path, content);
-  }
 
   co_await git::run_git(project, {"reset", "--merge"});
   // The reset also discards whatever the user staged during the run.

@@ -1,4 +1,21 @@
-// A stand-in for the header, replaced whole by its own module.
+// The bar across the top: product, branch, effort, a newer version, the session's cost and the session's actions.
+import { Download, FileDown, Square, Trash2 } from "lucide-react";
+import { useEffect, useRef, useState } from "react";
+import { EFFORT_LEVELS, useApp } from "./AppContext";
+import { checkForUpdate, invoke } from "./bridge";
+import { toast } from "./components";
+import {
+  appendCost,
+  costLevel,
+  SPARKLINE_COLOURS,
+  SPARKLINE_HEIGHT,
+  SPARKLINE_WIDTH,
+  sparklinePoints,
+} from "./costSparkline";
+import { chooseReportName, REPORT_NAME, writeReport } from "./reportExport";
+
+export const GIT_POLL_MS = 5000;
+
 export interface AppHeaderProps {
   totalCost: number;
   costLimit: number;
@@ -9,12 +26,238 @@ export interface AppHeaderProps {
   abortSquad?: () => void;
 }
 
-export function AppHeader({ folder }: AppHeaderProps) {
+/** The folder's branch and number of changed files, asked now and every 5 s while a folder is set. */
+function useGitBadge(folder: string) {
+  const [branch, setBranch] = useState("");
+  const [changed, setChanged] = useState(0);
+  useEffect(() => {
+    setBranch("");
+    setChanged(0);
+    if (!folder) return;
+    let live = true;
+    const poll = () => {
+      void Promise.all([
+        invoke<string>("get_git_branch", { folder }).catch(() => ""),
+        invoke<unknown[]>("get_git_status", { folder }).catch(() => []),
+      ]).then(([name, status]) => {
+        if (!live) return;
+        setBranch(typeof name === "string" ? name : "");
+        setChanged(Array.isArray(status) ? status.length : 0);
+      });
+    };
+    poll();
+    const timer = window.setInterval(poll, GIT_POLL_MS);
+    return () => {
+      live = false;
+      window.clearInterval(timer);
+    };
+  }, [folder]);
+  return { branch, changed };
+}
+
+function errorText(error: unknown): string {
+  return error instanceof Error ? error.message : String(error);
+}
+
+export function AppHeader({
+  totalCost,
+  costLimit,
+  hasAgents,
+  folder,
+  onClearSession,
+  isDeploying,
+  abortSquad,
+}: AppHeaderProps) {
+  const { agents, setActiveTab, notificationsEnabled, costLimitEnabled, selectedEffort, setSelectedEffort } = useApp();
+  const { branch, changed } = useGitBadge(folder);
+  const [newVersion, setNewVersion] = useState<string | null>(null);
+  const [history, setHistory] = useState<number[]>(() => [totalCost]);
+
+  useEffect(() => {
+    let live = true;
+    checkForUpdate()
+      .then((update) => {
+        if (live && update?.version) setNewVersion(update.version);
+      })
+      .catch(() => {});
+    return () => {
+      live = false;
+    };
+  }, []);
+
+  useEffect(() => setHistory((current) => appendCost(current, totalCost)), [totalCost]);
+
+  const level = costLevel(totalCost, costLimit, costLimitEnabled);
+  const exporting = useRef(false);
+
+  const exportReport = async () => {
+    if (exporting.current) return;
+    exporting.current = true;
+    try {
+      const lastId = agents.at(-1)?.id ?? "";
+      const log = lastId ? await invoke<string>("get_task_logs", { id: lastId }) : "";
+      if (!folder || folder === ".") {
+        toast.error("Pasta do projeto não definida");
+        return;
+      }
+      const name = await chooseReportName(folder);
+      await writeReport(folder, name, log || "Nenhum log registrado.");
+      if (name === REPORT_NAME) toast.success(`Exportado para ${name}`);
+      else toast.success(`Exportado para ${name}`, { description: `${REPORT_NAME} já existia e foi mantido.` });
+    } catch (error) {
+      toast.error(`Erro ao exportar: ${errorText(error)}`);
+    } finally {
+      exporting.current = false;
+    }
+  };
+
+  const badgeClass =
+    level === "exceeded"
+      ? "animate-pulse border-red-500/50 bg-red-500/15 text-red-300"
+      : level === "warning"
+        ? "animate-pulse border-orange-500/50 bg-orange-500/15 text-orange-300"
+        : "border-emerald-500/40 bg-emerald-500/10 text-emerald-300";
+
   return (
-    <header className="flex h-12 shrink-0 items-center gap-3 border-b border-slate-800 bg-[#0d1117] px-4">
-      <img src="/logo.svg" alt="" className="h-6 w-6" />
-      <h1 className="text-sm font-bold text-white">Velmora KRO</h1>
-      <span className="truncate font-mono text-[11px] text-slate-400">{folder || "Nenhum projeto selecionado"}</span>
+    <header
+      className="flex h-16 shrink-0 items-center gap-3 border-b border-slate-800 bg-[#0d1117] px-4"
+      data-testid="app-header"
+    >
+      <div className="flex min-w-0 items-center gap-2.5">
+        <img src="/logo.svg" alt="Velmora KRO" className="h-9 w-9 shrink-0 rounded-lg" />
+        <div className="min-w-0 leading-tight">
+          <h1 className="truncate bg-gradient-to-r from-[#00D7E8] via-[#176BFF] to-[#B20BFA] bg-clip-text text-base font-bold text-transparent">
+            Velmora KRO
+          </h1>
+          <p className="text-[9px] uppercase tracking-[0.2em] text-slate-500">Velmora Engine</p>
+        </div>
+      </div>
+
+      {branch && (
+        <div
+          className="hidden items-center gap-1.5 rounded-md border border-slate-800 bg-[#161b22] px-2 py-1 font-mono text-[11px] text-slate-300 md:flex"
+          data-testid="header-git-badge"
+        >
+          <span className="text-slate-500">⎇</span>
+          <span className="max-w-[140px] truncate" title={branch}>
+            {branch}
+          </span>
+          {changed > 0 && (
+            <span className="text-amber-400" title={`${changed} arquivos alterados`}>
+              +{changed}
+            </span>
+          )}
+        </div>
+      )}
+
+      <div className="flex-1" />
+
+      <label className="flex items-center gap-1.5 text-[10px] font-semibold text-slate-500">
+        EFFORT:
+        <select
+          data-testid="header-effort-select"
+          title="Nível de raciocínio / esforço cognitivo do Claude Code"
+          value={selectedEffort}
+          onChange={(event) => {
+            setSelectedEffort(event.target.value);
+            toast(`Effort alterado para ${event.target.value.toUpperCase()}`);
+          }}
+          className="rounded-md border border-slate-700 bg-[#161b22] px-1.5 py-1 font-mono text-[11px] uppercase text-white focus:border-cyan-500 focus:outline-none"
+        >
+          {EFFORT_LEVELS.map((effort) => (
+            <option key={effort} value={effort}>
+              {effort.toUpperCase()}
+            </option>
+          ))}
+        </select>
+      </label>
+
+      {newVersion && (
+        <button
+          type="button"
+          data-testid="header-update-badge"
+          title={`Nova versão ${newVersion} disponível! Clique para ver em Configurações.`}
+          onClick={() => setActiveTab("config")}
+          className="flex animate-pulse items-center gap-1 rounded-md border border-indigo-500/50 bg-indigo-500/15 px-2 py-1 text-[11px] font-semibold text-indigo-200 hover:bg-indigo-500/25"
+        >
+          <Download size={12} />
+          <span className="hidden md:inline">Update</span>
+          <span className="font-mono">v{newVersion}</span>
+        </button>
+      )}
+
+      <div className="flex items-center gap-2">
+        <span className="text-[10px] font-semibold text-slate-500">CUSTO:</span>
+        <svg
+          className="hidden overflow-hidden sm:block"
+          width={SPARKLINE_WIDTH}
+          height={SPARKLINE_HEIGHT}
+          viewBox={`0 0 ${SPARKLINE_WIDTH} ${SPARKLINE_HEIGHT}`}
+          data-testid="header-sparkline"
+          aria-hidden="true"
+        >
+          <line x1="0" y1="0.5" x2={SPARKLINE_WIDTH} y2="0.5" stroke="#ef4444" strokeDasharray="2 2" opacity="0.3" />
+          <polyline
+            points={sparklinePoints(history, costLimit)}
+            fill="none"
+            stroke={SPARKLINE_COLOURS[level]}
+            strokeWidth="1.5"
+            strokeLinecap="round"
+            strokeLinejoin="round"
+          />
+        </svg>
+        <span
+          className={`rounded-md border px-2 py-0.5 font-mono text-[11px] font-semibold ${badgeClass}`}
+          data-testid="header-cost-badge"
+          data-level={level}
+        >
+          ${totalCost.toFixed(3)}
+        </span>
+      </div>
+
+      {isDeploying && abortSquad && (
+        <button
+          type="button"
+          data-testid="header-stop-squad-btn"
+          title="Parar execução do squad e encerrar todos os processos"
+          onClick={abortSquad}
+          className="flex items-center gap-1.5 rounded-md bg-red-600 px-2.5 py-1 text-xs font-semibold text-white hover:bg-red-500"
+        >
+          <Square size={12} fill="currentColor" /> Parar Squad
+        </button>
+      )}
+
+      {hasAgents && (
+        <div className="hidden items-center gap-1.5 sm:flex">
+          <button
+            type="button"
+            onClick={() => void exportReport()}
+            className="flex items-center gap-1 rounded-md border border-slate-700 bg-[#161b22] px-2 py-1 text-xs text-slate-200 hover:bg-slate-700"
+          >
+            <FileDown size={12} /> Exportar
+          </button>
+          <button
+            type="button"
+            onClick={onClearSession}
+            disabled={isDeploying}
+            className="flex items-center gap-1 rounded-md border border-slate-700 bg-[#161b22] px-2 py-1 text-xs text-slate-200 hover:bg-slate-700 disabled:cursor-not-allowed disabled:opacity-50"
+          >
+            <Trash2 size={12} /> Limpar
+          </button>
+        </div>
+      )}
+
+      <button
+        type="button"
+        data-testid="header-settings-btn"
+        title={`Configurações (Notificações ${notificationsEnabled ? "Ativas" : "Desativadas"})`}
+        onClick={() => setActiveTab("config")}
+        className="flex items-center gap-1.5 rounded-md border border-slate-700 bg-[#161b22] px-2 py-1 text-xs text-slate-200 hover:bg-slate-700"
+      >
+        <span aria-hidden="true">⚙️</span>
+        <span className="hidden md:inline">Config</span>
+        <span className={`h-1.5 w-1.5 rounded-full ${notificationsEnabled ? "bg-emerald-400" : "bg-slate-600"}`} />
+      </button>
     </header>
   );
 }

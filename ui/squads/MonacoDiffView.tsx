@@ -1,24 +1,8 @@
-// The side-by-side Monaco diff editor, with the copy of Monaco that ships with the application: the loader of the
-// React wrapper would otherwise fetch Monaco from a CDN, which the content security policy refuses.
-import { DiffEditor, loader } from "@monaco-editor/react";
-import * as monaco from "monaco-editor";
-import EditorWorker from "monaco-editor/editor/editor.worker?worker";
-import CssWorker from "monaco-editor/language/css/css.worker?worker";
-import HtmlWorker from "monaco-editor/language/html/html.worker?worker";
-import JsonWorker from "monaco-editor/language/json/json.worker?worker";
-import TsWorker from "monaco-editor/language/typescript/ts.worker?worker";
-
-const environment = globalThis as typeof globalThis & { MonacoEnvironment?: monaco.Environment };
-environment.MonacoEnvironment ??= {
-  getWorker(_id: string, label: string) {
-    if (label === "json") return new JsonWorker();
-    if (label === "css" || label === "scss" || label === "less") return new CssWorker();
-    if (label === "html" || label === "handlebars" || label === "razor") return new HtmlWorker();
-    if (label === "typescript" || label === "javascript") return new TsWorker();
-    return new EditorWorker();
-  },
-};
-loader.config({ monaco });
+// The side-by-side Monaco diff editor. It takes the copy of Monaco that ships with the application, set up once for
+// the whole window (the React wrapper's loader would otherwise fetch Monaco from a CDN, which the content security
+// policy refuses, and the editor would hang on its loading text).
+import { DiffEditor } from "@monaco-editor/react";
+import "../views/monacoSetup";
 
 export interface MonacoDiffViewProps {
   original: string;
