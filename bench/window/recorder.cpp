@@ -52,7 +52,14 @@ std::string benchmark_script() { return read_whole_file(SOURCE_DIR "/bench/windo
 void Recorder::on_call(std::string_view command) {
   const double now = now_seconds();
   if (command == "ping") pings_.push_back(now);
-  if (command == "started") first_script_ = now;
+  if (command == "started") {
+    // Its web process ended and the shell loaded the page again: what follows would measure something else.
+    if (first_script_ != 0) {
+      std::fputs("the page started again: its web process ended during the run\n", stderr);
+      shell::end_process(1);
+    }
+    first_script_ = now;
+  }
   if (command == "painted") first_paint_ = now;
   if (command == "idle") idle_megabytes_ = resident_megabytes(std::to_string(getpid()));
   if (command == "flood") flood_start_ = now;
