@@ -32,15 +32,21 @@ function listing() {
   return lines.join("\n") + "\n";
 }
 
-async function openWith(home, folder) {
+/** The application on the folder (none when empty), with this many extra panes beside the pilot. */
+async function openWith(home, folder, extraPanes = 0) {
   const app = await App.open("velmora", home);
   await waitFor("the page to start", async () => {
-    await app.page.evaluate((folder) => {
-      if (folder) localStorage.setItem("kro_folder", folder);
-      else localStorage.removeItem("kro_folder");
-      localStorage.setItem("kro_cockpit_show_preview", "false");
-      localStorage.removeItem(`kro_extra_panes_${folder}`);
-    }, folder);
+    await app.page.evaluate(
+      (folder, extraPanes) => {
+        if (folder) localStorage.setItem("kro_folder", folder);
+        else localStorage.removeItem("kro_folder");
+        localStorage.setItem("kro_cockpit_show_preview", "false");
+        const panes = Array.from({ length: extraPanes }, (_, n) => ({ id: `extra-${n}`, name: `pane-${n + 1}` }));
+        localStorage.setItem(`kro_extra_panes_${folder}`, JSON.stringify(panes));
+      },
+      folder,
+      extraPanes,
+    );
     await app.page.replace("() => location.reload()");
     return app.page.evaluate(
       (folder) => !!document.querySelector('[data-testid="piloto-empty-state"]') === !folder,
@@ -154,7 +160,8 @@ async function cpuSeconds(app) {
 }
 
 async function idleCpu(app) {
-  await sleep(3000);
+  // The toasts of the opened panes are gone by then.
+  await sleep(8000);
   const before = await cpuSeconds(app);
   await sleep(IDLE_SECONDS * 1000);
   return ((await cpuSeconds(app)) - before) / IDLE_SECONDS;
@@ -206,24 +213,26 @@ try {
     "xterm.js write()",
     megabytes / median(alone),
   );
+} finally {
+  await app.stop();
+}
 
-  for (let n = 0; n < 8; n++) await page.click('[data-testid="add-pane-btn"]');
+// Idle: a fresh window with the pilot and eight extra panes, all quiet, against a fresh one without a folder.
+const quiet = await openWith(home, folder, 8);
+try {
   await waitFor("nine quiet terminals", () =>
-    page.evaluate(
+    quiet.page.evaluate(
       () =>
-        [...document.querySelectorAll('[data-testid^="extra-pane-"] .xterm-rows')].filter((rows) =>
-          rows.textContent.includes("pronto"),
-        ).length === 8,
+        [...document.querySelectorAll(".xterm-rows")].filter((rows) => rows.textContent.includes("pronto")).length ===
+        9,
     ),
   );
-  await page.evaluate(() => document.activeElement?.blur());
-  const busy = await idleCpu(app);
-  await app.stop();
-
+  const busy = await idleCpu(quiet);
+  await quiet.stop();
   const empty = await openWith(new Home(), "");
   const none = await idleCpu(empty);
   await empty.stop();
   report("idle CPU, 9 quiet panes vs none", "% core", busy * 100, "no panes", Math.max(none, 0.0001) * 100);
 } finally {
-  await app.stop();
+  await quiet.stop();
 }
