@@ -34,6 +34,8 @@ async function openCockpit(t) {
   git(folder, "-c", "user.name=Teste", "-c", "user.email=t@e", "commit", "-q", "-m", "readme");
 
   const app = await openFor(t, "velmora", home);
+  // The page stores its state once it has started; stored before that, the folder would be removed again.
+  await app.page.until(() => localStorage.getItem("kro_effort") !== null);
   await app.page.evaluate((folder) => {
     localStorage.setItem("kro_folder", folder);
     localStorage.setItem("kro_cockpit_show_preview", "false");

@@ -40,6 +40,8 @@ test("the quality gate shows a phase's diff, side by side in the bundled Monaco,
 
   const app = await openFor(t, "velmora", home);
   const { page } = app;
+  // The page stores its state once it has started; stored before that, the folder would be removed again.
+  await page.until(() => localStorage.getItem("kro_effort") !== null);
   await page.evaluate((folder) => {
     localStorage.setItem("kro_folder", folder);
     localStorage.setItem("kro_interactive_qg", "true");
