@@ -70,13 +70,14 @@ MainWindow::MainWindow(const Context& context, const std::string& data_directory
     show_script_dialog(window_, request, dialog_mark_);
     return TRUE;
   });
-  // A worker that a preview left in an earlier run would otherwise serve the next project on its port.
-  forget_preview_sites([] {});
   receive_file_drops(view_.get(), [&bridge](FileDrop drop) { bridge.emit(kFileDropEvent, drop_payload(drop)); });
   save_downloads(view_.get(), window_,
                  [&bridge](const DownloadOutcome& outcome) { bridge.emit(kDownloadEvent, to_payload(outcome)); });
   // First, so that the web process starts while the window is being put on the screen.
   webkit_web_view_load_uri(view_.get(), home.c_str());
+  // A worker that a preview left in an earlier run would otherwise serve the next project on its port. After the load
+  // has started, so that the page does not wait for the storage process; a preview server forgets them again anyway.
+  forget_preview_sites([] {});
 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
   gtk_widget_grab_focus(GTK_WIDGET(view_.get()));

@@ -1,12 +1,8 @@
 import { PanelLeftOpen } from "lucide-react";
 import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { Cockpit } from "../cockpit/Cockpit";
-import { SquadBuilder } from "../squads/SquadBuilder";
 import { useSquadPipeline } from "../squads/useSquadPipeline";
-import { HistoryView } from "../views/HistoryView";
-import { McpManagerModal } from "../views/McpManagerModal";
-import { PreviewView, type PreviewDevice } from "../views/PreviewView";
-import { SettingsView } from "../views/SettingsView";
+import type { PreviewDevice } from "../views/PreviewView";
 import { useDevServer } from "../views/useDevServer";
 import { AppHeader } from "./AppHeader";
 import { useApp, type AgentEntry, type TabId } from "./AppContext";
@@ -20,6 +16,14 @@ import { ProjectSidebar } from "./ProjectSidebar";
 import { TabErrorBoundary } from "./TabErrorBoundary";
 import { WorkspaceSearchPanel, type SearchHit } from "./WorkspaceSearchPanel";
 
+// Views that start-up does not show load when first shown, so that the first paint waits for none of them.
+const HistoryView = lazy(() => import("../views/HistoryView").then((module) => ({ default: module.HistoryView })));
+const SettingsView = lazy(() => import("../views/SettingsView").then((module) => ({ default: module.SettingsView })));
+const PreviewView = lazy(() => import("../views/PreviewView").then((module) => ({ default: module.PreviewView })));
+const SquadBuilder = lazy(() => import("../squads/SquadBuilder").then((module) => ({ default: module.SquadBuilder })));
+const McpManagerModal = lazy(() =>
+  import("../views/McpManagerModal").then((module) => ({ default: module.McpManagerModal })),
+);
 // Views with heavy libraries of their own load when first shown.
 const KnowledgeGraph = lazy(() =>
   import("../views/KnowledgeGraph").then((module) => ({ default: module.KnowledgeGraph })),
@@ -455,7 +459,9 @@ export function AppShell() {
               </Suspense>
             </Pane>
             <Pane active={activeTab === "history"} label="Histórico" onBack={showCockpit}>
-              <HistoryView folder={folder} />
+              <Suspense fallback={null}>
+                <HistoryView folder={folder} />
+              </Suspense>
             </Pane>
             <Pane active={activeTab === "editor"} label="Editor" onBack={showCockpit}>
               <Suspense fallback={<Loading text="Carregando editor..." />}>
@@ -463,21 +469,23 @@ export function AppShell() {
               </Suspense>
             </Pane>
             <Pane active={activeTab === "preview"} label="Preview" onBack={showCockpit}>
-              <PreviewView
-                serverInfo={devServer.serverInfo}
-                isServerActive={devServer.isServerActive}
-                isStartingServer={devServer.isStartingServer}
-                startServer={devServer.startServer}
-                stopServer={devServer.stopServer}
-                previewPort={previewPort}
-                setPreviewPort={setPreviewPort}
-                previewPath={previewPath}
-                setPreviewPath={setPreviewPath}
-                previewReloadKey={previewReloadKey}
-                reloadPreview={() => setPreviewReloadKey((key) => key + 1)}
-                previewDevice={previewDevice}
-                setPreviewDevice={setPreviewDevice}
-              />
+              <Suspense fallback={null}>
+                <PreviewView
+                  serverInfo={devServer.serverInfo}
+                  isServerActive={devServer.isServerActive}
+                  isStartingServer={devServer.isStartingServer}
+                  startServer={devServer.startServer}
+                  stopServer={devServer.stopServer}
+                  previewPort={previewPort}
+                  setPreviewPort={setPreviewPort}
+                  previewPath={previewPath}
+                  setPreviewPath={setPreviewPath}
+                  previewReloadKey={previewReloadKey}
+                  reloadPreview={() => setPreviewReloadKey((key) => key + 1)}
+                  previewDevice={previewDevice}
+                  setPreviewDevice={setPreviewDevice}
+                />
+              </Suspense>
             </Pane>
             <Pane active={activeTab === "redazir"} label="Redazir" onBack={showCockpit}>
               <Suspense fallback={<Loading text="Carregando Redazir..." pulse={false} />}>
@@ -485,14 +493,18 @@ export function AppShell() {
               </Suspense>
             </Pane>
             <Pane active={activeTab === "config"} label="Configurações" onBack={showCockpit}>
-              <SettingsView />
+              <Suspense fallback={null}>
+                <SettingsView />
+              </Suspense>
             </Pane>
           </div>
         </div>
       </div>
 
-      {builderOpen && <SquadBuilder onClose={() => setBuilderOpen(false)} />}
-      {mcpOpen && <McpManagerModal folder={folder || "."} onClose={() => setMcpOpen(false)} />}
+      <Suspense fallback={null}>
+        {builderOpen && <SquadBuilder onClose={() => setBuilderOpen(false)} />}
+        {mcpOpen && <McpManagerModal folder={folder || "."} onClose={() => setMcpOpen(false)} />}
+      </Suspense>
       {autoPr.open && (
         <AutoPrDialog
           title={autoPr.title}
