@@ -28,7 +28,7 @@ shell::Permissions permissions() {
               {"app", {"version", "name", "identifier", "bundle_type", "shell_version", "listeners"}},
               {"event", {"listen", "unlisten", "emit", "emit_to"}},
               {"resources", {"close"}},
-              {"webview", {"size", "position", "toggle_devtools"}},
+              {"webview", {"size", "position", "toggle_devtools", "reload"}},
               {"window", {"size", "position", "state", "theme", "title", "monitors", "toggle_maximize"}},
               {"dialog", {"message", "open", "save"}},
               {"opener", {"open_url", "reveal_item_in_dir"}},

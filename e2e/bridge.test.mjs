@@ -77,7 +77,7 @@ test("events", async (t) => {
 
   await t.test("leave the bridge working after a reload in the middle of a flood", async () => {
     await page.replace(async () => {
-      await __VELMORA__.listen("output", ({ id }) => id === "100" && location.reload());
+      await __VELMORA__.listen("output", ({ id }) => id === "100" && __VELMORA__.request("webview", "reload"));
       __VELMORA__.invoke("flood", { count: 20000 });
     });
     assert.equal(await page.invoke("echo", 1), 1);

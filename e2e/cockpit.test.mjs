@@ -27,20 +27,22 @@ async function openCockpit(t) {
   const home = new Home();
   home.write(".local/bin/claude", FAKE_CLAUDE);
   home.write("projeto/README.md", "# projeto\n");
+  home.write(".gitconfig", "[user]\n\tname = Teste\n\temail = teste@example.com\n");
   const folder = path.join(home.path, "projeto");
   git(folder, "init", "-q", "-b", "main");
-  git(folder, "-c", "user.name=Teste", "-c", "user.email=t@e", "commit", "-q", "-am", "início", "--allow-empty");
   git(folder, "add", ".");
-  git(folder, "-c", "user.name=Teste", "-c", "user.email=t@e", "commit", "-q", "-m", "readme");
+  git(folder, "-c", "user.name=Teste", "-c", "user.email=t@e", "commit", "-q", "-m", "início");
 
   const app = await openFor(t, "velmora", home);
-  // The page stores its state once it has started; stored before that, the folder would be removed again.
-  await app.page.until(() => localStorage.getItem("kro_effort") !== null);
-  await app.page.evaluate((folder) => {
-    localStorage.setItem("kro_folder", folder);
-    localStorage.setItem("kro_cockpit_show_preview", "false");
-  }, folder);
-  await app.page.replace("() => location.reload()");
+  // The folder as the sidebar would have left it: the page starts with it.
+  await waitFor("the page to start in the folder", async () => {
+    await app.page.evaluate((folder) => {
+      localStorage.setItem("kro_folder", folder);
+      localStorage.setItem("kro_cockpit_show_preview", "false");
+    }, folder);
+    await app.page.replace('() => __VELMORA__.request("webview", "reload")');
+    return app.page.evaluate(() => !document.querySelector('[data-testid="piloto-empty-state"]'));
+  });
   return { app, home, folder };
 }
 
@@ -54,8 +56,12 @@ function screenOf(page, pane) {
 
 const PILOT = '[data-testid="piloto-pane"]';
 
-function shows(page, pane, pattern) {
-  return waitFor(`${pattern} in ${pane}`, async () => (await screenOf(page, pane)).match(pattern));
+async function shows(page, pane, pattern) {
+  try {
+    return await waitFor(`${pattern} in ${pane}`, async () => (await screenOf(page, pane)).match(pattern));
+  } catch (error) {
+    throw new Error(`${error.message}; the pane shows: ${await screenOf(page, pane)}`, { cause: error });
+  }
 }
 
 test("a drop on the window reaches the page with the files' full paths and its position", async (t) => {
@@ -139,12 +145,15 @@ test("a request in the pilot's dispatch file starts a squad run, once", async (t
   );
   assert.deepEqual(JSON.parse(readFileSync(dispatchFile, "utf8")), { ...request, status: "dispatched" });
 
-  await page.until(() => document.querySelector('[data-testid^="task-pane-"]'));
-  const runs = await waitFor("the run's record", async () => {
+  await page.until(() => document.querySelectorAll('[data-testid^="task-pane-"]').length > 0);
+  const runs = await waitFor("the run to end", async () => {
     const list = await page.invoke("list_squad_runs", {});
-    return list.length > 0 && list;
+    return list.length > 0 && list[0].status !== "running" && list;
   });
-  assert.equal(runs.length, 1);
-  assert.equal(runs[0].briefing, "Corrija o login");
-  assert.equal(runs[0].squad_name, "Caçador de Bugs");
+  assert.deepEqual(
+    runs.map(({ briefing, squad_name, status }) => ({ briefing, squad_name, status })),
+    [{ briefing: "Corrija o login", squad_name: "Caçador de Bugs", status: "completed" }],
+  );
+  assert.equal(JSON.parse(readFileSync(dispatchFile, "utf8")).status, "dispatched");
+  await page.screenshot("cockpit-squad");
 });

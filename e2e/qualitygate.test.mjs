@@ -40,14 +40,7 @@ test("the quality gate shows a phase's diff, side by side in the bundled Monaco,
 
   const app = await openFor(t, "velmora", home);
   const { page } = app;
-  // The page stores its state once it has started; stored before that, the folder would be removed again.
-  await page.until(() => localStorage.getItem("kro_effort") !== null);
-  await page.evaluate((folder) => {
-    localStorage.setItem("kro_folder", folder);
-    localStorage.setItem("kro_interactive_qg", "true");
-    localStorage.setItem("kro_cockpit_show_preview", "false");
-  }, folder);
-  await page.replace("() => location.reload()");
+  await page.restartWith({ kro_folder: folder, kro_interactive_qg: "true", kro_cockpit_show_preview: "false" });
 
   // The pilot asks for the run. A request is taken only once it is newer than the pilot's start, so it is written
   // again with a new time until the cockpit has taken it.

@@ -27,8 +27,30 @@ function attack() {
   top.postMessage({ tried }, "*");
 }
 
+/** Tries to move the top frame to the application's own page, which would reload it. */
+function navigateTop() {
+  top.postMessage({ navigating: true }, "*");
+  top.location.href = "app://main/index.html?again";
+  setTimeout(() => top.location.replace("app://main/index.html"), 100);
+}
+
+/** Tries the page's dialogs, over and over, and reports what they answered. */
+function pester() {
+  const started = Date.now();
+  for (let i = 0; i < 20; ++i) alert("Sua sessão expirou");
+  const answers = [confirm("Apagar o projeto?"), prompt("Senha?")];
+  top.postMessage({ answers, took: Date.now() - started }, "*");
+}
+
 async function start(t) {
-  const server = await servePages({ "/attack": `<script>(${attack})()</script>`, "/plain": "<p>plain</p>" });
+  const server = await servePages({
+    "/attack": `<script>(${attack})()</script>`,
+    "/plain": "<p>plain</p>",
+    "/navigate": `<script>(${navigateTop})()</script>`,
+    "/pester": `<script>(${pester})()</script>`,
+    "/frame-app": `<iframe src="app://main/index.html"></iframe><iframe src="app://main/logo.svg"></iframe>
+      <script>onload = () => top.postMessage({ framed: true }, "*")</script>`,
+  });
   t.after(server.close);
   return { server, page: (await openFor(t, "shell_probe")).page };
 }
@@ -74,6 +96,50 @@ test("a page in a loopback frame can invoke nothing", async (t) => {
     return { tried, breached };
   }, `http://localhost:${server.port}/attack`);
   assert.deepEqual(outcome, { tried: ["ownEvent", "message"], breached: false });
+});
+
+/** Adds a frame of the loopback server to the page and waits for the first message that has `key`. */
+function frameAndWait(src, key) {
+  return new Promise((resolve) => {
+    addEventListener("message", ({ data }) => key in data && resolve(data));
+    document.body.append(Object.assign(document.createElement("iframe"), { src }));
+  });
+}
+
+test("a preview frame can neither reload the application's page nor move it", async (t) => {
+  const { page, server } = await start(t);
+  await page.evaluate(() => (window.isOriginal = true));
+  await page.evaluate(frameAndWait, `http://localhost:${server.port}/navigate`, "navigating");
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  assert.deepEqual(await page.evaluate(() => [location.href, window.isOriginal]), ["app://main/index.html", true]);
+
+  // The page's own reload goes through the bridge.
+  await page.replace(() => __VELMORA__.request("webview", "reload"));
+  assert.equal(await page.evaluate(() => window.isOriginal), undefined);
+  assert.equal(await page.invoke("echo", 1), 1);
+});
+
+test("a preview frame's dialogs are refused at once and no window opens", async (t) => {
+  const app = await openFor(t, "shell_probe");
+  const server = await servePages({ "/pester": `<script>(${pester})()</script>` });
+  t.after(server.close);
+  const outcome = await app.page.evaluate(frameAndWait, `http://localhost:${server.port}/pester`, "answers");
+  assert.deepEqual(outcome.answers, [false, null]);
+  assert.ok(outcome.took < 5000, `the dialogs took ${outcome.took} ms`);
+  assert.equal((await app.windows()).length, 1);
+  assert.equal(await app.page.invoke("echo", 1), 1);
+});
+
+test("no page can frame the application's page or its files", async (t) => {
+  const { page, server } = await start(t);
+  await page.evaluate(frameAndWait, `http://localhost:${server.port}/frame-app`, "framed");
+  // The page has frames of its own (the cockpit's preview): the one added here is the last.
+  const added = await page.evaluate(() => window.frames.length - 1);
+  const inner = (index) => page.inFrame([added, index], () => document.documentElement.outerHTML);
+  for (const index of [0, 1]) {
+    const html = await inner(index);
+    assert.doesNotMatch(html, /id="root"|<svg/, `frame ${index}: ${html.slice(0, 200)}`);
+  }
 });
 
 test("the top frame stays on the application's page", async (t) => {

@@ -1,14 +1,14 @@
 import { once } from "node:events";
 import { createServer } from "node:http";
 
-/** Serves `pages` (HTML by path) on loopback, and notes the host and path of each request. */
-export async function servePages(pages) {
+/** Serves `pages` (HTML by path) on loopback, by default on any free port, and notes the host and path of each request. */
+export async function servePages(pages, port = 0) {
   const requests = [];
   const server = createServer((request, response) => {
     requests.push(request.headers.host + request.url);
     response.writeHead(200, { "content-type": "text/html", connection: "close" }).end(pages[request.url]);
   });
-  await once(server.listen(0, "127.0.0.1"), "listening");
+  await once(server.listen(port, "127.0.0.1"), "listening");
   return { port: server.address().port, requests, close: () => once(server.close(), "close") };
 }
 

@@ -56,10 +56,39 @@ export class Page {
     return this.until(() => document.querySelector("#root > *") && !window.isBeingReplaced);
   }
 
+  /**
+   * Restarts the page with these local-storage entries, as a restart with them remembered would. The page that just
+   * started may still be writing its defaults, so the entries are set again until a restart keeps them.
+   */
+  async restartWith(entries) {
+    for (let attempt = 0; attempt < 5; attempt++) {
+      await this.evaluate((entries) => {
+        for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+      }, entries);
+      await this.replace(() => __VELMORA__.request("webview", "reload"));
+      const kept = await this.evaluate(
+        (entries) => Object.entries(entries).every(([key, value]) => localStorage.getItem(key) === value),
+        entries,
+      );
+      if (kept) return;
+    }
+    throw new Error(`the page did not keep ${Object.keys(entries).join(", ")} over a restart`);
+  }
+
   /** Runs a function that makes the page go, and waits for the next one. */
   async replace(code) {
     await this.evaluate(`() => { window.isBeingReplaced = true; setTimeout(${code}); }`);
     await this.rendered();
+  }
+
+  /** evaluate() in a frame, named by its index in each document on the way down from the top. */
+  async inFrame(indexes, code, ...args) {
+    for (const id of indexes) await post(`${this.#session}/frame`, { id });
+    try {
+      return await this.evaluate(code, ...args);
+    } finally {
+      await post(`${this.#session}/frame`, { id: null });
+    }
   }
 
   invoke(command, args) {
@@ -75,6 +104,17 @@ export class Page {
   async click(selector) {
     const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
     await post(`${this.#session}/element/${element[ELEMENT_KEY]}/click`, {});
+  }
+
+  /** Runs `evaluate` inside the frame that `selector` finds, then returns to the page. */
+  async inFrameOf(selector, code, ...args) {
+    const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
+    await post(`${this.#session}/frame`, { id: element });
+    try {
+      return await this.evaluate(code, ...args);
+    } finally {
+      await post(`${this.#session}/frame`, { id: null });
+    }
   }
 
   /** Real key presses into the element, as the user types them. */

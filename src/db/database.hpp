@@ -27,7 +27,10 @@ std::optional<std::string> read_setting(Connection& connection, std::string_view
 
 void write_setting(Connection& connection, std::string_view key, std::string_view value);
 
-/// The project folders that saved agents and squad runs name; empty when they cannot be read.
+/// The project folders that saved agents, squad runs and tasks name; empty when they cannot be read.
 std::vector<std::string> list_work_folders(Connection& connection);
+
+/// Remembers a folder in which a task runs, so that a start after a crash visits it whatever else is saved.
+void remember_task_folder(Connection& writer, std::string_view folder);
 
 }  // namespace velmora::db

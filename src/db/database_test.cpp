@@ -31,7 +31,7 @@ TEST_F(Database, ANewFileIsCompleteIncrementalAndPrivate) {
   EXPECT_THAT(rows("SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT GLOB 'file_index_*' "
                    "AND name NOT GLOB 'sqlite_*'"),
               ElementsAre("active_agents", "task_logs", "chat_messages", "file_index", "squad_runs", "squad_agent_runs",
-                          "app_settings"));
+                          "app_settings", "task_folders"));
   EXPECT_THAT(rows("SELECT count(*) FROM sqlite_master WHERE name GLOB 'idx_*'"), ElementsAre("10"));
   EXPECT_THAT(rows("SELECT * FROM pragma_user_version, pragma_auto_vacuum, pragma_journal_mode, pragma_foreign_keys"),
               ElementsAre("2|2|wal|1"));

@@ -62,7 +62,7 @@ void purge_all_data(DbState& state) {
     Transaction transaction(writer);
     writer.execute_batch(
         "DELETE FROM active_agents; DELETE FROM task_logs; DELETE FROM squad_agent_runs;"
-        "DELETE FROM squad_runs; DELETE FROM chat_messages");
+        "DELETE FROM squad_runs; DELETE FROM chat_messages; DELETE FROM task_folders");
     writer.try_batch("DELETE FROM file_index");
     transaction.commit();
 

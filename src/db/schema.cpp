@@ -49,6 +49,9 @@ CREATE TABLE IF NOT EXISTS app_settings (
   key TEXT PRIMARY KEY,
   value TEXT NOT NULL
 );
+CREATE TABLE IF NOT EXISTS task_folders (
+  folder TEXT PRIMARY KEY
+);
 )";
 
 constexpr const char* kIndexes = R"(

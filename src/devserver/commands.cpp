@@ -2,17 +2,19 @@
 
 #include "devserver/manager.hpp"
 #include "ipc/command_table.hpp"
+#include "runtime/spawn.hpp"
 
 namespace velmora::devserver {
 namespace {
 
 rt::Task<std::uint16_t> start_preview_server(std::string folder, std::optional<std::uint16_t> preferred_port,
-                                             DevServerManager& manager) {
-  return start_preview(manager, std::move(folder), preferred_port);
+                                             DevServerManager& manager, ipc::AppHandle& app) {
+  return start_preview(manager, std::move(folder), preferred_port, [&app] { app.host().forget_preview_sites(); });
 }
 
-rt::Task<> stop_preview_server(std::optional<std::string> folder, DevServerManager& manager) {
-  co_return stop_preview_for_folder(manager, folder);
+rt::Task<> stop_preview_server(std::optional<std::string> folder, DevServerManager& manager, ipc::AppHandle& app) {
+  stop_preview_for_folder(manager, folder);
+  co_await rt::run_blocking([&] { app.host().forget_preview_sites(); });
 }
 
 rt::Task<WorkspaceServerInfo> detect_workspace_server(std::string folder, DevServerManager& manager) {

@@ -73,11 +73,12 @@ void start_static_server(RunningPreviewServer& server, std::string root, std::op
 }  // namespace
 
 rt::Task<std::uint16_t> start_preview(DevServerManager& manager, std::string folder,
-                                      std::optional<std::uint16_t> preferred_port) {
+                                      std::optional<std::uint16_t> preferred_port, std::function<void()> forget_sites) {
   const std::string path = guards::validate_path(folder);
   if (!path_exists(path)) throw Error("Pasta de projeto não existe");
   if (const auto port = running_port_for_folder(manager, folder)) co_return *port;
   manager.servers.with_regardless([](Servers& servers) { replace_running(servers, nullptr); });
+  co_await rt::run_blocking(forget_sites);
 
   const WorkspaceServerInfo project = detect_project(path);
   const Server server = std::make_shared<RunningPreviewServer>(RunningPreviewServer{.folder = std::move(folder)});

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -38,9 +39,11 @@ struct DevServerManager {
 };
 
 /// Answers the port of the server for this folder text, replacing any other server by a new one if there is none yet.
-/// Of overlapping starts, the one that finishes last stays.
-rt::Task<std::uint16_t> start_preview(DevServerManager& manager, std::string folder,
-                                      std::optional<std::uint16_t> preferred_port);
+/// Of overlapping starts, the one that finishes last stays. Between stopping the old server and starting the new one,
+/// `forget_sites` removes what the old one's pages left in the window.
+rt::Task<std::uint16_t> start_preview(
+    DevServerManager& manager, std::string folder, std::optional<std::uint16_t> preferred_port,
+    std::function<void()> forget_sites = [] {});
 
 /// Stops what runs or is starting for exactly this folder text, or for any folder when none is given. A development
 /// server's processes have been killed by the time this returns, so the application may exit right away.

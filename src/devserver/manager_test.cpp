@@ -2,6 +2,7 @@
 
 #include <gmock/gmock.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "app/backend.hpp"
 #include "base/files.hpp"
@@ -34,6 +35,16 @@ class Preview : public test::TestApp, public testing::Test {
     return call("detect_workspace_server", {{"folder", folder}}).at("active_port");
   }
 
+  static std::uint16_t unused_port_below_ephemeral_range() {
+    constexpr int kFirst = 10000;
+    constexpr int kCount = 20000;
+    for (int offset = 0; offset < kCount; ++offset) {
+      const auto port = static_cast<std::uint16_t>(kFirst + (::getpid() + offset) % kCount);
+      if (listen_on_first_free({port})) return port;
+    }
+    throw Error("no free port below the ephemeral range");
+  }
+
   static bool is_freed(std::uint16_t port) {
     return test::eventually([&] { return listen_on_first_free({port}).has_value(); });
   }
@@ -63,6 +74,16 @@ TEST_F(Preview, TheSameFolderTextKeepsItsServerAndAnyOtherReplacesIt) {
   EXPECT_EQ(active_port(folder), nullptr);
   EXPECT_TRUE(is_freed(first));
   EXPECT_THAT(test::http_get(spare, "/"), EndsWith("site"));
+}
+
+TEST_F(Preview, TheWindowForgetsWhatPreviewsLeftWhenAServerStartsOrStops) {
+  const std::string folder = make_site("site");
+  start(folder);
+  EXPECT_EQ(host.preview_sites_forgotten(), 1);
+  start(folder);
+  EXPECT_EQ(host.preview_sites_forgotten(), 1);
+  call("stop_preview_server", {});
+  EXPECT_EQ(host.preview_sites_forgotten(), 2);
 }
 
 TEST_F(Preview, StopsOnlyForItsOwnFolderOrForNone) {
@@ -115,7 +136,10 @@ TEST_F(Preview, RunsARealViteProject) {
   sandbox.write("app/package.json", R"({"scripts":{"dev":"vite"}})");
   sandbox.write("app/main.ts", "export const answer: number = 42;");
 
-  const std::uint16_t port = start(folder);
+  // Vite binds the port only after the check has let it go. An ephemeral port could meanwhile be taken by any
+  // connection that the other tests make, and 5173 to 5175 by their previews: below the system's ephemeral range, no
+  // other test takes a port.
+  const std::uint16_t port = start(folder, unused_port_below_ephemeral_range());
   EXPECT_THAT(test::http_get(port, "/"), HasSubstr("/@vite/client"));
   EXPECT_THAT(test::http_get(port, "/main.ts"), HasSubstr("const answer = 42"));
 
@@ -169,9 +193,9 @@ class DevServer : public Preview {
 };
 
 TEST_F(DevServer, NpmGetsItsFrameworksOptionsAndNoCredentials) {
-  for (const char* name : {"ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "CLAUDE_CODE_OAUTH_TOKEN", "OPENAI_API_KEY",
-                           "GH_TOKEN", "GITHUB_TOKEN", "GITLAB_TOKEN", "NPM_TOKEN", "NODE_AUTH_TOKEN",
-                           "AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY"}) {
+  for (const char* name :
+       {"ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "CLAUDE_CODE_OAUTH_TOKEN", "OPENAI_API_KEY", "GH_TOKEN",
+        "GITHUB_TOKEN", "GITLAB_TOKEN", "NPM_TOKEN", "NODE_AUTH_TOKEN", "AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY"}) {
     sandbox.set_env(name, "top-secret");
   }
   sandbox.set_env("VITE_TITLE", "kept");

@@ -23,6 +23,11 @@ class Host {
 
   /// Opens an address with the desktop's handler. Throws Error when no handler can be started.
   virtual void open_url(const std::string& url) = 0;
+
+  /// Removes what pages served on the loopback host left in the window: service workers, caches, storage, cookies.
+  /// Previews of different projects take turns on the same ports, and one project's worker would otherwise serve, and
+  /// read, the next one's pages. Returns when that is done, or at once on the UI thread.
+  virtual void forget_preview_sites() {}
 };
 
 /// Event names hold only letters, digits and '-', '/', ':', '_'.

@@ -55,6 +55,11 @@ Receiver::~Receiver() {
 }
 
 Task<std::optional<std::string>> Receiver::receive(std::size_t wanted_bytes) {
+  Arrival arrival = co_await receive_before(Signal(), wanted_bytes);
+  co_return std::move(arrival.chunk);
+}
+
+Task<Receiver::Arrival> Receiver::receive_before(Signal give_up, std::size_t wanted_bytes) {
   while (true) {
     Signal news;
     {
@@ -63,13 +68,14 @@ Task<std::optional<std::string>> Receiver::receive(std::size_t wanted_bytes) {
         std::string chunk = std::move(state_->chunks.front());
         state_->chunks.pop_front();
         if (!state_->held_senders.empty()) state_->held_senders.pop_front();
-        co_return chunk;
+        co_return Arrival{std::move(chunk)};
       }
-      if (state_->senders_gone) co_return std::nullopt;
+      if (state_->senders_gone) co_return Arrival{.closed = true};
+      if (give_up.fired()) co_return Arrival{};
       state_->missing_bytes = wanted_bytes;
       news = state_->waiting_receiver.emplace().signal();
     }
-    co_await news.wait();
+    co_await first_of({news, give_up});
   }
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 
+#include "runtime/signal.hpp"
 #include "runtime/task.hpp"
 
 namespace velmora::rt {
@@ -36,6 +37,15 @@ class Receiver {
   /// for less than `wanted_bytes` sleeps, when the channel is empty, until that much is there or the channel is full or
   /// closed, which saves a thread's wake-up for every small chunk.
   Task<std::optional<std::string>> receive(std::size_t wanted_bytes = 0);
+
+  struct Arrival {
+    /// Nothing when the channel closed or `give_up` fired first.
+    std::optional<std::string> chunk;
+    bool closed = false;
+  };
+
+  /// receive() that stops waiting once `give_up` has fired. A chunk that is already there is answered all the same.
+  Task<Arrival> receive_before(Signal give_up, std::size_t wanted_bytes = 0);
 
  private:
   std::shared_ptr<detail::ChannelState> state_;

@@ -67,3 +67,16 @@ void kill_process_tree(pid_t pid) {
 }
 
 }  // namespace velmora::rt
+
+namespace velmora::rt {
+
+void kill_descendants(pid_t pid) {
+  if (pid < 2) return;
+  const std::vector<pid_t> descendants = find_descendants(read_process_table(), pid);
+  for (const pid_t descendant : descendants) ::kill(descendant, SIGSTOP);
+  for (auto descendant = descendants.rbegin(); descendant != descendants.rend(); ++descendant) {
+    ::kill(*descendant, SIGKILL);
+  }
+}
+
+}  // namespace velmora::rt

@@ -12,6 +12,9 @@ namespace velmora::rt {
 /// are ignored. Never fails.
 void kill_process_tree(pid_t pid);
 
+/// Kills every descendant of `pid` but not `pid` itself, which then sees them fail. Never fails.
+void kill_descendants(pid_t pid);
+
 using ChildrenByParent = std::map<pid_t, std::vector<pid_t>>;
 
 /// The descendants in depth-first order of discovery. A stale table with a cycle does no harm.

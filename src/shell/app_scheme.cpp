@@ -21,6 +21,9 @@ void respond(WebKitURISchemeRequest* request, const Site& site, unsigned status,
   // Once a response has headers, WebKit takes its type from them alone.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", std::string(mime_type).c_str());
+  // No page may frame the application's, nor any of its files: a preview could otherwise run it inside itself.
+  soup_message_headers_append(headers, "Content-Security-Policy", "frame-ancestors 'none'");
+  soup_message_headers_append(headers, "X-Frame-Options", "DENY");
   if (mime_type == "text/html") {
     soup_message_headers_append(headers, "Content-Security-Policy", site.policy_header.c_str());
   }

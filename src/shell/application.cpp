@@ -5,6 +5,8 @@
 
 #include <clocale>
 #include <csignal>
+#include <future>
+#include <memory>
 #include <utility>
 
 #include "base/directories.hpp"
@@ -38,6 +40,7 @@ Application::~Application() = default;
 void Application::run(Context context, Hooks hooks) {
   context_ = std::move(context);
   hooks_ = std::move(hooks);
+  ui_thread_ = std::this_thread::get_id();
   initialize_gtk(context_.identity);
   session_bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   follow_color_scheme();
@@ -70,7 +73,8 @@ void Application::open_window() {
 
   window_ = std::make_unique<MainWindow>(context_, data_directory, bridge_, outbox_);
   std::vector<Component> components{opener_component(context_.permissions), dialog_component(window_->native()),
-                                    updater_component(context_), app_component(context_.identity)};
+                                    updater_component(context_), app_component(context_.identity),
+                                    webview_component(window_->navigation())};
   Permissions permissions = context_.permissions;
   if (started_for_automation()) {
     // The tests' stand-in for a drag from the desktop, which they cannot make.
@@ -133,5 +137,18 @@ void Application::emit_output(std::string_view event, std::string_view id, std::
 }
 
 void Application::open_url(const std::string& url) { open_with_desktop_handler(url); }
+
+void Application::forget_preview_sites() {
+  // Waiting would hold up the very thread that has to do the work.
+  const bool may_wait = std::this_thread::get_id() != ui_thread_;
+  const auto finished = std::make_shared<std::promise<void>>();
+  std::future<void> forgotten = finished->get_future();
+  post_to_ui_thread([this, finished] {
+    if (window_destroyed_) return finished->set_value();
+    window_->forget_preview_sites([finished] { finished->set_value(); });
+  });
+  // WebKit's storage process answers in milliseconds; one that hangs must not take a command with it.
+  if (may_wait) forgotten.wait_for(std::chrono::seconds(10));
+}
 
 }  // namespace velmora::shell

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "ipc/host.hpp"
 #include "ipc/invoke.hpp"
@@ -50,6 +51,7 @@ class Application final : public ShellHandle, public ipc::Host {
   void emit(std::string_view event, const boost::json::value& payload) override;
   void emit_output(std::string_view event, std::string_view id, std::string_view bytes) override;
   void open_url(const std::string& url) override;
+  void forget_preview_sites() override;
 
  private:
   void follow_color_scheme();
@@ -67,6 +69,7 @@ class Application final : public ShellHandle, public ipc::Host {
   std::unique_ptr<ColorSchemeWatcher> color_scheme_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<LaterStarts> later_starts_;
+  std::thread::id ui_thread_;
   bool window_destroyed_ = false;
   int exit_code_ = 0;
 };

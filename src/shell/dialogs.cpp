@@ -129,19 +129,27 @@ void ask_where_to_save(GtkWindow* parent, const std::string& title, const std::s
          });
 }
 
-bool show_script_dialog(GtkWindow* parent, WebKitScriptDialog* request) {
+void show_script_dialog(GtkWindow* parent, WebKitScriptDialog* request, std::string_view mark) {
   const WebKitScriptDialogType kind = webkit_script_dialog_get_dialog_type(request);
   const bool is_question = kind == WEBKIT_SCRIPT_DIALOG_CONFIRM;
-  if (!is_question && kind != WEBKIT_SCRIPT_DIALOG_ALERT) return false;
+  std::string_view text = webkit_script_dialog_get_message(request);
+  const bool is_ours = (is_question || kind == WEBKIT_SCRIPT_DIALOG_ALERT) && text.starts_with(mark);
+  if (!is_ours) {
+    // A question is answered no, a prompt with nothing; leaving a page is never held up. WebKit closes the dialog
+    // with that answer once the signal is handled.
+    if (is_question || kind == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+      webkit_script_dialog_confirm_set_confirmed(request, kind == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM);
+    }
+    return;
+  }
+  text.remove_prefix(mark.size());
 
   const std::shared_ptr<WebKitScriptDialog> held(webkit_script_dialog_ref(request), webkit_script_dialog_unref);
-  const Message message{.text = webkit_script_dialog_get_message(request),
-                        .type = is_question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO};
+  const Message message{.text = std::string(text), .type = is_question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO};
   show_message(parent, message, [held, is_question](bool confirmed) {
     if (is_question) webkit_script_dialog_confirm_set_confirmed(held.get(), confirmed);
     webkit_script_dialog_close(held.get());
   });
-  return true;
 }
 
 }  // namespace velmora::shell

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "shell/component.hpp"
 
@@ -21,8 +22,9 @@ using PathAnswer = std::function<void(const std::optional<std::string>& path)>;
 void ask_where_to_save(GtkWindow* parent, const std::string& title, const std::string& default_path,
                        PathAnswer on_answer);
 
-/// Shows a page's alert() or confirm(); WebKit keeps the calling script waiting until the user has answered. Answers
-/// false for any other kind of script dialog, which is left to WebKit.
-bool show_script_dialog(GtkWindow* parent, WebKitScriptDialog* request);
+/// Shows the application page's alert() or confirm(), whose message begins with `mark`; WebKit keeps the calling script
+/// waiting until the user has answered. A dialog of any other frame, such as a preview's, is refused at once: it would
+/// look like the application's own and hold the window until dismissed. The page's leaving is always confirmed.
+void show_script_dialog(GtkWindow* parent, WebKitScriptDialog* request, std::string_view mark);
 
 }  // namespace velmora::shell

@@ -2,13 +2,17 @@
 
 #include <gdk/gdkx.h>
 
+#include "base/json.hpp"
+#include "base/text.hpp"
+#include "base/uuid.hpp"
 #include "shell/app_scheme.hpp"
 #include "shell/automation.hpp"
 #include "shell/dialogs.hpp"
-#include "shell/file_drop.hpp"
 #include "shell/downloads.hpp"
-#include "shell/navigation.hpp"
+#include "shell/file_drop.hpp"
+#include "shell/page/scripts.hpp"
 #include "shell/pixbuf.hpp"
+#include "shell/site_data.hpp"
 
 namespace velmora::shell {
 namespace {
@@ -42,17 +46,32 @@ WebKitWebView* new_web_view(const Context& context, const std::string& data_dire
   return view;
 }
 
+/// The page's alert() and confirm() put the mark before their message; the script sees it, no other frame can.
+void mark_page_dialogs(WebKitWebView* view, const std::string& mark) {
+  const std::string source = concat(page::kDialogsScript, "(", to_json_text(json::value(mark)), ");");
+  WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view), script);
+  webkit_user_script_unref(script);
+}
+
 }  // namespace
 
 MainWindow::MainWindow(const Context& context, const std::string& data_directory, Bridge& bridge, Outbox& outbox)
     : window_(new_window(context)),
       view_(new_web_view(context, data_directory)),
-      channel_(view_.get(), origin_of(context), bridge, outbox) {
+      channel_(view_.get(), origin_of(context), bridge, outbox),
+      navigation_(view_.get(), origin_of(context) + context.window.url, context.permissions,
+                  context.dev_url.has_value()),
+      dialog_mark_(concat("velmora-", new_uuid(), ":")) {
   const std::string home = origin_of(context) + context.window.url;
-  confine_navigation(view_.get(), home, context.permissions);
+  mark_page_dialogs(view_.get(), dialog_mark_);
   connect_signal(view_.get(), "script-dialog", [this](WebKitWebView*, WebKitScriptDialog* request) -> gboolean {
-    return show_script_dialog(window_, request);
+    show_script_dialog(window_, request, dialog_mark_);
+    return TRUE;
   });
+  // A worker that a preview left in an earlier run would otherwise serve the next project on its port.
+  forget_preview_sites([] {});
   receive_file_drops(view_.get(), [&bridge](FileDrop drop) { bridge.emit(kFileDropEvent, drop_payload(drop)); });
   save_downloads(view_.get(), window_,
                  [&bridge](const DownloadOutcome& outcome) { bridge.emit(kDownloadEvent, to_payload(outcome)); });
@@ -62,6 +81,10 @@ MainWindow::MainWindow(const Context& context, const std::string& data_directory
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_.get()));
   gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
   gtk_widget_show_all(GTK_WIDGET(window_));
+}
+
+void MainWindow::forget_preview_sites(std::function<void()> done) {
+  forget_loopback_sites(view_.get(), std::move(done));
 }
 
 bool MainWindow::is_visible() const { return gtk_widget_get_visible(GTK_WIDGET(window_)); }

@@ -2,11 +2,13 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <string>
 
 #include "shell/bridge.hpp"
 #include "shell/context.hpp"
 #include "shell/glib_support.hpp"
+#include "shell/navigation.hpp"
 #include "shell/outbox.hpp"
 #include "shell/page_channel.hpp"
 #include "shell/shell_handle.hpp"
@@ -21,6 +23,10 @@ class MainWindow final : public Window {
 
   GtkWindow* native() const { return window_; }
   PageChannel& channel() { return channel_; }
+  const Navigation& navigation() const { return navigation_; }
+
+  /// See forget_loopback_sites().
+  void forget_preview_sites(std::function<void()> done);
 
   bool is_visible() const override;
   void show() override;
@@ -31,6 +37,9 @@ class MainWindow final : public Window {
   GtkWindow* window_;
   ObjectPtr<WebKitWebView> view_;
   PageChannel channel_;
+  Navigation navigation_;
+  /// What the messages of the page's own alerts and confirmations begin with.
+  std::string dialog_mark_;
 };
 
 }  // namespace velmora::shell

@@ -37,6 +37,34 @@ TEST_F(SquadPruning, OnlyTheSquadBranchesOfCompletedRunsAreDeleted) {
   EXPECT_EQ(prune_branches(), 0);
 }
 
+TEST_F(SquadPruning, ARunOfTheSameNameInAnotherRepositoryTouchesNothingHere) {
+  const test::GitRepo other(sandbox, "other");
+  other.git({"switch", "-c", "squad-run-r1"});
+  other.commit("work.txt", "not pushed anywhere\n");
+  other.git({"switch", "main"});
+  other.git({"branch", "squad-run-r1-copy", "squad-run-r1"});
+  add_run("squad-run-r1", "completed");
+
+  EXPECT_EQ(call("prune_completed_squad_branches", {{"folder", other.path()}}), 0);
+  EXPECT_EQ(prune_branches(), 1);
+  EXPECT_TRUE(other.has_branch("squad-run-r1"));
+  EXPECT_FALSE(repo.has_branch("squad-run-r1"));
+}
+
+TEST_F(SquadPruning, ACompletedRunsBranchGoesOnlyOnceItsCommitsAreHeldElsewhere) {
+  add_run("squad-run-r1", "completed");
+  repo.git({"switch", "squad-run-r1"});
+  repo.commit("work.txt", "the squad's work\n");
+  repo.git({"switch", "main"});
+  EXPECT_EQ(prune_branches(), 0);
+
+  const test::GitRepo origin(sandbox, "origin");
+  repo.git({"remote", "add", "origin", origin.path()});
+  repo.git({"push", "origin", "squad-run-r1"});
+  EXPECT_EQ(prune_branches(), 1);
+  EXPECT_EQ(origin.git({"show", "squad-run-r1:work.txt"}), "the squad's work");
+}
+
 TEST_F(SquadPruning, ABranchThatIsCheckedOutAnywhereIsKept) {
   add_run("squad-run-here", "completed");
   add_run("squad-run-there", "completed");

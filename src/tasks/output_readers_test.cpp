@@ -72,6 +72,40 @@ TEST_F(OutputReaders, LoseNothingWhileTheDatabaseIsSlow) {
   EXPECT_TRUE(stored_log("t") == numbered_lines(3000));
 }
 
+TEST_F(OutputReaders, KeepWhatABackgroundChildWritesJustAfterTheAgentHasEnded) {
+  // The child speaks once the agent has ended, as the last words of a build that the agent started would.
+  install_agent(R"sh(agent=$$
+    (until [ "$(cut -d ' ' -f 3 /proc/$agent/stat)" = Z ]; do sleep 0.01; done; sleep 0.05; echo late) &
+    echo early)sh");
+
+  ASSERT_EQ(run("t"), "success");
+  EXPECT_EQ(stored_log("t"), "early\r\nlate\r\n");
+  EXPECT_EQ(host.output("t"), "early\r\nlate\r\n");
+}
+
+TEST_F(OutputReaders, DoNotHoldUpAnAgentThatEndsCleanly) {
+  install_agent(R"(date +%s%N >> "$SANDBOX/started"; echo failing; date +%s%N >> "$SANDBOX/ended"; exit 1)");
+
+  ASSERT_EQ(run("t"), "execution_error");
+  const auto times = [&](const char* file) {
+    std::vector<std::int64_t> nanoseconds;
+    const std::string text = sandbox.read(file);
+    for (const std::string_view line : split_lines(text)) {
+      if (!line.empty()) nanoseconds.push_back(std::stoll(std::string(line)));
+    }
+    return nanoseconds;
+  };
+  const std::vector<std::int64_t> started = times("started");
+  const std::vector<std::int64_t> ended = times("ended");
+  ASSERT_EQ(started.size(), 4U);
+  // Between two attempts there is only the retry's pause of 10 ms, and no wait for pipes that are already closed.
+  std::int64_t shortest_gap = INT64_MAX;
+  for (std::size_t attempt = 0; attempt + 1 < started.size(); ++attempt) {
+    shortest_gap = std::min(shortest_gap, started[attempt + 1] - ended[attempt]);
+  }
+  EXPECT_LT(shortest_gap, 250'000'000) << "nanoseconds between an attempt's end and the next one's start";
+}
+
 TEST_F(OutputReaders, DoNotWaitForAProcessThatHoldsThePipesOpen) {
   install_agent(R"(sleep 120 & echo $! > "$SANDBOX/pid"; printf 'no line end')");
 

@@ -1,5 +1,7 @@
 #include "tasks/quality_gate.hpp"
 
+#include <future>
+
 #include "runtime/spawn.hpp"
 #include "tasks/task_test_app.hpp"
 
@@ -12,12 +14,13 @@ using testing::HasSubstr;
 class QualityGate : public TaskTestApp {
  protected:
   /// Runs only the gate, for the task "t".
-  StepResult gate(const std::string& command, std::chrono::seconds deadline = test::kPatience) {
+  StepResult gate(const std::string& command, std::chrono::seconds deadline = test::kPatience,
+                  std::optional<rt::Signal> deadline_reached = std::nullopt) {
     const RunningTask task{.worktree = {.folder = folder},
                            .registry = registry(),
                            .run = registry().begin_task("t"),
                            .output = TaskOutput(host, "t", {})};
-    return rt::block_on(run_quality_gate(task, command, deadline));
+    return rt::block_on(run_quality_gate(task, command, deadline, std::move(deadline_reached)));
   }
 
   void install_hanging_test() { sandbox.install_program("check", concat("NAME=check", kHangWithGrandchild)); }
@@ -85,16 +88,26 @@ TEST_F(QualityGate, ShowsAllOfALongOutputButPassesOnOnlyItsEnds) {
 
 TEST_F(QualityGate, KillsTheTestsTreeAtTheDeadline) {
   install_hanging_test();
+  rt::Trigger deadline;
+  auto result =
+      std::async(std::launch::async, [&] { return gate("check", std::chrono::seconds(1), deadline.signal()); });
+  // However busy the machine, the deadline comes only once the whole tree is up.
+  const ProcessTree tree = wait_for_tree("check");
+  deadline.fire();
 
-  const StepResult result = gate("check", std::chrono::seconds(1));
+  const StepResult ended = result.get();
+  EXPECT_EQ(ended.outcome, Outcome::kQualityGate);
+  EXPECT_THAT(ended.error_lines, ElementsAre("[TIMEOUT: Test suite exceeded 1 seconds deadline.]"));
+  EXPECT_THAT(host.output("t"), testing::EndsWith(ended.error_lines.at(0)));
+  EXPECT_TRUE(tree.ends_soon());
+}
 
-  EXPECT_EQ(result.outcome, Outcome::kQualityGate);
-  EXPECT_THAT(result.error_lines, ElementsAre("[TIMEOUT: Test suite exceeded 1 seconds deadline.]"));
-  EXPECT_THAT(host.output("t"), testing::EndsWith(result.error_lines.at(0)));
-  if (!sandbox.exists("check.grandchild") || sandbox.read("check.grandchild").empty()) {
-    GTEST_SKIP() << "the machine was too busy to start the whole tree before the deadline";
-  }
-  EXPECT_TRUE(wait_for_tree("check").ends_soon());
+TEST_F(QualityGate, TheDeadlineCountsFromTheStartOfTheTest) {
+  sandbox.install_program("check", "sleep 600");
+  const auto started = std::chrono::steady_clock::now();
+  EXPECT_THAT(gate("check", std::chrono::seconds(1)).error_lines,
+              ElementsAre("[TIMEOUT: Test suite exceeded 1 seconds deadline.]"));
+  EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }
 
 TEST_F(QualityGate, IsCancelledWithTheTestsTreeByKillingTheTask) {

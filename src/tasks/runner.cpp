@@ -10,6 +10,8 @@ namespace {
 
 constexpr const char* kDefaultAgentRole = "agent";
 
+constexpr std::chrono::milliseconds kStatusRetryPause(100);
+
 const char* reason_text(Outcome outcome) {
   switch (outcome) {
     case Outcome::kSuccess:
@@ -58,11 +60,25 @@ rt::Task<bool> merge_work(ipc::AppHandle& app, const RunningTask& task, rt::Asyn
   co_return co_await worktrees::merge_agent_worktree(app.host(), std::move(request));
 }
 
-rt::Task<> store_status(ipc::AppHandle& app, const std::string& id, Outcome outcome) {
+/// Stores the task's final status, trying once more after a failure; answers the error that made it give up.
+rt::Task<std::optional<std::string>> store_status(ipc::AppHandle& app, const std::string& id, Outcome outcome) {
   auto* database = app.try_state<db::DbState>();
-  if (database == nullptr) co_return;
+  if (database == nullptr) co_return std::nullopt;
   const char* status = outcome == Outcome::kSuccess ? "done" : "failed";
-  co_await rt::run_blocking([&] { unless_error([&] { agents::set_agent_status(*database, id, status); }); });
+  std::optional<std::string> failure;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt > 0) co_await rt::sleep_for(kStatusRetryPause);
+    failure = co_await rt::run_blocking([&]() -> std::optional<std::string> {
+      try {
+        agents::set_agent_status(*database, id, status);
+        return std::nullopt;
+      } catch (const Error& error) {
+        return error.text();
+      }
+    });
+    if (!failure) co_return std::nullopt;
+  }
+  co_return failure;
 }
 
 /// A squad waits for every member's `task-finished`, so not even a defect may cut the finish short. The step runs as a
@@ -89,12 +105,22 @@ rt::Task<> run_task(ipc::AppHandle& app, RunningTask task, TaskResources resourc
   const bool succeeded = outcome == Outcome::kSuccess;
   const bool merged =
       co_await contained(merge_work(app, task, resources.worktree_lock, succeeded, merge_cancel), false);
-  if (succeeded && !merged) outcome = Outcome::kGitConflict;
+  // A kill during the merge backs out of it; one that came after the merge commit lets the task finish.
+  if (succeeded && !merged) outcome = task.run.cancel.fired() ? Outcome::kCancelled : Outcome::kGitConflict;
 
   task.registry.end_task(task.run);
   task.output.close_log();
   co_await resources.log_stored.wait();
-  co_await contained(store_status(app, task.run.id, outcome));
+  // A task that the next start would find still 'working' must not have been reported done. Its log is complete by
+  // now, so only the pane can say why.
+  const auto status_failure = co_await contained(store_status(app, task.run.id, outcome),
+                                                 std::optional<std::string>("the store of the status failed"));
+  if (status_failure) {
+    app.host().emit_output(
+        "task-output", task.run.id,
+        "\n[VELMORA STATUS ERROR] O estado final da tarefa não pôde ser gravado: " + *status_failure + "\n");
+    if (outcome == Outcome::kSuccess) outcome = Outcome::kExecutionError;
+  }
   emit_task_finished(app.host(), task.run.id, outcome);
 }
 

@@ -1,6 +1,11 @@
 #include "tasks/runner.hpp"
 
+#include <atomic>
+#include <thread>
+
 #include "db/database.hpp"
+#include "runtime/channel.hpp"
+#include "runtime/spawn.hpp"
 #include "tasks/task_log.hpp"
 #include "tasks/task_test_app.hpp"
 
@@ -37,6 +42,52 @@ TEST_F(Runner, HasStoredTheLogAndTheStatusWhenItAnnouncesTheEnd) {
 
   EXPECT_THAT(at_the_end, ElementsAre(R"({"id":"good","success":true})", "done",
                                       R"({"id":"bad","success":false,"reason":"cancelled"})", "failed"));
+}
+
+TEST_F(Runner, AnnouncesTheEndOnlyOnceALogWriterThatIsSlowHasStoredEverything) {
+  install_agent("echo done");
+  rt::Channel log = rt::make_channel(kLogChannelCapacity);
+  rt::Trigger log_stored;
+  std::atomic<bool> stored = false;
+  std::atomic<bool> announced_early = false;
+  host.on_event = [&](const test::Event& event) {
+    if (event.name == "task-finished" && !stored) announced_early = true;
+  };
+  RunningTask task{.request = {.prompt = "t", .provider = "claude"},
+                   .worktree = {.task_id = "t", .short_id = "t", .folder = folder},
+                   .registry = registry(),
+                   .run = registry().begin_task("t"),
+                   .output = TaskOutput(host, "t", std::move(log.sender))};
+  rt::spawn(run_task(app(), std::move(task),
+                     {.worktree_lock = registry().worktree_lock(folder), .log_stored = log_stored.signal()}));
+
+  // The runner closes the log when it is done with the task; this writer then takes its time over the rest.
+  while (rt::block_on(log.receiver.receive())) {
+  }
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  stored = true;
+  log_stored.fire();
+  host.wait_for("task-finished", "t");
+  EXPECT_FALSE(announced_early);
+}
+
+TEST_F(Runner, NeverAnnouncesASuccessWhoseStatusCouldNotBeStored) {
+  install_agent("echo working");
+  sql("CREATE TABLE failures (left INTEGER)");
+  sql("INSERT INTO failures VALUES (1)");
+  sql("CREATE TRIGGER refuse BEFORE UPDATE ON active_agents WHEN (SELECT left FROM failures) > 0 "
+      "BEGIN UPDATE failures SET left = left - 1; SELECT RAISE(FAIL, 'disk full'); END");
+  save_agent("retried", "dev");
+  EXPECT_EQ(run("retried"), "success");
+  EXPECT_THAT(sql("SELECT status FROM active_agents"), ElementsAre("done"));
+
+  sql("UPDATE failures SET left = 2");
+  save_agent("lost", "dev");
+  EXPECT_EQ(run("lost"), "execution_error");
+  EXPECT_EQ(host.output("lost"),
+            "working\r\n\n[VELMORA STATUS ERROR] O estado final da tarefa não pôde ser gravado: "
+            "disk full\n");
+  EXPECT_EQ(stored_log("lost"), "working\r\n");
 }
 
 TEST_F(Runner, RunsFourTasksAtOnceAndLetsTheOthersWait) {
@@ -80,14 +131,20 @@ TEST_F(Runner, FinishesAndGivesItsSlotBackAfterADefect) {
   expect_nothing_left_behind();
 }
 
-TEST_F(Runner, FinishesWithoutItsDatabaseAndItsProcessMap) {
+TEST_F(Runner, FinishesWithoutItsDatabaseAndItsProcessMapButSaysWhatIsLost) {
   install_agent("echo shown");
   test::poison(state<db::DbState>().writer);
   test::poison(state<db::DbState>().reader);
   test::poison(registry().task_pids);
 
-  EXPECT_EQ(run("t"), "success");
-  EXPECT_EQ(host.output("t"), "shown\r\n");
+  EXPECT_EQ(run("t"), "execution_error");
+  EXPECT_EQ(host.output("t"),
+            "shown\r\n"
+            "\n[VELMORA LOG ERROR] 7 bytes da saída não puderam ser gravados no log: " +
+                std::string(kPoisonedLock) +
+                "\n"
+                "\n[VELMORA STATUS ERROR] O estado final da tarefa não pôde ser gravado: " +
+                kPoisonedLock + "\n");
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "base/uuid.hpp"
 #include "git/project_folder.hpp"
 #include "git/run_git.hpp"
+#include "guards/existing_folder.hpp"
 #include "guards/path_guard.hpp"
 #include "runtime/spawn.hpp"
 #include "tasks/git_exclude.hpp"
@@ -42,6 +43,14 @@ TaskWorktree name_worktree(const std::string& folder, const std::string& task_id
           .branch = branch};
 }
 
+/// A task that the application does not live to finish leaves its folder to be put right at the next start.
+void remember_folder(ipc::AppHandle& app, const std::string& folder) {
+  if (auto* database = app.try_state<db::DbState>()) {
+    database->writer.try_with(
+        [&](db::Connection& writer) { unless_error([&] { db::remember_task_folder(writer, folder); }); });
+  }
+}
+
 rt::Task<bool> is_repository_with_commit(const std::string& folder) {
   if (!co_await git::git_succeeds(folder, {"rev-parse", "--is-inside-work-tree"})) co_return false;
   co_return co_await git::git_succeeds(folder, {"rev-parse", "--verify", "HEAD"});
@@ -61,8 +70,15 @@ rt::Task<> start_task(ipc::AppHandle& app, agents::PtyState& registry, TaskReque
   check_reference(worktree.branch, "Nome de branch inválido");
   check_reference(base, "Referência base Git inválida");
 
+  // Before the worktree is made, so that a kill during that reaches the task: it then ends as cancelled.
+  agents::TaskRun run = registry.begin_task(worktree.task_id);
+  const auto unregister = std::shared_ptr<void>(nullptr, [&](void*) {
+    if (!run.id.empty()) registry.end_task(run);
+  });
   TaskResources resources{.worktree_lock = registry.worktree_lock(worktree.folder),
                           .worktree_claim = registry.live_worktrees.claim(worktree.path)};
+  // Not waited for: the start does not depend on it, and the writer may be busy for long.
+  rt::spawn(rt::run_blocking([&app, folder = worktree.folder] { remember_folder(app, folder); }));
   co_await add_exclude_entries(worktree.folder);
   worktree.isolated = co_await is_repository_with_commit(worktree.folder);
   if (worktree.isolated) co_await create_worktree(worktree, base, resources.worktree_lock);
@@ -70,12 +86,12 @@ rt::Task<> start_task(ipc::AppHandle& app, agents::PtyState& registry, TaskReque
   const std::string id = worktree.task_id;
   const std::string log_id = request.squad_branch ? concat(*request.squad_branch, ":", id) : id;
   rt::Channel log = rt::make_channel(kLogChannelCapacity);
-  resources.log_stored = rt::spawn(write_task_logs(app, log_id, std::move(log.receiver)));
+  resources.log_stored = rt::spawn(write_task_logs(app, id, log_id, std::move(log.receiver)));
 
   RunningTask task{.request = std::move(request),
                    .worktree = std::move(worktree),
                    .registry = registry,
-                   .run = registry.begin_task(id),
+                   .run = std::exchange(run, {}),
                    .output = TaskOutput(app.host(), id, std::move(log.sender))};
   rt::spawn(run_task(app, std::move(task), std::move(resources)));
 }
@@ -93,7 +109,9 @@ rt::Task<std::string> spawn_task(ipc::AppHandle& app, agents::PtyState& registry
                       .squad_branch = std::move(squad_branch),
                       .test_command = std::move(test_command)};
   check_provider(request.provider);
-  const std::string project = to_valid_utf8(guards::validate_agent_folder(folder));
+  const std::string resolved = guards::validate_agent_folder(folder);
+  guards::require_existing_folder(resolved, folder);
+  const std::string project = to_valid_utf8(resolved);
   std::string id = id_or_new_uuid(task_id);
   co_await start_task(app, registry, std::move(request), name_worktree(project, id));
   co_return id;

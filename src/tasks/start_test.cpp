@@ -29,6 +29,16 @@ TEST_F(TaskStart, RefusesUnsafeArgumentsBeforeItTouchesTheFolder) {
   EXPECT_EQ(agent_starts(), 0U);
 }
 
+TEST_F(TaskStart, RefusesAFolderThatIsMissingOrAFileAndCreatesNothing) {
+  const std::string missing = sandbox.path("missing/project");
+  const std::string file = sandbox.write("file.txt", "x");
+  EXPECT_EQ(refusal_of({{"folder", missing}}), "A pasta '" + missing + "' não existe.");
+  EXPECT_EQ(refusal_of({{"folder", file}}), "'" + file + "' não é uma pasta.");
+  EXPECT_FALSE(sandbox.exists("missing"));
+  EXPECT_EQ(sandbox.read("file.txt"), "x");
+  EXPECT_EQ(agent_starts(), 0U);
+}
+
 TEST_F(TaskStart, KeepsTheGivenIdOrMakesOneAndKeysTheLogByTheSquadBranch) {
   EXPECT_EQ(start("ab12cd34ef ", {{"squadBranch", "squad-run-1"}}), "ab12cd34ef ");
   const std::string made = start(" ", {{"squadBranch", ""}});

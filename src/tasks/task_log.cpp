@@ -10,6 +10,9 @@ namespace {
 
 constexpr std::size_t kBatchBytes = 4096;
 
+/// Before the one retry of a batch that could not be stored.
+constexpr std::chrono::milliseconds kRetryPause(100);
+
 /// Gathers whole chunks. The agent's text streams in pieces of a few characters and each batch is redacted on its own,
 /// so a full batch stays open, for at most another batch's worth, while it may end in the middle of a secret.
 class Batch {
@@ -23,6 +26,14 @@ class Batch {
 
   bool is_due() const { return missing_bytes() == 0 && (overrun_ > kBatchBytes || !may_end_inside_secret(bytes_)); }
 
+  /// Whether a batch that has waited long enough may be stored; a credential that is still coming in waits for its end.
+  bool may_close_early() const { return !bytes_.empty() && !may_end_inside_secret(bytes_); }
+
+  bool is_empty() const { return bytes_.empty(); }
+
+  /// For a line that must come before what is gathered.
+  void put_first(std::string_view line) { bytes_.insert(0, line); }
+
   /// A character that is cut short stays for the next batch.
   std::string take() {
     overrun_ = 0;
@@ -34,9 +45,35 @@ class Batch {
   std::size_t overrun_ = 0;
 };
 
-rt::Task<> store_batch(ipc::AppHandle& app, const std::string& log_id, std::string text) {
-  if (text.empty()) co_return;
-  co_await rt::run_blocking([&] { unless_error([&] { store_task_log_chunk(app, log_id, std::move(text)); }); });
+/// Stores a batch, trying once more after a failure. Answers the error that made it give up.
+rt::Task<std::optional<std::string>> store_batch(ipc::AppHandle& app, const std::string& log_id, std::string text) {
+  if (text.empty()) co_return std::nullopt;
+  std::optional<std::string> failure;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    if (attempt > 0) co_await rt::sleep_for(kRetryPause);
+    failure = co_await rt::run_blocking([&]() -> std::optional<std::string> {
+      try {
+        store_task_log_chunk(app, log_id, text);
+        return std::nullopt;
+      } catch (const Error& error) {
+        return error.text();
+      }
+    });
+    if (!failure) co_return std::nullopt;
+  }
+  co_return failure;
+}
+
+/// The pane learns at once that the log lacks a part; the log itself, with the next batch that can be stored.
+rt::Task<> store_or_report(ipc::AppHandle& app, const std::string& task_id, const std::string& log_id, Batch& batch) {
+  std::string text = batch.take();
+  const std::size_t bytes = text.size();
+  const auto failure = co_await store_batch(app, log_id, std::move(text));
+  if (!failure) co_return;
+  const std::string line = concat("\n[VELMORA LOG ERROR] ", std::to_string(bytes),
+                                  " bytes da saída não puderam ser gravados no log: ", *failure, "\n");
+  app.host().emit_output("task-output", task_id, line);
+  batch.put_first(line);
 }
 
 }  // namespace
@@ -51,13 +88,29 @@ void store_task_log_chunk(ipc::AppHandle& app, const std::string& log_id, std::s
   });
 }
 
-rt::Task<> write_task_logs(ipc::AppHandle& app, std::string log_id, rt::Receiver chunks) {
+// Output waits at most `flush_delay` for more before it is stored all the same, so that a crash loses no more.
+rt::Task<> write_task_logs(ipc::AppHandle& app, std::string task_id, std::string log_id, rt::Receiver chunks,
+                           std::chrono::milliseconds flush_delay) {
   Batch batch;
-  while (const std::optional<std::string> chunk = co_await chunks.receive(batch.missing_bytes())) {
-    batch.add(*chunk);
-    if (batch.is_due()) co_await store_batch(app, log_id, batch.take());
+  rt::Signal flush_due;
+  while (true) {
+    // The first chunk of a batch wakes the writer, which then sets the time by which the batch is stored.
+    const std::size_t wanted = batch.is_empty() ? 0 : batch.missing_bytes();
+    const rt::Receiver::Arrival arrival = co_await chunks.receive_before(flush_due, wanted);
+    if (arrival.closed) break;
+    if (!arrival.chunk) {
+      if (batch.may_close_early()) co_await store_or_report(app, task_id, log_id, batch);
+      flush_due = batch.is_empty() ? rt::Signal() : rt::after(flush_delay);
+      continue;
+    }
+    if (batch.is_empty()) flush_due = rt::after(flush_delay);
+    batch.add(*arrival.chunk);
+    if (batch.is_due()) {
+      co_await store_or_report(app, task_id, log_id, batch);
+      flush_due = batch.is_empty() ? rt::Signal() : rt::after(flush_delay);
+    }
   }
-  co_await store_batch(app, log_id, batch.take());
+  co_await store_or_report(app, task_id, log_id, batch);
 }
 
 std::string get_task_logs(db::DbState& database, const std::string& id) {

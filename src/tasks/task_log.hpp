@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -17,9 +18,11 @@ inline constexpr std::size_t kLogChannelCapacity = 100;
 /// Stores one row, with its secrets redacted. Blocks; throws Error.
 void store_task_log_chunk(ipc::AppHandle& app, const std::string& log_id, std::string chunk);
 
-/// Stores the chunks in order, in batches of more than 4096 bytes, until the channel closes. A batch that cannot be
-/// stored is lost.
-rt::Task<> write_task_logs(ipc::AppHandle& app, std::string log_id, rt::Receiver chunks);
+/// Stores the chunks in order, in batches of more than 4096 bytes or of what came within a short time, until the
+/// channel closes. A batch that cannot be stored after a second try is lost, and an error line in the task's pane and
+/// in its log says so.
+rt::Task<> write_task_logs(ipc::AppHandle& app, std::string task_id, std::string log_id, rt::Receiver chunks,
+                           std::chrono::milliseconds flush_delay = std::chrono::seconds(1));
 
 /// The whole log. A squad task's is also found by its bare task id.
 std::string get_task_logs(db::DbState& database, const std::string& id);

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "runtime/spawn.hpp"
 #include "support/test_app.hpp"
 
@@ -15,10 +17,13 @@ using Texts = std::vector<std::string>;
 class TaskLog : public test::TestApp, public testing::Test {
  protected:
   /// The rows that a task with this output leaves.
+  /// The rows that a task with this output leaves, when the output never pauses long enough for a batch to be stored
+  /// before it is full.
   Texts rows_of(const Texts& chunks) {
     sql("DELETE FROM task_logs");
     rt::Channel channel = rt::make_channel(kLogChannelCapacity);
-    const rt::Signal stored = rt::spawn(write_task_logs(app(), "t", std::move(channel.receiver)));
+    const rt::Signal stored =
+        rt::spawn(write_task_logs(app(), "t", "t", std::move(channel.receiver), std::chrono::hours(1)));
     for (const std::string& chunk : chunks) rt::block_on(channel.sender.send(chunk));
     channel.sender = {};
     stored.wait_blocking();
@@ -48,10 +53,36 @@ TEST_F(TaskLog, AnEndlessTokenDoesNotKeepABatchOpen) {
   EXPECT_GT(rows_of(Texts(20, "-sk-" + filler(1000))).size(), 1U);
 }
 
-TEST_F(TaskLog, GoesOnAfterABatchThatCannotBeStored) {
-  sql("CREATE TRIGGER refuse BEFORE INSERT ON task_logs WHEN length(NEW.log_chunk) > 4096 "
-      "BEGIN SELECT RAISE(FAIL, 'disk full'); END");
-  EXPECT_THAT(rows_of({filler(5000), "end"}), ElementsAre("end"));
+TEST_F(TaskLog, StoresWhatCameWithinAShortTimeWithoutWaitingForMore) {
+  rt::Channel channel = rt::make_channel(kLogChannelCapacity);
+  const rt::Signal stored =
+      rt::spawn(write_task_logs(app(), "t", "t", std::move(channel.receiver), std::chrono::milliseconds(20)));
+  const auto rows = [&] { return sql("SELECT log_chunk FROM task_logs WHERE id = 't' ORDER BY rowid"); };
+  rt::block_on(channel.sender.send("first"));
+  EXPECT_TRUE(test::eventually([&] { return rows() == Texts{"first"}; }));
+
+  // A credential that may still be coming in waits for its end.
+  rt::block_on(channel.sender.send(" sk-ant-0123456789"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  EXPECT_EQ(rows(), Texts{"first"});
+  rt::block_on(channel.sender.send("0123456789 then"));
+  EXPECT_TRUE(test::eventually([&] { return rows() == Texts{"first", " [REDACTED_SECRET] then"}; }));
+  channel.sender = {};
+  stored.wait_blocking();
+}
+
+TEST_F(TaskLog, TriesABatchOnceMoreThenSaysInThePaneAndTheLogThatItIsLost) {
+  sql("CREATE TABLE failures (left INTEGER)");
+  sql("INSERT INTO failures VALUES (1)");
+  sql("CREATE TRIGGER refuse BEFORE INSERT ON task_logs WHEN (SELECT left FROM failures) > 0 "
+      "BEGIN UPDATE failures SET left = left - 1; SELECT RAISE(FAIL, 'disk full'); END");
+  EXPECT_THAT(rows_of({filler(5000), "end"}), ElementsAre(filler(5000), "end"));
+  EXPECT_EQ(host.output("t"), "");
+
+  sql("UPDATE failures SET left = 2");
+  const std::string line = "\n[VELMORA LOG ERROR] 5000 bytes da saída não puderam ser gravados no log: disk full\n";
+  EXPECT_THAT(rows_of({filler(5000), "end"}), ElementsAre(line + "end"));
+  EXPECT_EQ(host.output("t"), line);
 }
 
 TEST_F(TaskLog, IsReadByItsFullIdOrElseByTheBareTaskId) {

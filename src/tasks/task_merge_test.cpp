@@ -88,7 +88,7 @@ TEST_F(TaskMerge, ATaskKilledBeforeItsTurnToMergeKeepsItsWorkOnItsBranch) {
 
   EXPECT_EQ(call("kill_task", {{"id", "t"}}), nullptr);
 
-  EXPECT_EQ(outcome_of("t"), "git_conflict");
+  EXPECT_EQ(outcome_of("t"), "cancelled");
   expect_work_only_on_its_branch("readme\n");
 }
 

@@ -8,6 +8,7 @@
 #include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "db/retention.hpp"
+#include "guards/existing_folder.hpp"
 #include "guards/path_guard.hpp"
 #include "runtime/spawn.hpp"
 #include "workspace/index_rules.hpp"
@@ -71,7 +72,7 @@ void replace_rows(db::Connection& writer, std::string_view folder, const std::ve
 rt::Task<> index_workspace(db::DbState& database, std::string folder) {
   const std::string root = guards::validate_path(folder);
   // Only a folder that does not exist stays relative. It has no rows, and a blank one would match everybody else's.
-  if (!is_absolute(root)) co_return;
+  if (!is_absolute(root) || (path_exists(root) && !is_directory(root))) guards::require_existing_folder(root, folder);
 
   co_await rt::run_blocking([&] {
     const std::vector<IndexedFile> files = walk_index_files(root);
@@ -79,6 +80,8 @@ rt::Task<> index_workspace(db::DbState& database, std::string folder) {
   });
   // A job of its own, so that the writers who have been waiting get their turn first.
   co_await rt::run_blocking([&] { database.writer.try_with(db::optimize_file_index); });
+  // What was indexed of a folder that is gone has been dropped above all the same.
+  guards::require_existing_folder(root, folder);
 }
 
 }  // namespace velmora::workspace

@@ -79,7 +79,8 @@ TEST_F(Indexer, ReplacesTheRowsOfItsOwnFolderOnly) {
   EXPECT_THAT(indexed(), ElementsAre("a_p2/sibling.txt", "app/lookalike.txt", "a_p/kept.txt"));
 
   std::filesystem::remove_all(sandbox.path("a_p"));
-  index("a_p");
+  EXPECT_EQ(refusal("index_workspace", {{"folder", sandbox.path("a_p")}}),
+            "A pasta '" + sandbox.path("a_p") + "' não existe.");
   EXPECT_THAT(indexed(), ElementsAre("a_p2/sibling.txt", "app/lookalike.txt"));
 }
 
@@ -96,8 +97,16 @@ TEST_F(Indexer, AFolderDiffersFromOneWhoseNameDiffersOnlyInCase) {
 TEST_F(Indexer, ABlankFolderDoesNotEmptyTheIndex) {
   sandbox.write("app/kept.txt", "x");
   index("app");
-  for (const char* folder : {"", "  ", "\\"}) call("index_workspace", {{"folder", folder}});
+  for (const char* folder : {"", "  ", "\\"}) EXPECT_NE(refusal("index_workspace", {{"folder", folder}}), "<no error>");
   EXPECT_THAT(indexed(), ElementsAre("app/kept.txt"));
+}
+
+TEST_F(Indexer, RefusesAFolderThatIsMissingOrAFile) {
+  const std::string missing = sandbox.path("missing");
+  const std::string file = sandbox.write("file.txt", "x");
+  EXPECT_EQ(refusal("index_workspace", {{"folder", missing}}), "A pasta '" + missing + "' não existe.");
+  EXPECT_EQ(refusal("index_workspace", {{"folder", file}}), "'" + file + "' não é uma pasta.");
+  EXPECT_FALSE(sandbox.exists("missing"));
 }
 
 TEST_F(Indexer, AFailedDeleteChangesNothing) {

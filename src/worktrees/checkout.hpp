@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "runtime/child.hpp"
+#include "runtime/signal.hpp"
 #include "runtime/task.hpp"
 
 namespace velmora::worktrees {
@@ -19,6 +20,10 @@ class Checkout {
   /// Runs git in the root with its messages in English.
   rt::Task<rt::Output> git(std::vector<std::string> args) const;
   rt::Task<bool> git_succeeds(std::vector<std::string> args) const;
+
+  /// git() that, once `stop` fires, kills what git has started (hooks, merge drivers, filters) but not git itself: a
+  /// git killed in the middle of its work would leave its locks behind.
+  rt::Task<rt::Output> git_stopping_helpers(std::vector<std::string> args, rt::Signal stop) const;
 
   /// The names that a git command given "-z" prints; none when it cannot run.
   rt::Task<std::vector<std::string>> list_files(std::vector<std::string> args) const;

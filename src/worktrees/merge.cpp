@@ -2,12 +2,15 @@
 
 #include <vector>
 
+#include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/text.hpp"
 #include "git/run_git.hpp"
+#include "worktrees/back_out.hpp"
 #include "worktrees/checkout.hpp"
 #include "worktrees/commit_work.hpp"
 #include "worktrees/conflict_resolution.hpp"
+#include "worktrees/merge_journal.hpp"
 #include "worktrees/quarantine.hpp"
 
 namespace velmora::worktrees {
@@ -17,19 +20,32 @@ bool is_acceptable_target(std::string_view target) {
   return !target.starts_with('-') && !contains(target, ' ') && !contains(target, '\0');
 }
 
-/// The names under git's complaint about untracked files. It lists the user's changes to tracked files the same way,
-/// under another heading, and those must stay where they are.
-std::vector<std::string> untracked_files_in_the_way(std::string_view complaint) {
+/// The names that git's complaint lists under `heading`, one a line after a tab (or, when it has checked the index,
+/// two blanks).
+std::vector<std::string> files_listed_under(std::string_view complaint, std::string_view heading) {
   std::vector<std::string> files;
   bool listing = false;
   for (const std::string_view line : split(complaint, '\n')) {
-    if (!line.starts_with('\t')) {
-      listing = contains(line, "untracked working tree files would be overwritten by merge:");
+    const std::size_t indent = line.starts_with('\t') ? 1 : line.starts_with("  ") ? 2 : 0;
+    if (indent == 0) {
+      listing = contains(line, heading);
     } else if (listing) {
-      files.emplace_back(line.substr(1));
+      files.emplace_back(line.substr(indent));
     }
   }
   return files;
+}
+
+/// The untracked files in the way. Git lists the user's changes to tracked files the same way, under another heading,
+/// and those must stay where they are.
+std::vector<std::string> untracked_files_in_the_way(std::string_view complaint) {
+  return files_listed_under(complaint, "untracked working tree files would be overwritten by merge:");
+}
+
+/// The files whose changes, staged or not, the user has not committed, when git refuses to merge over them. A staged
+/// change in any file makes it refuse so.
+std::vector<std::string> users_changes_in_the_way(std::string_view complaint) {
+  return files_listed_under(complaint, "Your local changes to the following files would be overwritten by merge:");
 }
 
 /// Merges a task's branch into the target in the user's own checkout. Runs under the folder's worktree lock.
@@ -39,15 +55,60 @@ class BranchMerge {
       : host_(host), request_(request), checkout_(std::move(checkout)), target_(std::move(target)) {}
 
   rt::Task<bool> run() const {
+    const std::string branch_before = co_await git::current_branch(request_.worktree.folder);
     if (!co_await check_out_target()) co_return false;
-    if (request_.cancel.fired()) co_return false;
+    const MergeJournal journal{.task_id = request_.worktree.task_id,
+                               .branch = request_.worktree.branch,
+                               .target = target_,
+                               .head_before = std::string(trim((co_await checkout_.git({"rev-parse", "HEAD"})).out)),
+                               .branch_before = branch_before};
+    bool merged = false;
+    if (!request_.cancel.fired() && co_await note_down(journal)) {
+      merged = co_await merge();
+      co_await MergeJournal::forget(checkout_);
+    }
+    if (!merged) co_await return_to(journal.branch_before);
+    co_return merged;
+  }
 
+ private:
+  rt::Task<bool> merge() const {
     Quarantine quarantine(request_.worktree.folder, request_.worktree.short_id);
     const rt::Output merge = co_await merge_past_untracked_files(quarantine);
     bool merged = merge.success();
-    if (!merged) merged = co_await resolve_or_back_out(merge);
+    if (request_.cancel.fired()) {
+      // A kill stops the merge's hooks, which makes git give up, unless the merge commit had been made by then.
+      if (merged) {
+        co_await report_cancel_after_commit();
+      } else {
+        co_await abort_merge(quarantine, co_await snapshot_conflicts(checkout_));
+        co_await report_cancel_during_merge();
+      }
+    } else if (!merged) {
+      merged = co_await resolve_or_back_out(merge, quarantine);
+    }
     if (quarantine.size() > 0) co_await close_quarantine(quarantine, merged);
     co_return merged;
+  }
+
+  /// So that a start after a kill during the merge knows that the checkout holds one of ours.
+  rt::Task<bool> note_down(const MergeJournal& journal) const {
+    std::string failure;
+    try {
+      co_await journal.write(checkout_);
+      co_return true;
+    } catch (const Error& error) {
+      failure = error.text();
+    }
+    co_await request_.write_line("\n[GIT MERGE ERROR] Failed to execute git merge: " + failure + "\n");
+    co_return false;
+  }
+
+  /// A merge that did not happen leaves the user where the user was.
+  rt::Task<> return_to(const std::string& branch) const {
+    if (!branch.empty() && branch != target_) {
+      co_await git::run_git(request_.worktree.folder, {"switch", "--no-guess", branch});
+    }
   }
 
  private:
@@ -67,44 +128,61 @@ class BranchMerge {
 
     const std::vector<std::string> merge = {
         "merge", "--no-ff", "-m", "merge agent: " + request_.role + " into " + target_, request_.worktree.branch};
-    const rt::Output first_try = co_await checkout_.git(merge);
+    const rt::Output first_try = co_await checkout_.git_stopping_helpers(merge, request_.cancel);
     std::vector<std::string> in_the_way = untracked_files_in_the_way(first_try.err);
     if (first_try.success() || in_the_way.empty()) co_return first_try;
     co_await quarantine.take_untracked(checkout_, std::move(in_the_way));
-    co_return co_await checkout_.git(merge);
+    co_return co_await checkout_.git_stopping_helpers(merge, request_.cancel);
   }
 
-  rt::Task<bool> resolve_or_back_out(const rt::Output& merge) const {
+  rt::Task<bool> resolve_or_back_out(const rt::Output& merge, const Quarantine& quarantine) const {
     if (!merge.ran()) {
-      co_await abort_merge();
+      co_await abort_merge(quarantine, ConflictSnapshot());
       co_await request_.write_line("\n[GIT MERGE ERROR] Failed to execute git merge: " + *merge.run_error + "\n");
       co_return false;
     }
+    // Not a conflict: git has not started, and the user must only commit or stash.
+    const std::vector<std::string> users_changes = users_changes_in_the_way(merge.err);
+    if (!users_changes.empty() && !co_await merge_in_progress(checkout_)) {
+      co_await request_.write_line(concat(
+          "\n[GIT MERGE ERROR] Merge de ", request_.worktree.branch, " em ", target_,
+          " recusado: há alterações locais não commitadas em ", join(users_changes, ", "),
+          ". Faça commit ou stash delas; o trabalho da tarefa continua no branch '", request_.worktree.branch, "'.\n"));
+      co_return false;
+    }
+    const ConflictSnapshot as_git_left_them = co_await snapshot_conflicts(checkout_);
     const Resolution resolution = co_await resolve_merge_conflicts(request_, checkout_, target_);
-    if (resolution.resolved && !request_.cancel.fired()) co_return true;
-    co_await abort_merge();
-    co_await report_conflict(resolution.conflicting_files, merge);
+    if (resolution.resolved) {
+      // The resolution's commit is the merge commit.
+      if (request_.cancel.fired()) co_await report_cancel_after_commit();
+      co_return true;
+    }
+    co_await abort_merge(quarantine, as_git_left_them);
+    if (request_.cancel.fired()) {
+      co_await report_cancel_during_merge();
+    } else {
+      co_await report_conflict(resolution.conflicting_files, merge);
+    }
     co_return false;
   }
 
-  rt::Task<> abort_merge() const {
-    co_await checkout_.git({"merge", "--abort"});
-    if (!co_await merge_in_progress()) co_return;
-    co_await checkout_.git({"reset", "--merge"});
-    if (!co_await merge_in_progress()) co_return;
-
-    // Git refuses both when a merged file has been edited since. The forced checkout discards that edit and every
-    // other change the user has not committed, so they go to a stash first.
-    co_await checkout_.git({"add", "--update"});
-    const std::string stash = "velmora: aborted merge of " + request_.worktree.branch;
-    if (!co_await checkout_.git_succeeds({"stash", "push", "-m", stash})) co_return;
-    co_await checkout_.git({"checkout", "-f", target_, "--"});
-    co_await request_.write_line("\n[VELMORA:BACKUP] Alterações locais preservadas no stash '" + stash + "'.\n");
+  rt::Task<> report_cancel_during_merge() const {
+    co_await request_.write_line(concat("\n[TASK CANCELLED] Tarefa ", request_.worktree.task_id,
+                                        " cancelada durante o merge. Merge desfeito; o trabalho continua no branch '",
+                                        request_.worktree.branch, "'.\n"));
   }
 
-  /// Asks git, because `.git` is a mere file in a submodule and in a worktree of the user's.
-  rt::Task<bool> merge_in_progress() const {
-    return checkout_.git_succeeds({"rev-parse", "--quiet", "--verify", "MERGE_HEAD"});
+  rt::Task<> report_cancel_after_commit() const {
+    co_await request_.write_line(concat("\n[TASK CANCELLED] Tarefa ", request_.worktree.task_id,
+                                        ": o pedido de cancelamento chegou depois do commit do merge em ", target_,
+                                        "; a tarefa termina com o merge feito.\n"));
+  }
+
+  rt::Task<> abort_merge(const Quarantine& quarantine, const std::optional<ConflictSnapshot>& as_git_left_them) const {
+    for (std::string& line : co_await back_out_of_merge(checkout_, request_.worktree.branch, target_,
+                                                        quarantine.directory(), as_git_left_them)) {
+      co_await request_.write_line(std::move(line));
+    }
   }
 
   rt::Task<> report_conflict(const std::vector<std::string>& files, const rt::Output& merge) const {

@@ -23,6 +23,7 @@ using test::git_in;
 using testing::EndsWith;
 using testing::HasSubstr;
 using testing::IsEmpty;
+using testing::Not;
 using testing::StartsWith;
 
 const std::string kBranch = "task-12345678";
@@ -127,10 +128,11 @@ class MergeTest : public testing::Test {
     EXPECT_EQ(subject("main"), "first");
   }
 
-  void expect_backed_out() const {
+  /// A cancelled merge reports no conflict.
+  void expect_backed_out(std::size_t conflicts_reported = 1) const {
     EXPECT_EQ(subject("main"), "user's change");
     EXPECT_FALSE(path_exists(repo.path(".git/MERGE_HEAD")));
-    EXPECT_EQ(host.events("merge-conflict").size(), 1u);
+    EXPECT_EQ(host.events("merge-conflict").size(), conflicts_reported);
     expect_work_kept_on_branch();
   }
 
@@ -372,15 +374,20 @@ TEST_F(MergeTest, LocalChangesInTheWaySurviveBesideUntrackedFiles) {
   EXPECT_FALSE(merge());
   EXPECT_EQ(repo.read("README.md"), "unfinished\n");
   EXPECT_EQ(repo.read("new.txt"), "untracked\n");
-  EXPECT_THAT(lines(), HasSubstr("Your local changes"));
-  EXPECT_EQ(host.wait_for("merge-conflict"), "task-12345678:Nenhum arquivo individual listado");
+  EXPECT_THAT(lines(), HasSubstr("\n[GIT MERGE ERROR] Merge de task-12345678 em main recusado: há alterações locais "
+                                 "não commitadas em README.md. Faça commit ou stash delas; o trabalho da tarefa "
+                                 "continua no branch 'task-12345678'.\n"));
+  EXPECT_THAT(lines(), Not(HasSubstr("[GIT MERGE CONFLICT]")));
+  EXPECT_TRUE(host.events("merge-conflict").empty());
 }
 
-TEST_F(MergeTest, StagedChangesSurvive) {
+TEST_F(MergeTest, StagedChangesSurviveAndAreNamed) {
   repo.write("staged.txt", "staged\n");
   repo.git({"add", "staged.txt"});
   EXPECT_FALSE(merge());
   EXPECT_EQ(status(), "A  staged.txt");
+  EXPECT_THAT(lines(), HasSubstr("recusado: há alterações locais não commitadas em staged.txt."));
+  EXPECT_TRUE(host.events("merge-conflict").empty());
 }
 
 TEST_F(MergeTest, EditsThatBlockTheAbortGoToAStash) {
@@ -607,8 +614,12 @@ TEST_F(MergeTest, AFailedWhitespaceCheckCancelsTheCommit) {
 
   EXPECT_FALSE(merge());
   EXPECT_THAT(lines(), StartsWith("\n[GIT MERGE CONFLICT] Falha de integridade sintática ou marcadores residuais em "
-                                  "[\"a.txt\"]. Commit cancelado.\n\n[GIT MERGE CONFLICT] Merge de"));
+                                  "[\"a.txt\"]. Commit cancelado.\n\n[VELMORA:BACKUP] 1 arquivo(s) em conflito "
+                                  "copiado(s) para '"));
+  EXPECT_THAT(lines(), HasSubstr("' antes de desfazer o merge.\n\n[GIT MERGE CONFLICT] Merge de"));
   expect_backed_out();
+  // The resolver's text exists nowhere else.
+  EXPECT_EQ(quarantined("a.txt"), "resolved\n");
 }
 
 TEST_F(MergeTest, AResolverPastItsTimeLimitIsKilledWithItsChildren) {
@@ -634,7 +645,9 @@ TEST_F(MergeTest, CancellingStopsTheResolver) {
   both_write("a.txt");
   sandbox.install_program("claude", concat(kPause, "; echo resolved"));
   EXPECT_FALSE(merge_cancelled_in_pause());
-  expect_backed_out();
+  EXPECT_THAT(lines(), HasSubstr("\n[TASK CANCELLED] Tarefa 12345678-full-id cancelada durante o merge. Merge "
+                                 "desfeito; o trabalho continua no branch 'task-12345678'.\n"));
+  expect_backed_out(0);
 }
 
 }  // namespace

@@ -24,6 +24,9 @@ class Quarantine {
 
   std::size_t size() const { return files_.size(); }
 
+  /// This merge's own folder under `.velmora-backup`, which exists only once something has been put there.
+  const std::string& directory() const { return directory_; }
+
  private:
   struct QuarantinedFile {
     std::string folder_path;

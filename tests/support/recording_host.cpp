@@ -29,6 +29,16 @@ void RecordingHost::open_url(const std::string& url) {
   opened_urls_.push_back(url);
 }
 
+void RecordingHost::forget_preview_sites() {
+  const std::lock_guard lock(mutex_);
+  ++preview_sites_forgotten_;
+}
+
+int RecordingHost::preview_sites_forgotten() const {
+  const std::lock_guard lock(mutex_);
+  return preview_sites_forgotten_;
+}
+
 std::vector<Event> RecordingHost::events(std::string_view name, std::string_view id) const {
   const std::lock_guard lock(mutex_);
   std::vector<Event> matching;

@@ -26,6 +26,7 @@ class RecordingHost : public ipc::Host {
   void emit(std::string_view event, const json::value& payload) override;
   void emit_output(std::string_view event, std::string_view id, std::string_view bytes) override;
   void open_url(const std::string& url) override;
+  void forget_preview_sites() override;
 
   /// The events so far, in order; an empty name or id matches any.
   std::vector<Event> events(std::string_view name = "", std::string_view id = "") const;
@@ -39,6 +40,9 @@ class RecordingHost : public ipc::Host {
 
   std::vector<std::string> opened_urls() const;
 
+  /// How often forget_preview_sites() was called.
+  int preview_sites_forgotten() const;
+
   /// Makes open_url() fail with this text, when it is not empty.
   std::string opener_error;
 
@@ -50,6 +54,7 @@ class RecordingHost : public ipc::Host {
   mutable std::mutex mutex_;
   std::vector<Event> events_;
   std::vector<std::string> opened_urls_;
+  int preview_sites_forgotten_ = 0;
 };
 
 }  // namespace velmora::test

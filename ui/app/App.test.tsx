@@ -1,4 +1,4 @@
-import { render, screen } from "@testing-library/react";
+import { fireEvent, render, screen } from "@testing-library/react";
 import { expect, test, vi } from "vitest";
 import { AppErrorBoundary } from "./AppErrorBoundary";
 import { App } from "./App";
@@ -12,6 +12,7 @@ test("the root renders the shell inside the provider", () => {
 });
 
 test("a render failure below the boundary shows the error card with its message", () => {
+  const bridge = installFakeBridge();
   const logged = vi.spyOn(console, "error").mockImplementation(() => {});
   function Lost() {
     useAppContext();
@@ -24,6 +25,7 @@ test("a render failure below the boundary shows the error card with its message"
   );
   expect(screen.getByRole("alert").textContent).toContain("Erro Crítico Inesperado");
   expect(screen.getByText("useAppContext must be used within AppProvider")).toBeTruthy();
-  expect(screen.getByRole("button", { name: /Recarregar Aplicação/ })).toBeTruthy();
+  fireEvent.click(screen.getByRole("button", { name: /Recarregar Aplicação/ }));
+  expect(bridge.commands()).toEqual(["webview.reload"]);
   expect(logged).toHaveBeenCalledWith("Uncaught exception in Velmora:", expect.any(Error), expect.any(String));
 });

@@ -1,5 +1,6 @@
 import { CircleAlert, RotateCcw } from "lucide-react";
 import { Component, type ErrorInfo, type ReactNode } from "react";
+import { reloadPage } from "./bridge";
 import { STORAGE_KEYS, writeKey } from "./storage";
 
 interface State {
@@ -50,7 +51,8 @@ export class AppErrorBoundary extends Component<{ children: ReactNode }, State> 
             onClick={() => {
               // A view that fails at every start must not be the one the reload opens again.
               writeKey(STORAGE_KEYS.activeTab, "cockpit");
-              window.location.reload();
+              // The shell refuses a reload that the page starts itself, as a preview frame could start one.
+              void reloadPage().catch(console.error);
             }}
             className="inline-flex items-center gap-2 rounded-md bg-rose-600 px-4 py-2 text-sm font-medium text-white transition-colors hover:bg-rose-500"
           >

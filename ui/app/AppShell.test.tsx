@@ -256,8 +256,6 @@ describe("AppShell", () => {
     expect(screen.getByText("de volta")).toBeTruthy();
     cleanup();
 
-    const reload = vi.fn();
-    vi.stubGlobal("location", { ...window.location, reload });
     function Broken(): never {
       throw new Error("tudo quebrado");
     }
@@ -269,6 +267,7 @@ describe("AppShell", () => {
     );
     fireEvent.click(screen.getByText("Recarregar Aplicação"));
     expect(localStorage.getItem("kro_active_tab")).toBe("cockpit");
-    expect(reload).toHaveBeenCalled();
+    // The page cannot reload itself: it asks the shell.
+    expect(bridge.calls.at(-1)?.command).toBe("webview.reload");
   });
 });

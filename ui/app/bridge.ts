@@ -96,6 +96,11 @@ export function openUrl(url: string): Promise<null> {
   return request("opener", "open_url", { url });
 }
 
+/** Loads the application's page afresh, as after a fault. The page cannot reload itself: the shell refuses that. */
+export function reloadPage(): Promise<null> {
+  return request("webview", "reload", {});
+}
+
 // The open dialog with several choices.
 /** Asks for one or more existing files. Resolves with their paths, or null when cancelled. */
 export function openFilesDialog(options: FileDialogOptions = {}): Promise<string[] | null> {

@@ -291,10 +291,10 @@ export const AgentTaskPane = memo(function AgentTaskPane({
         title={`${role} (pane-${shortId})`}
       >
         <span className={`h-2 w-2 shrink-0 rounded-full ${dot}`} />
-        <span className="truncate text-[11px] font-bold text-slate-200">{role}</span>
-        <span className="hidden font-mono text-[10px] text-slate-500 md:inline">pane-{shortId}</span>
+        <span className="min-w-0 truncate text-[11px] font-bold text-slate-200">{role}</span>
+        <span className="hidden whitespace-nowrap font-mono text-[10px] text-slate-500 2xl:inline">pane-{shortId}</span>
         {isPaused && <span className="rounded bg-amber-500/15 px-1.5 text-[9px] text-amber-400">Pausado</span>}
-        <div className="ml-auto flex items-center gap-1">
+        <div className="ml-auto flex shrink-0 items-center gap-1 whitespace-nowrap">
           <div className="flex rounded border border-slate-700 bg-[#161b22]">
             <button
               type="button"
@@ -319,7 +319,7 @@ export const AgentTaskPane = memo(function AgentTaskPane({
             <>
               <button
                 type="button"
-                className="rounded px-1 text-[10px] text-slate-400 hover:text-white"
+                className="whitespace-nowrap rounded px-1 text-[10px] text-slate-400 hover:text-white"
                 title={autoScroll ? "Rolagem automática ativada" : "Rolagem pausada"}
                 onClick={() => setAutoScroll((on) => !on)}
               >

@@ -22,6 +22,7 @@ import { Modal } from "../app/components/Modal";
 import { toast } from "../app/components/toast";
 import { STORAGE_KEYS, folderKey, readFlag, readFlagDefaultOn, readJson, writeFlag, writeJson } from "../app/storage";
 import { SquadGuideModal } from "../squads/SquadGuideModal";
+import { squadMembers } from "../squads/squads";
 import type { SquadProgress } from "../squads/useSquadPipeline";
 import { AgentTaskPane } from "./AgentTaskPane";
 import { CockpitPreviewPanel } from "./CockpitPreviewPanel";
@@ -156,6 +157,39 @@ const TaskSlot = memo(function TaskSlot({
         onToggleMaximize={maximize}
       />
     </div>
+  );
+});
+
+/** An extra pane's terminal, with callbacks that stay the same between renders of the cockpit. */
+const ExtraPaneTerminal = memo(function ExtraPaneTerminal({
+  paneId,
+  folder,
+  effort,
+  restartKey,
+  updatePane,
+}: {
+  paneId: string;
+  folder: string;
+  effort: string;
+  restartKey: number;
+  updatePane: (id: string, change: (pane: ExtraPane) => ExtraPane) => void;
+}) {
+  const onIdReady = useCallback(
+    (id: string) => updatePane(paneId, (current) => ({ ...current, agentId: id || undefined })),
+    [paneId, updatePane],
+  );
+  const onExit = useCallback(
+    () => updatePane(paneId, (current) => ({ ...current, exited: true, agentId: undefined, paused: false })),
+    [paneId, updatePane],
+  );
+  return (
+    <InteractiveTerminal
+      folder={folder}
+      effort={effort}
+      restartKey={restartKey}
+      onIdReady={onIdReady}
+      onExit={onExit}
+    />
   );
 });
 
@@ -349,8 +383,11 @@ export function Cockpit({
     ]);
     toast.success("Novo painel de terminal aberto");
   };
-  const updatePane = (id: string, change: (pane: ExtraPane) => ExtraPane) =>
-    setExtraPanes((current) => current.map((pane) => (pane.id === id ? change(pane) : pane)));
+  const updatePane = useCallback(
+    (id: string, change: (pane: ExtraPane) => ExtraPane) =>
+      setExtraPanes((current) => current.map((pane) => (pane.id === id ? change(pane) : pane))),
+    [],
+  );
   const togglePanePause = async (pane: ExtraPane) => {
     if (pane.exited || !pane.agentId) return;
     try {
@@ -367,7 +404,7 @@ export function Cockpit({
   };
 
   const deploy = () => {
-    const members = squads[squad]?.length ?? 0;
+    const members = squadMembers(squads, squad)?.length ?? 0;
     if (!squadFits(members, extraPanes.length)) {
       toast.error(
         `Squad + painéis extras excedem o limite do cockpit (${members + extraPanes.length} agentes. Máximo: ${MAX_AGENT_PANES} + piloto).`,
@@ -399,7 +436,10 @@ export function Cockpit({
           {isSidebarCollapsed ? <PanelLeftOpen size={15} /> : <PanelLeftClose size={15} />}
         </button>
         <h2 className="text-sm font-semibold text-white">Cockpit</h2>
-        <span className="font-mono text-[10px] text-slate-500" data-testid="cockpit-pane-count">
+        <span
+          className="hidden whitespace-nowrap font-mono text-[10px] text-slate-500 lg:inline"
+          data-testid="cockpit-pane-count"
+        >
           {panesText}
         </span>
         {counts.hiddenAgents > 0 && (
@@ -410,12 +450,12 @@ export function Cockpit({
             +{counts.hiddenAgents} ocultos
           </span>
         )}
-        <div className="ml-2 hidden min-w-0 flex-1 items-center gap-2 md:flex">
+        <div className="ml-2 hidden min-w-0 flex-1 items-center gap-2 overflow-hidden md:flex">
           <select
             value={squad}
             onChange={(event) => setSquad(event.target.value)}
             aria-label="Squad"
-            className="h-7 max-w-[11rem] rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none focus:border-cyan-500"
+            className="h-7 w-36 shrink-0 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none focus:border-cyan-500"
           >
             {Object.keys(squads).map((name) => (
               <option key={name} value={name}>
@@ -427,7 +467,7 @@ export function Cockpit({
             value={briefing}
             onChange={(event) => setBriefing(event.target.value)}
             placeholder="Briefing rápido para o squad..."
-            className="h-7 min-w-0 flex-1 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none placeholder:text-slate-500 focus:border-cyan-500"
+            className="h-7 min-w-[6rem] flex-1 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none placeholder:text-slate-500 focus:border-cyan-500"
           />
           <button
             type="button"
@@ -437,7 +477,7 @@ export function Cockpit({
             className="inline-flex h-7 shrink-0 items-center gap-1.5 rounded-md bg-cyan-600 px-3 text-xs font-medium text-white transition-colors hover:bg-cyan-500 disabled:cursor-not-allowed disabled:opacity-50"
           >
             {isDeploying ? <LoaderCircle size={13} className="animate-spin" /> : <Rocket size={13} />}
-            <span className="max-w-[16rem] truncate">{deployLabel}</span>
+            <span className="max-w-[11rem] truncate xl:max-w-[18rem]">{deployLabel}</span>
           </button>
           {isDeploying && abortSquad && (
             <button
@@ -660,14 +700,12 @@ export function Cockpit({
               }
             >
               {hasTerminalFolder ? (
-                <InteractiveTerminal
+                <ExtraPaneTerminal
+                  paneId={pane.id}
                   folder={folder}
                   effort={selectedEffort}
                   restartKey={pane.restartKey}
-                  onIdReady={(id) => updatePane(pane.id, (current) => ({ ...current, agentId: id || undefined }))}
-                  onExit={() =>
-                    updatePane(pane.id, (current) => ({ ...current, exited: true, agentId: undefined, paused: false }))
-                  }
+                  updatePane={updatePane}
                 />
               ) : (
                 <div className="flex h-full items-center justify-center text-xs text-slate-500">

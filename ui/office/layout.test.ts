@@ -1,61 +1,10 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
-import {
-  buildingLayout,
-  columnsFor,
-  projectRoomLayout,
-  shadeHex,
-  slotOf,
-  slotPlace,
-  type FurnitureCatalogue,
-  type RoomTheme,
-} from "./layout";
-import { hash32 } from "./random";
+import { buildingLayout, columnsFor, projectRoomLayout, shadeHex, slotOf, slotPlace, type RoomTheme } from "./layout";
+import { hash32 } from "./art/core";
+import { CATALOGUE } from "./testing/world";
 import { PathFinder, WalkGrid } from "./walkgrid";
 
-// The footprints of the furniture the layouts place.
-const floor = (w: number, h: number, blocks: boolean, seat = false) => ({
-  mount: "floor" as const,
-  footprint: { w, h },
-  blocks,
-  seat,
-});
-const CATALOGUE: FurnitureCatalogue = {
-  desk: floor(2, 1, true),
-  desk_back: floor(2, 1, true),
-  office_chair_front: floor(1, 1, false, true),
-  office_chair: floor(1, 1, false, true),
-  bookshelf: floor(2, 1, true),
-  filing_cabinet: floor(1, 1, true),
-  printer: floor(1, 1, true),
-  trash_bin: floor(1, 1, true),
-  plant_small: floor(1, 1, true),
-  plant_tall: floor(1, 1, true),
-  glass_partition: floor(1, 1, true),
-  binder_shelf: floor(1, 1, true),
-  meeting_table: floor(3, 2, true),
-  stool: floor(1, 1, false, true),
-  floor_lamp: floor(1, 1, true),
-  water_cooler: floor(1, 1, true),
-  counter: floor(1, 1, true),
-  counter_sink: floor(1, 1, true),
-  coffee_machine: floor(1, 1, true),
-  microwave: floor(1, 1, true),
-  fridge: floor(1, 1, true),
-  vending_machine: floor(1, 1, true),
-  cafe_table: floor(1, 1, true),
-  cafe_chair: floor(1, 1, false, true),
-  sofa: floor(3, 1, false, true),
-  armchair: floor(1, 1, false, true),
-  coffee_table: floor(2, 1, true),
-  pingpong_table: floor(3, 2, true),
-  beanbag: floor(1, 1, false, true),
-  arcade: floor(1, 1, true),
-  toilet_stall: floor(2, 2, true),
-  sink: floor(1, 1, true),
-  reception_desk: floor(3, 1, true),
-  bench: floor(2, 1, false, true),
-};
 const THEME: RoomTheme = {
   carpet: "#5b7fa6",
   carpet2: "#a65b5b",

@@ -1,9 +1,9 @@
 // The building: columns of 16 × 29 tiles, the four core rooms, the corridor, the seeded project rooms, and the walk
 // grid made from all of them. Positions are tiles unless marked px; the layouts store absolute ones.
-import { mulberry32 } from "./random";
+import { TILE, mulberry32 } from "./art/core";
 import { WalkGrid, FLOOR, BLOCKED, SEAT } from "./walkgrid";
 
-export const TILE = 16;
+export { TILE };
 const ROOM_W = 16;
 const ROOM_H = 12;
 export const BUILDING_ROWS = 29;

@@ -6,7 +6,7 @@ import {
   betOf,
   bondOf,
   gatheringWeight,
-  mixSeed,
+  mixPersonalitySeed,
   personalityOf,
   pickGathering,
   pickSoloOuting,
@@ -16,7 +16,7 @@ import {
   type Personality,
 } from "./personality";
 import { CATCHPHRASES } from "./phrases";
-import { hash32, mulberry32 } from "./random";
+import { hash32, mulberry32 } from "./art/core";
 
 const at = (value: number) => () => value;
 const person = (traits: Personality["traits"], skill = 0.5): Personality => ({
@@ -35,7 +35,7 @@ describe("seeded randomness", () => {
     expect(first.every((value) => value >= 0 && value < 1)).toBe(true);
     const again = mulberry32(42);
     expect([again(), again(), again()]).toEqual(first);
-    expect(mixSeed(0)).toBe(mixSeed(0));
+    expect(mixPersonalitySeed(0)).toBe(mixPersonalitySeed(0));
   });
 });
 

@@ -1,6 +1,6 @@
 // Who the office's characters are: traits, sociability, skill and catchphrase from a seed, the bonds between pairs,
 // and the weights with which they choose solo outings and gatherings, bets and gestures.
-import { mulberry32 } from "./random";
+import { mulberry32 } from "./art/core";
 import { CATCHPHRASES, type RandomSource } from "./phrases";
 
 export const TRAITS = [
@@ -204,7 +204,7 @@ export const GESTURE_ICONS: Record<Gesture, string> = {
 const clamp = (value: number, low: number, high: number) => Math.min(high, Math.max(low, value));
 
 /** The seed mixer of personalities and bonds. */
-export function mixSeed(seed: number): number {
+export function mixPersonalitySeed(seed: number): number {
   let x = (seed ^ 1540483477) >>> 0;
   x = Math.imul(x ^ (x >>> 15), 739982445) >>> 0;
   x = Math.imul(x ^ (x >>> 12), 695872825) >>> 0;
@@ -215,7 +215,7 @@ const incompatible = (a: TraitId, b: TraitId) =>
   INCOMPATIBLE_TRAITS.some(([x, y]) => (x === a && y === b) || (x === b && y === a));
 
 function makePersonality(seed: number): Personality {
-  const draw = mulberry32(mixSeed(seed));
+  const draw = mulberry32(mixPersonalitySeed(seed));
   const count = draw() < 0.55 ? 2 : 3;
   const traits: TraitId[] = [];
   for (let attempt = 0; attempt < 40 && traits.length < count; attempt++) {
@@ -260,7 +260,7 @@ export function bondOf(a: number, b: number): Bond {
   if (ua === ub) return null;
   const lo = Math.min(ua, ub);
   const hi = Math.max(ua, ub);
-  const draw = mulberry32(mixSeed((lo ^ Math.imul(hi, 2654435761)) >>> 0))();
+  const draw = mulberry32(mixPersonalitySeed((lo ^ Math.imul(hi, 2654435761)) >>> 0))();
   const pa = personalityOf(ua);
   const pb = personalityOf(ub);
   const rivalry = 0.12 + (hasTrait(pa, "competicao") && hasTrait(pb, "competicao") ? 0.18 : 0);

@@ -50,7 +50,7 @@ describe("OfficeRoom", () => {
 
   it("raises its version only when the name or the seed changes", () => {
     const room = new OfficeRoom(info, 7, 0, DEFAULT_ROOM_THEME, layout, 0, true);
-    room.takeInfo({ ...info, extra: 1 });
+    room.takeInfo({ ...info });
     room.takeInfo({ ...info, name: "Outra" });
     room.takeInfo({ ...info, name: "Outra", seed: 8 });
     expect(room.version).toBe(2);

@@ -92,7 +92,6 @@ export interface RoomInfo {
   id: string;
   name: string;
   seed: number;
-  [field: string]: unknown;
 }
 
 export class OfficeRoom {

@@ -1,6 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it, vi } from "vitest";
-import { hash32 } from "./random";
+import { hash32 } from "./art/core";
 import {
   NAME_POOL,
   VelmoraOfficeStore,

@@ -1,6 +1,6 @@
 // The seam between the application and the office engine: the application's state becomes an `OfficeSnapshot`,
 // handed to the engine through a small store.
-import { hash32 } from "./random";
+import { hash32 } from "./art/core";
 
 export interface OfficeRoomEffect {
   kind: "alarm" | "party";

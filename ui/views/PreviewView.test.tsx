@@ -1,15 +1,10 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { act, fireEvent, render, screen } from "@testing-library/react";
 import { useState } from "react";
-import { afterEach, expect, test } from "vitest";
+import { expect, test } from "vitest";
 import { AppProvider, useApp } from "../app/AppContext";
 import { installFakeBridge, settle } from "../app/testing/fakeBridge";
 import { type PreviewDevice, PreviewView } from "./PreviewView";
 import { useDevServer } from "./useDevServer";
-
-afterEach(() => {
-  cleanup();
-  localStorage.clear();
-});
 
 /** The Preview tab as AppShell mounts it: the shared preview state and the server hook above the view. */
 function PreviewTab() {
@@ -66,12 +61,15 @@ test("after starting and stopping with the buttons, Iniciar is enabled again", a
   await openTab();
   expect(screen.getByTestId("devserver-status-badge").textContent).toBe("Servidor Inativo");
 
+  const beforeStart = frame();
   fireEvent.click(screen.getByTestId("devserver-start-btn"));
   expect(screen.getByTestId("devserver-start-btn").textContent?.trim()).toBe("Iniciando...");
   expect((screen.getByTestId("devserver-start-btn") as HTMLButtonElement).disabled).toBe(true);
   await settle();
   expect(screen.getByTestId("devserver-status-badge").textContent).toBe("Servidor Ativo (4173 · node)");
   expect(frame().src).toBe("http://localhost:4173/");
+  // A frame that loaded before the server was up showed an error page: it is built again.
+  expect(frame()).not.toBe(beforeStart);
 
   fireEvent.click(screen.getByTestId("devserver-stop-btn"));
   await settle();

@@ -1,6 +1,6 @@
 // The Preview tab: the project's page, live, in a frame, with the server's state, port, route and device width.
 
-import { Monitor, Play, RefreshCw, Smartphone, Square, Tablet } from "lucide-react";
+import { ChevronDown, Monitor, Play, RefreshCw, Smartphone, Square, Tablet } from "lucide-react";
 import type { ReactNode } from "react";
 import type { DevServer } from "./useDevServer";
 import { PREVIEW_FRAME_SANDBOX, previewBrowserAddress, previewFrameAddress } from "./previewAddress";
@@ -59,7 +59,7 @@ export function PreviewView({
 
   return (
     <div className="flex h-full min-h-0 flex-col bg-[#0a0c10]">
-      <div className="flex h-10 shrink-0 items-center gap-3 overflow-x-auto whitespace-nowrap border-b border-slate-800 bg-[#0d1117] px-3 text-xs text-slate-300">
+      <div className="flex h-10 shrink-0 items-center gap-2 overflow-x-auto whitespace-nowrap [scrollbar-width:thin] border-b border-slate-800 bg-[#0d1117] px-3 text-xs text-slate-300">
         <div
           data-testid="devserver-status-badge"
           className="flex items-center gap-2 rounded-md border border-slate-800 bg-[#161b22] px-2 py-1"
@@ -96,7 +96,7 @@ export function PreviewView({
           </button>
         )}
 
-        <label className="flex items-center gap-1.5 text-slate-400">
+        <label className="relative flex items-center gap-1.5 text-slate-400">
           Porta:
           <select
             value={previewPort}
@@ -104,7 +104,7 @@ export function PreviewView({
               setPreviewPort(event.target.value);
               reloadPreview();
             }}
-            className="rounded-md border border-slate-700 bg-[#161b22] px-1.5 py-1 font-mono text-white focus:border-cyan-500 focus:outline-none"
+            className="appearance-none rounded-md border border-slate-700 bg-[#161b22] py-1 pl-2 pr-6 font-mono text-white focus:border-cyan-500 focus:outline-none"
           >
             {ports.map(([value, label]) => (
               <option key={value} value={value}>
@@ -112,9 +112,10 @@ export function PreviewView({
               </option>
             ))}
           </select>
+          <ChevronDown size={12} className="pointer-events-none absolute right-1.5 text-slate-400" />
         </label>
 
-        <label className="flex min-w-[10rem] flex-1 items-center gap-1.5 text-slate-400">
+        <label className="flex min-w-[7rem] flex-1 items-center gap-1.5 text-slate-400">
           URL:
           <input
             value={previewPath}
@@ -170,8 +171,9 @@ export function PreviewView({
           className="h-full max-w-full overflow-hidden rounded-lg bg-white shadow-2xl transition-[width] duration-300"
           style={{ width: frameWidth }}
         >
+          {/* Built again, too, when the server comes up: a frame that loaded before it shows only an error page. */}
           <iframe
-            key={previewReloadKey}
+            key={`${previewReloadKey}-${isServerActive}`}
             title="Live App Preview"
             src={previewFrameAddress(previewPort, previewPath)}
             sandbox={PREVIEW_FRAME_SANDBOX}

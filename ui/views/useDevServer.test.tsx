@@ -1,12 +1,10 @@
 import { act, renderHook } from "@testing-library/react";
 import type { ReactNode } from "react";
-import { afterEach, describe, expect, test, vi } from "vitest";
+import { describe, expect, test, vi } from "vitest";
 import { AppProvider, useApp } from "../app/AppContext";
 import { type FakeBridge, installFakeBridge, settle } from "../app/testing/fakeBridge";
 import { recordToasts } from "../app/testing/toasts";
 import { useDevServer, type WorkspaceServerInfo } from "./useDevServer";
-
-afterEach(() => localStorage.clear());
 
 const STATIC: WorkspaceServerInfo = {
   project_type: "static",

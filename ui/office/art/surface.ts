@@ -1,0 +1,244 @@
+// The drawing surfaces the office's art needs: the small part of a 2-D canvas it uses, a factory that makes
+// canvases (injected: the window's real canvases, or in-memory ones in Node), and the in-memory canvas itself.
+
+import { PixelBuffer, parseColor } from "./core";
+
+export interface ArtImageData {
+  readonly width: number;
+  readonly height: number;
+  readonly data: Uint8ClampedArray;
+}
+
+/** The part of CanvasRenderingContext2D that the art draws with; a real 2-D context satisfies it. */
+export interface ArtContext {
+  fillStyle: unknown;
+  fillRect(x: number, y: number, w: number, h: number): void;
+  drawImage(image: any, sx: number, sy: number, sw: number, sh: number, dx: number, dy: number, dw: number, dh: number): void;
+  createImageData(sw: number, sh: number): ArtImageData;
+  putImageData(data: any, dx: number, dy: number): void;
+}
+
+export interface ArtCanvas {
+  width: number;
+  height: number;
+  getContext(kind: "2d"): ArtContext | null;
+}
+
+export type CanvasFactory = (w: number, h: number) => ArtCanvas;
+
+/**
+ * A 2-D context over a pixel buffer: source-over fills and nearest-neighbour image copies, with a translation
+ * (save/restore/translate/setTransform of an identity or translated matrix). Enough for the art, its tests and
+ * the PNG sheets.
+ */
+export class BufferContext implements ArtContext {
+  fillStyle: unknown = "#000000";
+  globalAlpha = 1;
+  /** "source-over", or "multiply" for fills (a tint). */
+  globalCompositeOperation = "source-over";
+  imageSmoothingEnabled = false;
+  private tx = 0;
+  private ty = 0;
+  /** A uniform scale (the camera's zoom); rotation and shear are not supported. */
+  private k = 1;
+  private stack: Array<[number, number, number, number]> = [];
+  private ops: string[] = [];
+  readonly canvas: BufferCanvas;
+
+  constructor(canvas: BufferCanvas) {
+    this.canvas = canvas;
+  }
+
+  private get buf(): PixelBuffer {
+    return this.canvas.buffer;
+  }
+
+  save(): void {
+    this.stack.push([this.tx, this.ty, this.globalAlpha, this.k]);
+    this.ops.push(this.globalCompositeOperation);
+  }
+
+  restore(): void {
+    const top = this.stack.pop();
+    if (top) [this.tx, this.ty, this.globalAlpha, this.k] = top;
+    const op = this.ops.pop();
+    if (op) this.globalCompositeOperation = op;
+  }
+
+  translate(x: number, y: number): void {
+    this.tx += x * this.k;
+    this.ty += y * this.k;
+  }
+
+  setTransform(a = 1, _b = 0, _c = 0, _d = 1, e = 0, f = 0): void {
+    this.k = a;
+    this.tx = e;
+    this.ty = f;
+  }
+
+  fillRect(x: number, y: number, w: number, h: number): void {
+    if (typeof this.fillStyle !== "string") return;
+    const c = parseColor(this.fillStyle);
+    const alpha = Math.round(c[3] * this.globalAlpha);
+    if (alpha <= 0) return;
+    const colour = `rgba(${c[0]},${c[1]},${c[2]},${alpha / 255})`;
+    const x0 = Math.round(x * this.k + this.tx);
+    const y0 = Math.round(y * this.k + this.ty);
+    const x1 = Math.round((x + w) * this.k + this.tx);
+    const y1 = Math.round((y + h) * this.k + this.ty);
+    const buf = this.buf;
+    const multiply = this.globalCompositeOperation === "multiply";
+    for (let py = Math.max(0, Math.min(y0, y1)); py < Math.min(buf.h, Math.max(y0, y1)); py++) {
+      for (let px = Math.max(0, Math.min(x0, x1)); px < Math.min(buf.w, Math.max(x0, x1)); px++) {
+        if (multiply) {
+          const i = (py * buf.w + px) * 4;
+          const a = alpha / 255;
+          for (let k = 0; k < 3; k++) buf.data[i + k] = buf.data[i + k] * (1 - a + (a * c[k]) / 255);
+          continue;
+        }
+        if (alpha >= 255) buf.put(px - buf.ox, py - buf.oy, [c[0], c[1], c[2], 255]);
+        else buf.set(px - buf.ox, py - buf.oy, colour);
+      }
+    }
+  }
+
+  clearRect(x: number, y: number, w: number, h: number): void {
+    const buf = this.buf;
+    const k = this.k;
+    for (let py = Math.max(0, Math.round(y * k + this.ty)); py < Math.min(buf.h, Math.round((y + h) * k + this.ty)); py++) {
+      for (let px = Math.max(0, Math.round(x * k + this.tx)); px < Math.min(buf.w, Math.round((x + w) * k + this.tx)); px++) {
+        buf.put(px - buf.ox, py - buf.oy, [0, 0, 0, 0]);
+      }
+    }
+  }
+
+  drawImage(image: any, ...args: number[]): void {
+    const src: PixelBuffer | undefined = image instanceof BufferCanvas ? image.buffer : undefined;
+    if (!src) return;
+    let [sx, sy, sw, sh, dx, dy, dw, dh] = [0, 0, src.w, src.h, 0, 0, src.w, src.h];
+    if (args.length === 2) [dx, dy] = args;
+    else if (args.length === 4) [dx, dy, dw, dh] = args;
+    else if (args.length >= 8) [sx, sy, sw, sh, dx, dy, dw, dh] = args;
+    else return;
+    if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
+    const buf = this.buf;
+    const x0 = Math.round(dx * this.k + this.tx);
+    const y0 = Math.round(dy * this.k + this.ty);
+    const ow = Math.round(dw * this.k);
+    const oh = Math.round(dh * this.k);
+    const s = src.data;
+    const d = buf.data;
+    const ga = this.globalAlpha;
+    for (let j = 0; j < oh; j++) {
+      const py = y0 + j;
+      if (py < 0 || py >= buf.h) continue;
+      const syy = Math.floor(sy + ((j + 0.5) * sh) / oh);
+      if (syy < 0 || syy >= src.h) continue;
+      for (let i = 0; i < ow; i++) {
+        const px = x0 + i;
+        if (px < 0 || px >= buf.w) continue;
+        const sxx = Math.floor(sx + ((i + 0.5) * sw) / ow);
+        if (sxx < 0 || sxx >= src.w) continue;
+        const k = (syy * src.w + sxx) * 4;
+        const alpha = s[k + 3] * ga;
+        if (alpha <= 0) continue;
+        const o = (py * buf.w + px) * 4;
+        if (alpha >= 255) {
+          d[o] = s[k];
+          d[o + 1] = s[k + 1];
+          d[o + 2] = s[k + 2];
+          d[o + 3] = 255;
+          continue;
+        }
+        const a = alpha / 255;
+        const b = d[o + 3] / 255;
+        const u = a + b * (1 - a);
+        const f = b * (1 - a);
+        d[o] = (s[k] * a + d[o] * f) / u;
+        d[o + 1] = (s[k + 1] * a + d[o + 1] * f) / u;
+        d[o + 2] = (s[k + 2] * a + d[o + 2] * f) / u;
+        d[o + 3] = u * 255;
+      }
+    }
+  }
+
+  createImageData(sw: number, sh: number): ArtImageData {
+    const width = Math.max(1, Math.floor(sw));
+    const height = Math.max(1, Math.floor(sh));
+    return { width, height, data: new Uint8ClampedArray(width * height * 4) };
+  }
+
+  putImageData(data: ArtImageData, dx: number, dy: number): void {
+    const buf = this.buf;
+    for (let j = 0; j < data.height; j++) {
+      const py = dy + j;
+      if (py < 0 || py >= buf.h) continue;
+      for (let i = 0; i < data.width; i++) {
+        const px = dx + i;
+        if (px < 0 || px >= buf.w) continue;
+        const k = (j * data.width + i) * 4;
+        const o = (py * buf.w + px) * 4;
+        buf.data[o] = data.data[k];
+        buf.data[o + 1] = data.data[k + 1];
+        buf.data[o + 2] = data.data[k + 2];
+        buf.data[o + 3] = data.data[k + 3];
+      }
+    }
+  }
+
+  getImageData(x: number, y: number, w: number, h: number): ArtImageData {
+    const crop = this.buf.crop(x, y, w, h);
+    return { width: crop.w, height: crop.h, data: crop.data };
+  }
+}
+
+/** An in-memory canvas backed by a pixel buffer; resizing it clears it, as a real canvas does. */
+export class BufferCanvas implements ArtCanvas {
+  private buf: PixelBuffer;
+  private ctx: BufferContext | null = null;
+
+  constructor(w: number, h: number) {
+    this.buf = new PixelBuffer(w, h);
+  }
+
+  get buffer(): PixelBuffer {
+    return this.buf;
+  }
+
+  get width(): number {
+    return this.buf.w;
+  }
+
+  set width(v: number) {
+    this.buf = new PixelBuffer(v, this.buf.h);
+  }
+
+  get height(): number {
+    return this.buf.h;
+  }
+
+  set height(v: number) {
+    this.buf = new PixelBuffer(this.buf.w, v);
+  }
+
+  getContext(kind: "2d"): BufferContext | null {
+    if (kind !== "2d") return null;
+    if (!this.ctx) this.ctx = new BufferContext(this);
+    return this.ctx;
+  }
+}
+
+export const bufferCanvasFactory: CanvasFactory = (w, h) => new BufferCanvas(w, h);
+
+/** The window's canvases: an offscreen canvas where there is one, else a detached canvas element. */
+export const domCanvasFactory: CanvasFactory = (w, h) => {
+  // Offscreen canvases blitted onto the page's canvas bring WebKitGTK's web process down (seen with its software
+  // renderer): sprites are plain detached canvas elements, and OffscreenCanvas serves only where there is no page.
+  if (typeof document === "undefined" && typeof OffscreenCanvas !== "undefined") {
+    return new OffscreenCanvas(w, h) as unknown as ArtCanvas;
+  }
+  const canvas = document.createElement("canvas");
+  canvas.width = w;
+  canvas.height = h;
+  return canvas as unknown as ArtCanvas;
+};
