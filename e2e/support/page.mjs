@@ -32,11 +32,15 @@ export class Page {
     return page;
   }
 
-  /** Runs a function in the page. It sees nothing of the test but `args`; what it throws is thrown here as text. */
+  /**
+   * Runs a function in the page. It sees nothing of the test but `args`; what it throws is thrown here as text. An
+   * element it answers comes back as true: a test asks for one only to see that it is there, and React's properties
+   * on it cannot be sent.
+   */
   async evaluate(code, ...args) {
     const script = `const [json, done] = arguments;
       (async () => (${code})(...JSON.parse(json)))()
-        .then((value) => ({ value }), (error) => ({ error: String(error) }))
+        .then((value) => ({ value: value instanceof Node ? true : value }), (error) => ({ error: String(error) }))
         .then((outcome) => done(JSON.stringify(outcome)));`;
     const outcome = JSON.parse(await post(`${this.#session}/execute/async`, { script, args: [JSON.stringify(args)] }));
     if ("error" in outcome) throw new Error(outcome.error);

@@ -62,7 +62,9 @@ bool forward_to_running_instance(const std::string& path) {
   if (!connection || ::connect(connection.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
     return false;
   }
-  return ::send(connection.get(), &kShowRequest, 1, MSG_NOSIGNAL) == 1;
+  // The connection is the request: the holder may already have answered it, and closed it, by now.
+  ::send(connection.get(), &kShowRequest, 1, MSG_NOSIGNAL);
+  return true;
 }
 
 void tell_already_running(const Identity& identity, const std::string& text) {
