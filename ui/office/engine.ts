@@ -3,6 +3,7 @@
 import { OfficeCamera, cameraLimits, worldRect } from "./camera";
 import { OfficeInput, type InputClock } from "./input";
 import type { FurnitureCatalogue } from "./layout";
+import type { HeadRecord } from "./renderer";
 import type { VelmoraOfficeStore } from "./snapshot";
 import { SoundCueGenerator, type OfficeSoundEvent } from "./sound";
 import type { WalletStorage } from "./wallets";
@@ -20,17 +21,7 @@ export type EngineOptions = typeof ENGINE_OPTIONS;
 export type Selection = { type: "agent"; id: string } | { type: "room"; id: string } | null;
 
 /** Where the renderer drew a character's head this frame. */
-export interface HeadRecord {
-  x: number;
-  y: number;
-  feetY: number;
-  visible: boolean;
-  bx: number;
-  by: number;
-  bw: number;
-  bh: number;
-  depth: number;
-}
+export type { HeadRecord };
 
 export interface FrameSelection {
   agent: string | null;
