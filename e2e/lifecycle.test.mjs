@@ -1,8 +1,9 @@
 import assert from "node:assert/strict";
 import { readFileSync, statSync } from "node:fs";
 import { test } from "node:test";
+import { setTimeout as sleep } from "node:timers/promises";
 import { App, Home, openFor } from "./support/app.mjs";
-import { waitFor } from "./support/wait.mjs";
+import { PATIENCE_MS, waitFor } from "./support/wait.mjs";
 import { focused } from "./support/windows.mjs";
 
 test("start-up creates a private database, and what a command stores is there after a restart", async (t) => {
@@ -54,4 +55,21 @@ test("the tray hides and shows the window, and quits", async (t) => {
   await hidden();
   await tray.choose("Encerrar Velmora");
   assert.equal(await app.exited, 0);
+});
+
+test("a second start brings the running window forward instead of starting again", async (t) => {
+  const app = await openFor(t, "velmora");
+  await (await app.tray()).leftClick();
+  await waitFor("the window to go", async () => (await app.windows()).length === 0);
+
+  const second = new App("velmora", app.home);
+  const ended = await Promise.race([second.exited, sleep(PATIENCE_MS).then(() => "still running")]);
+  if (ended === "still running") {
+    const windows = await second.windows();
+    await second.stop();
+    assert.fail(`the second start did not end; its windows: ${JSON.stringify(windows)}\n${second.stderr}`);
+  }
+  assert.equal(ended, 0);
+  await focused(app.window);
+  assert.equal(await app.page.invoke("get_effort"), "high");
 });

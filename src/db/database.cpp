@@ -1,6 +1,10 @@
 #include "db/database.hpp"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <thread>
 #include <utility>
@@ -14,14 +18,41 @@
 namespace velmora::db {
 namespace {
 
-constexpr const char* kConnectionSettings = R"(
-  PRAGMA journal_mode = WAL;
-  PRAGMA busy_timeout = 5000;
-  PRAGMA synchronous = NORMAL;
-  PRAGMA foreign_keys = ON;
-  PRAGMA cache_size = -64000;
-  PRAGMA temp_store = MEMORY;
-)";
+/// Each on its own: they only tune the connection, and one that fails (the switch to write-ahead logging, on a full
+/// disk) must not keep the user from the data.
+constexpr const char* kConnectionSettings[] = {
+    "PRAGMA journal_mode = WAL", "PRAGMA busy_timeout = 5000", "PRAGMA synchronous = NORMAL",
+    "PRAGMA foreign_keys = ON",  "PRAGMA cache_size = -64000", "PRAGMA temp_store = MEMORY",
+};
+
+/// Room on the disk that the application keeps for itself: on a disk that something else has filled, giving it back
+/// is what lets the database open, so that the user can read it and free space with its own purge.
+constexpr const char* kReserveName = "velmora.reserve";
+constexpr off_t kReserveBytes = 8 << 20;
+
+void tune(Connection& connection) {
+  for (const char* setting : kConnectionSettings) connection.try_batch(setting);
+}
+
+/// Only where the disk has ample room besides: the reserve must never be what fills it.
+void keep_reserve(const std::string& directory) {
+  const std::string path = join_path(directory, kReserveName);
+  if (path_exists(path)) return;
+  struct statvfs disk {};
+  if (::statvfs(system_path(directory), &disk) != 0 ||
+      static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < 4ULL * kReserveBytes) {
+    return;
+  }
+  unless_error([&] {
+    const UniqueFd file = open_file(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
+    if (::posix_fallocate(file.get(), 0, kReserveBytes) != 0) throw OsError(ENOSPC);
+  });
+}
+
+/// Answers whether there was a reserve to give back.
+bool release_reserve(const std::string& directory) {
+  return ::unlink(system_path(join_path(directory, kReserveName))) == 0;
+}
 
 /// The file holds chats, prompts and indexed source, so only its owner may read it. SQLite would create it 0644, and
 /// gives its log files the mode of the database. A failure here shows when the connection is opened.
@@ -35,8 +66,8 @@ void create_private_file(const std::string& directory, const std::string& path) 
 Connection open_writer(const std::string& path) {
   Connection writer(path);
   // First, because switching to write-ahead logging writes a new file's header, which fixes its vacuum mode.
-  writer.execute_batch("PRAGMA auto_vacuum = INCREMENTAL");
-  writer.execute_batch(kConnectionSettings);
+  writer.try_batch("PRAGMA auto_vacuum = INCREMENTAL");
+  tune(writer);
   prepare_schema(writer);
   writer.try_batch("UPDATE squad_runs SET status = 'interrupted' WHERE status = 'running'");
   unless_error([&] { prune_by_age(writer, kDefaultRetentionDays); });
@@ -45,7 +76,7 @@ Connection open_writer(const std::string& path) {
 
 Connection open_reader(const std::string& path) {
   Connection reader(path);
-  reader.execute_batch(kConnectionSettings);
+  tune(reader);
   reader.execute_batch("PRAGMA query_only = ON");
   return reader;
 }
@@ -82,8 +113,20 @@ void write_soon(DbState& state, std::function<void(Connection&)> write) {
 
 std::unique_ptr<DbState> open_database(const std::string& directory) {
   const std::string path = join_path(directory, "velmora.db");
-  create_private_file(directory, path);
-  return std::unique_ptr<DbState>(new DbState{Guarded(open_writer(path)), Guarded(open_reader(path))});
+  const auto open = [&] {
+    create_private_file(directory, path);
+    return std::unique_ptr<DbState>(new DbState{Guarded(open_writer(path)), Guarded(open_reader(path))});
+  };
+  std::unique_ptr<DbState> state;
+  try {
+    state = open();
+  } catch (const Error&) {
+    if (!release_reserve(directory)) throw;
+    state = open();
+    return state;
+  }
+  keep_reserve(directory);
+  return state;
 }
 
 std::optional<std::string> read_setting(Connection& connection, std::string_view key) {

@@ -5,7 +5,9 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 #include "base/error.hpp"
@@ -34,12 +36,56 @@ void kill_and_reap(pid_t pid) {
   TEMP_FAILURE_RETRY(::waitpid(pid, nullptr, 0));
 }
 
-Task<> read_to_end(AsyncFd& pipe, std::string& bytes, Signal give_up) {
+/// A stream's bytes, its middle given up once it outgrows the limit.
+class Kept {
+ public:
+  explicit Kept(std::size_t limit)
+      : head_limit_(limit / 4),
+        tail_limit_(limit - limit / 4),
+        // Trimmed in steps, so that the cost stays linear in what is read.
+        trim_at_(tail_limit_ > SIZE_MAX / 4 ? SIZE_MAX : 2 * tail_limit_ + 32768) {}
+
+  void append(std::string_view bytes) {
+    const std::size_t to_head = std::min(bytes.size(), head_limit_ - std::min(head_limit_, head_.size()));
+    head_.append(bytes.substr(0, to_head));
+    tail_.append(bytes.substr(to_head));
+    if (tail_.size() > trim_at_) trim_tail();
+  }
+
+  /// The kept text, each part made valid UTF-8 on its own.
+  std::optional<Output::Omission> take(std::string& text) {
+    trim_tail();
+    if (omitted_ == 0) {
+      text = to_valid_utf8(head_ + tail_);
+      return std::nullopt;
+    }
+    text = to_valid_utf8(head_);
+    const std::size_t cut = text.size();
+    text += to_valid_utf8(tail_);
+    return Output::Omission{cut, omitted_};
+  }
+
+ private:
+  void trim_tail() {
+    if (tail_.size() <= tail_limit_) return;
+    omitted_ += tail_.size() - tail_limit_;
+    tail_.erase(0, tail_.size() - tail_limit_);
+  }
+
+  std::size_t head_limit_;
+  std::size_t tail_limit_;
+  std::size_t trim_at_;
+  std::string head_;
+  std::string tail_;
+  std::size_t omitted_ = 0;
+};
+
+Task<> read_to_end(AsyncFd& pipe, Kept& kept, Signal give_up) {
   std::vector<char> buffer(32768);
   while (!give_up.fired()) {
     const std::size_t count = co_await pipe.read_some(buffer, give_up);
     if (count == 0) break;
-    bytes.append(buffer.data(), count);
+    kept.append({buffer.data(), count});
   }
 }
 
@@ -110,17 +156,19 @@ ExitStatus Child::wait_blocking() const {
 
 void Child::kill_tree() const { kill_process_tree(pid_); }
 
-Task<Output> run_command(Command command, Signal interrupt, ProcessTracker track) {
+Task<Output> run_command(Command command, Signal interrupt, ProcessTracker track, std::size_t stream_limit) {
   command.out = command.err = Command::Stdio::kPipe;
   Output output;
+  Kept out_kept(stream_limit);
+  Kept err_kept(stream_limit);
   try {
     Child child(command);
     const std::shared_ptr<void> tracked = track ? track(child.pid()) : nullptr;
     // Both stay open until after the kill: a child that died of a closed pipe first would orphan its descendants.
     AsyncFd out = child.take_stdout();
     AsyncFd err = child.take_stderr();
-    const Signal err_read = spawn(read_to_end(err, output.err, interrupt));
-    co_await read_to_end(out, output.out, interrupt);
+    const Signal err_read = spawn(read_to_end(err, err_kept, interrupt));
+    co_await read_to_end(out, out_kept, interrupt);
     co_await err_read.wait();
     output.interrupted = co_await first_of({interrupt, child.exited()}) == 0;
     if (output.interrupted) child.kill_tree();
@@ -128,8 +176,8 @@ Task<Output> run_command(Command command, Signal interrupt, ProcessTracker track
   } catch (const OsError& failure) {
     output.run_error = failure.text();
   }
-  output.out = to_valid_utf8(output.out);
-  output.err = to_valid_utf8(output.err);
+  output.out_omission = out_kept.take(output.out);
+  output.err_omission = err_kept.take(output.err);
   co_return output;
 }
 

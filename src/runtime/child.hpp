@@ -2,10 +2,13 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "runtime/async_fd.hpp"
 #include "runtime/command.hpp"
@@ -73,6 +76,13 @@ struct Output {
   ExitStatus status;
   std::string out;
   std::string err;
+  /// The middle of a stream that outgrew the caller's limit: where in the text it was, and how many bytes it had.
+  struct Omission {
+    std::size_t at = 0;
+    std::size_t bytes = 0;
+  };
+  std::optional<Omission> out_omission;
+  std::optional<Omission> err_omission;
 
   bool ran() const { return !run_error; }
   bool success() const { return ran() && !interrupted && status.success(); }
@@ -81,7 +91,10 @@ struct Output {
 /// Told the id of a process that has just started. Its answer is kept for as long as that id names the process.
 using ProcessTracker = std::function<std::shared_ptr<void>(pid_t)>;
 
-/// Runs a command to its end, reading both of its streams together so that neither can stall it. Never throws.
-Task<Output> run_command(Command command, Signal interrupt = {}, ProcessTracker track = {});
+/// Runs a command to its end, reading both of its streams together so that neither can stall it. Of a stream longer
+/// than `stream_limit` bytes only the first quarter of the limit and the last three quarters are kept; see
+/// Output::Omission. Never throws.
+Task<Output> run_command(Command command, Signal interrupt = {}, ProcessTracker track = {},
+                         std::size_t stream_limit = SIZE_MAX);
 
 }  // namespace velmora::rt

@@ -65,7 +65,8 @@ void wait_for_ends(const std::vector<Marked>& ended, std::chrono::milliseconds p
   for (const Marked& process : ended) handles.push_back({.fd = process.handle.get(), .events = POLLIN});
   const auto deadline = std::chrono::steady_clock::now() + patience;
   while (!handles.empty()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return;
     if (::poll(handles.data(), handles.size(), static_cast<int>(left.count())) < 0 && OsError::last_code() != EINTR) {
       return;

@@ -22,7 +22,6 @@ std::optional<std::string> started_process_mark();
 /// Ends every other process of this user that carries `mark`, and waits, at most `patience`, until they are gone.
 /// Answers how many it ended. A process is taken only when it was seen to carry the mark while the handle through
 /// which it is signalled already named it, so a process id that has meanwhile been given to a stranger is never hit.
-std::size_t end_marked_processes(const std::string& mark,
-                                 std::chrono::milliseconds patience = std::chrono::seconds(5));
+std::size_t end_marked_processes(const std::string& mark, std::chrono::milliseconds patience = std::chrono::seconds(5));
 
 }  // namespace velmora::rt

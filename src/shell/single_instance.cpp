@@ -24,9 +24,7 @@ std::optional<sockaddr_un> address_of(const std::string& path) {
   return address;
 }
 
-UniqueFd stream_socket() {
-  return UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
-}
+UniqueFd stream_socket() { return UniqueFd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0)); }
 
 }  // namespace
 
@@ -44,8 +42,7 @@ LaterStarts::LaterStarts(const std::string& path, std::function<void()> on_later
   socket_ = std::move(listener);
   const auto on_ready = [](int fd, GIOCondition, gpointer self) {
     // A start only connects; whatever it sends, and whether it stays, makes no difference.
-    while (const int accepted = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC)) {
-      if (accepted < 0) break;
+    for (int accepted; (accepted = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC)) >= 0;) {
       ::close(accepted);
       static_cast<LaterStarts*>(self)->on_later_start_();
     }
@@ -65,7 +62,9 @@ bool forward_to_running_instance(const std::string& path) {
   if (!connection || ::connect(connection.get(), reinterpret_cast<const sockaddr*>(&*address), sizeof(*address)) != 0) {
     return false;
   }
-  return ::send(connection.get(), &kShowRequest, 1, MSG_NOSIGNAL) == 1;
+  // The connection is the request: the holder may already have answered it, and closed it, by now.
+  ::send(connection.get(), &kShowRequest, 1, MSG_NOSIGNAL);
+  return true;
 }
 
 void tell_already_running(const Identity& identity, const std::string& text) {
@@ -74,8 +73,8 @@ void tell_already_running(const Identity& identity, const std::string& text) {
     std::cerr << text << '\n';
     return;
   }
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s",
-                                             text.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), identity.product_name.c_str());
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);

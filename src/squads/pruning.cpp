@@ -88,9 +88,8 @@ rt::Task<std::optional<worktrees::RepairedMerge>> repair_merge(ipc::AppHandle& a
 rt::Task<> record_finished_merge(ipc::AppHandle& app, const std::string& folder,
                                  const worktrees::RepairedMerge& merge) {
   if (auto* database = app.try_state<db::DbState>()) {
-    co_await rt::run_blocking([&] {
-      unless_error([&] { agents::set_agent_status(*database, merge.task_id, "done"); });
-    });
+    co_await rt::run_blocking(
+        [&] { unless_error([&] { agents::set_agent_status(*database, merge.task_id, "done"); }); });
   }
   // "-d" deletes only a branch that is merged.
   co_await git::run_git(guards::validate_path(folder), {"branch", "-d", "--", merge.branch});

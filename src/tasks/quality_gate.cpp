@@ -11,6 +11,17 @@ namespace {
 constexpr std::size_t kFirstLinesKept = 15;
 constexpr std::size_t kLastLinesKept = 25;
 
+/// What is kept of each of a test run's streams, its start and its end: enough for the pane and for the lines that the
+/// next attempt is told, and never more however much a test prints.
+constexpr std::size_t kStreamLimit = 1 << 20;
+
+std::string with_omission(std::string text, const std::optional<rt::Output::Omission>& omission) {
+  if (omission) {
+    text.insert(omission->at, concat("\n... [", std::to_string(omission->bytes), " bytes omitidos] ...\n"));
+  }
+  return text;
+}
+
 /// What the pane shows of a test run, and what the run means for the task.
 struct Verdict {
   std::string shown;
@@ -38,7 +49,7 @@ Verdict judge(const rt::Output& test, std::chrono::seconds deadline) {
         concat("[TIMEOUT: Test suite exceeded ", std::to_string(deadline.count()), " seconds deadline.]"));
   }
   if (!test.ran()) return failure_without_output("Failed to run test command: " + *test.run_error);
-  const std::string output = test.out + test.err;
+  const std::string output = with_omission(test.out, test.out_omission) + with_omission(test.err, test.err_omission);
   if (test.success()) return {output, {Outcome::kSuccess}};
   return {output, {Outcome::kQualityGate, error_lines_of(output)}};
 }
@@ -49,8 +60,9 @@ rt::Task<rt::Output> run_test(const RunningTask& task, guards::CommandLine line,
   rt::remove_credentials(command);
   command.inherit_stdin = true;
   command.grouping = rt::Command::Grouping::kOwnGroup;
-  return rt::run_command(std::move(command), rt::any_of({task.run.cancel, std::move(deadline)}),
-                         [&task](pid_t pid) { return task.track_process(pid); });
+  return rt::run_command(
+      std::move(command), rt::any_of({task.run.cancel, std::move(deadline)}),
+      [&task](pid_t pid) { return task.track_process(pid); }, kStreamLimit);
 }
 
 rt::Task<Verdict> check(const RunningTask& task, const std::string& test_command, std::chrono::seconds deadline,

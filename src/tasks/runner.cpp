@@ -116,9 +116,9 @@ rt::Task<> run_task(ipc::AppHandle& app, RunningTask task, TaskResources resourc
   const auto status_failure = co_await contained(store_status(app, task.run.id, outcome),
                                                  std::optional<std::string>("the store of the status failed"));
   if (status_failure) {
-    app.host().emit_output("task-output", task.run.id,
-                           "\n[VELMORA STATUS ERROR] O estado final da tarefa não pôde ser gravado: " +
-                               *status_failure + "\n");
+    app.host().emit_output(
+        "task-output", task.run.id,
+        "\n[VELMORA STATUS ERROR] O estado final da tarefa não pôde ser gravado: " + *status_failure + "\n");
     if (outcome == Outcome::kSuccess) outcome = Outcome::kExecutionError;
   }
   emit_task_finished(app.host(), task.run.id, outcome);

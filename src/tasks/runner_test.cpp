@@ -84,8 +84,9 @@ TEST_F(Runner, NeverAnnouncesASuccessWhoseStatusCouldNotBeStored) {
   sql("UPDATE failures SET left = 2");
   save_agent("lost", "dev");
   EXPECT_EQ(run("lost"), "execution_error");
-  EXPECT_EQ(host.output("lost"), "working\r\n\n[VELMORA STATUS ERROR] O estado final da tarefa não pôde ser gravado: "
-                                 "disk full\n");
+  EXPECT_EQ(host.output("lost"),
+            "working\r\n\n[VELMORA STATUS ERROR] O estado final da tarefa não pôde ser gravado: "
+            "disk full\n");
   EXPECT_EQ(stored_log("lost"), "working\r\n");
 }
 

@@ -46,7 +46,8 @@ TaskWorktree name_worktree(const std::string& folder, const std::string& task_id
 /// A task that the application does not live to finish leaves its folder to be put right at the next start.
 void remember_folder(ipc::AppHandle& app, const std::string& folder) {
   if (auto* database = app.try_state<db::DbState>()) {
-    database->writer.try_with([&](db::Connection& writer) { unless_error([&] { db::remember_task_folder(writer, folder); }); });
+    database->writer.try_with(
+        [&](db::Connection& writer) { unless_error([&] { db::remember_task_folder(writer, folder); }); });
   }
 }
 

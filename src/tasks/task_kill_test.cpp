@@ -14,19 +14,21 @@ using testing::Not;
 
 class TaskKill : public TaskTestApp {
  protected:
-  /// Makes the repository's `hook` wait, once `$PWD` is `directory`, until the test has killed the task.
+  /// Makes the repository's `hook` wait, once `$PWD` is `directory`, until it is killed or the test lets it go on.
   void install_hook(const std::string& hook, const std::string& directory = "$SANDBOX/project") {
-    sandbox.write("hooks/" + hook, concat("#!/bin/bash\n[ \"$PWD\" = \"", directory,
-                                          "\" ] || exit 0\necho $$ > \"$SANDBOX/hook.pid\"\n"
-                                          "until [ -e \"$SANDBOX/killed\" ]; do sleep 0.01; done\n"));
+    sandbox.write("hooks/" + hook,
+                  concat("#!/bin/bash\n[ \"$PWD\" = \"", directory,
+                         "\" ] || exit 0\necho $$ > \"$SANDBOX/hook.pid\"\n"
+                         "while [ -d \"$SANDBOX\" -a ! -e \"$SANDBOX/go on\" ]; do sleep 0.01; done\n"));
     ::chmod(sandbox.path("hooks/" + hook).c_str(), 0755);
     repo.git({"config", "core.hooksPath", sandbox.path("hooks")});
   }
 
-  void kill_when_started(const std::string& pid_file) {
-    test::wait_for_pid_file(sandbox.path(pid_file));
+  /// Answers the process that the kill must end, when the task's own end does not wait for it.
+  pid_t kill_when_started(const std::string& pid_file) {
+    const pid_t started = test::wait_for_pid_file(sandbox.path(pid_file));
     EXPECT_EQ(call("kill_task", {{"id", "t"}}), nullptr);
-    sandbox.write("killed", "");
+    return started;
   }
 
   void expect_checkout_as_before(const std::string& readme = "readme\n") const {
@@ -45,6 +47,8 @@ TEST_F(TaskKill, DuringTheWorktreesCreation) {
   install_hook("post-checkout", "$SANDBOX/project/.velmora-worktrees/task-t");
   auto started = start_call("spawn_task", task_arguments("t"));
   kill_when_started("hook.pid");
+  // The worktree is made whole before the kill takes effect.
+  sandbox.write("go on", "");
 
   EXPECT_EQ(started.get().text, "\"t\"");
   EXPECT_EQ(outcome_of("t"), "cancelled");
@@ -58,12 +62,12 @@ TEST_F(TaskKill, DuringTheMergeBeforeItsCommit) {
   install_agent("echo work > work.txt");
   install_hook("pre-merge-commit");
   start("t", {{"squadBranch", "squad"}});
-  kill_when_started("hook.pid");
+  const pid_t hook = kill_when_started("hook.pid");
 
+  EXPECT_TRUE(test::ends_soon(hook));
   EXPECT_EQ(outcome_of("t"), "cancelled");
   EXPECT_THAT(host.output("t"), HasSubstr("[TASK CANCELLED] Tarefa t cancelada durante o merge. Merge desfeito; o "
                                           "trabalho continua no branch 'task-t'."));
-  EXPECT_TRUE(test::ends_soon(test::wait_for_pid_file(sandbox.path("hook.pid"))));
   EXPECT_EQ(repo.git({"show", "task-t:work.txt"}), "work");
   EXPECT_EQ(repo.git({"rev-parse", "squad"}), repo.git({"rev-parse", "main"}));
   expect_checkout_as_before();
@@ -93,7 +97,7 @@ TEST_F(TaskKill, AfterTheMergeCommitLetsTheTaskFinish) {
   install_agent("echo work > work.txt");
   install_hook("post-merge");
   start("t");
-  kill_when_started("hook.pid");
+  EXPECT_TRUE(test::ends_soon(kill_when_started("hook.pid")));
 
   EXPECT_EQ(outcome_of("t"), "success");
   EXPECT_THAT(host.output("t"), HasSubstr("[TASK CANCELLED] Tarefa t: o pedido de cancelamento chegou depois do "

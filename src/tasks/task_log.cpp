@@ -70,9 +70,8 @@ rt::Task<> store_or_report(ipc::AppHandle& app, const std::string& task_id, cons
   const std::size_t bytes = text.size();
   const auto failure = co_await store_batch(app, log_id, std::move(text));
   if (!failure) co_return;
-  const std::string line =
-      concat("\n[VELMORA LOG ERROR] ", std::to_string(bytes), " bytes da saída não puderam ser gravados no log: ",
-             *failure, "\n");
+  const std::string line = concat("\n[VELMORA LOG ERROR] ", std::to_string(bytes),
+                                  " bytes da saída não puderam ser gravados no log: ", *failure, "\n");
   app.host().emit_output("task-output", task_id, line);
   batch.put_first(line);
 }

@@ -22,7 +22,7 @@ void store_task_log_chunk(ipc::AppHandle& app, const std::string& log_id, std::s
 /// channel closes. A batch that cannot be stored after a second try is lost, and an error line in the task's pane and
 /// in its log says so.
 rt::Task<> write_task_logs(ipc::AppHandle& app, std::string task_id, std::string log_id, rt::Receiver chunks,
-                           std::chrono::milliseconds flush_delay = std::chrono::milliseconds(250));
+                           std::chrono::milliseconds flush_delay = std::chrono::seconds(1));
 
 /// The whole log. A squad task's is also found by its bare task id.
 std::string get_task_logs(db::DbState& database, const std::string& id);

@@ -79,8 +79,8 @@ TEST_F(Indexer, ReplacesTheRowsOfItsOwnFolderOnly) {
   EXPECT_THAT(indexed(), ElementsAre("a_p2/sibling.txt", "app/lookalike.txt", "a_p/kept.txt"));
 
   std::filesystem::remove_all(sandbox.path("a_p"));
-  EXPECT_EQ(refusal("index_workspace", {{"folder", sandbox.path("a_p")}}), "A pasta '" + sandbox.path("a_p") +
-                                                                               "' não existe.");
+  EXPECT_EQ(refusal("index_workspace", {{"folder", sandbox.path("a_p")}}),
+            "A pasta '" + sandbox.path("a_p") + "' não existe.");
   EXPECT_THAT(indexed(), ElementsAre("a_p2/sibling.txt", "app/lookalike.txt"));
 }
 

@@ -69,9 +69,8 @@ rt::Task<std::vector<std::string>> back_out_of_merge(const Checkout& checkout, c
     const std::size_t copied =
         co_await rt::run_blocking([&] { return copy_into_backup(checkout, files, backup_directory); });
     if (copied > 0) {
-      lines.push_back(concat("\n[VELMORA:BACKUP] ", std::to_string(copied),
-                             " arquivo(s) em conflito copiado(s) para '", backup_directory,
-                             "' antes de desfazer o merge.\n"));
+      lines.push_back(concat("\n[VELMORA:BACKUP] ", std::to_string(copied), " arquivo(s) em conflito copiado(s) para '",
+                             backup_directory, "' antes de desfazer o merge.\n"));
     }
   }
 

@@ -55,12 +55,13 @@ class BranchMerge {
       : host_(host), request_(request), checkout_(std::move(checkout)), target_(std::move(target)) {}
 
   rt::Task<bool> run() const {
+    const std::string branch_before = co_await git::current_branch(request_.worktree.folder);
+    if (!co_await check_out_target()) co_return false;
     const MergeJournal journal{.task_id = request_.worktree.task_id,
                                .branch = request_.worktree.branch,
                                .target = target_,
                                .head_before = std::string(trim((co_await checkout_.git({"rev-parse", "HEAD"})).out)),
-                               .branch_before = co_await git::current_branch(request_.worktree.folder)};
-    if (!co_await check_out_target()) co_return false;
+                               .branch_before = branch_before};
     bool merged = false;
     if (!request_.cancel.fired() && co_await note_down(journal)) {
       merged = co_await merge();
@@ -110,7 +111,6 @@ class BranchMerge {
     }
   }
 
-
  private:
   /// `git checkout` would also take a tag or a remote branch (detaching HEAD, so that the merge is lost) or a path
   /// (discarding the changes under it), and would forget a merge that the user has under way. `git switch` refuses.
@@ -144,11 +144,10 @@ class BranchMerge {
     // Not a conflict: git has not started, and the user must only commit or stash.
     const std::vector<std::string> users_changes = users_changes_in_the_way(merge.err);
     if (!users_changes.empty() && !co_await merge_in_progress(checkout_)) {
-      co_await request_.write_line(concat("\n[GIT MERGE ERROR] Merge de ", request_.worktree.branch, " em ", target_,
-                                          " recusado: há alterações locais não commitadas em ",
-                                          join(users_changes, ", "),
-                                          ". Faça commit ou stash delas; o trabalho da tarefa continua no branch '",
-                                          request_.worktree.branch, "'.\n"));
+      co_await request_.write_line(concat(
+          "\n[GIT MERGE ERROR] Merge de ", request_.worktree.branch, " em ", target_,
+          " recusado: há alterações locais não commitadas em ", join(users_changes, ", "),
+          ". Faça commit ou stash delas; o trabalho da tarefa continua no branch '", request_.worktree.branch, "'.\n"));
       co_return false;
     }
     const ConflictSnapshot as_git_left_them = co_await snapshot_conflicts(checkout_);

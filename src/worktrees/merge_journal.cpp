@@ -32,8 +32,8 @@ rt::Task<std::optional<MergeJournal>> MergeJournal::read(const Checkout& checkou
   if (!text) co_return std::nullopt;
   const std::vector<std::string_view> fields = split(*text, '\n');
   if (fields.size() < kFields) co_return std::nullopt;
-  co_return MergeJournal{std::string(fields[0]), std::string(fields[1]), std::string(fields[2]),
-                         std::string(fields[3]), std::string(fields[4])};
+  co_return MergeJournal{std::string(fields[0]), std::string(fields[1]), std::string(fields[2]), std::string(fields[3]),
+                         std::string(fields[4])};
 }
 
 rt::Task<> MergeJournal::write(const Checkout& checkout) const {

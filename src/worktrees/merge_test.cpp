@@ -22,8 +22,8 @@ namespace {
 using test::git_in;
 using testing::EndsWith;
 using testing::HasSubstr;
-using testing::Not;
 using testing::IsEmpty;
+using testing::Not;
 using testing::StartsWith;
 
 const std::string kBranch = "task-12345678";

@@ -1,13 +1,16 @@
 // The application as a user's machine treats it: started twice, killed with SIGKILL, restarted.
 
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mount.h>
+#include <unistd.h>
 
 #include "app/backend.hpp"
+#include "base/files.hpp"
 #include "base/json.hpp"
+#include "db/sqlite.hpp"
 #include "runtime/child.hpp"
 #include "runtime/spawn.hpp"
-#include "base/files.hpp"
-#include "db/sqlite.hpp"
 #include "support/git_repo.hpp"
 #include "support/sql_rows.hpp"
 #include "tasks/task_test_app.hpp"
@@ -94,17 +97,22 @@ TEST_F(Application, TheOutputOfAKilledTaskIsInItsLog) {
 
 TEST_F(Application, AMergeKilledBeforeItsCommitIsBackedOutAtTheNextStart) {
   repo.commit("notes.txt", "original\n");
+  repo.git({"branch", "squad"});
+  repo.commit("later.txt", "only on main\n");
+  const std::string squad = repo.git({"rev-parse", "squad"});
   repo.write("notes.txt", "the user's own change\n");
   sandbox.install_program("slow-hook", R"(echo $$ > "$SANDBOX/hook.pid"; exec sleep 600)");
   repo.git({"config", "core.hooksPath", sandbox.path("hooks")});
   sandbox.link("hooks/pre-merge-commit", sandbox.path("home/.local/bin/slow-hook"));
   install_agent("echo work > work.txt");
-  const rt::Child application = start_application("spawn_task", task_arguments("t"));
+  const rt::Child application = start_application("spawn_task", task_arguments("t", {{"squadBranch", "squad"}}));
   test::wait_for_pid_file(sandbox.path("hook.pid"));
   kill_application(application);
 
   EXPECT_EQ(invoke(crashed, "get_effort"), "\"high\"\n");
 
+  EXPECT_EQ(repo.git({"branch", "--show-current"}), "main");
+  EXPECT_EQ(repo.git({"rev-parse", "squad"}), squad);
   EXPECT_EQ(repo.git({"status", "--porcelain"}), " M notes.txt");
   EXPECT_EQ(repo.read("notes.txt"), "the user's own change\n");
   EXPECT_EQ(repo.git({"show", "task-t:work.txt"}), "work");
@@ -159,6 +167,49 @@ TEST_F(Application, AMergeKilledAfterItsCommitIsFinishedAtTheNextStart) {
   EXPECT_FALSE(repo.has_branch("task-abcdefgh"));
 }
 
+/// A disk of its own that the test can fill; only root may mount one.
+class FullDisk : public Application {
+ protected:
+  void SetUp() override {
+    if (::mount("tmpfs", sandbox.make_directory("disk").c_str(), "tmpfs", 0, "size=40m") != 0) {
+      GTEST_SKIP() << "a tmpfs cannot be mounted here";
+    }
+    mounted_ = true;
+  }
+  void TearDown() override {
+    if (mounted_) ::umount2(disk.c_str(), MNT_DETACH);
+  }
+
+  void fill_disk() const {
+    const UniqueFd filler = open_file(disk + "/filler", O_WRONLY | O_CREAT, 0600);
+    const std::string block(1 << 16, 'x');
+    while (::write(filler.get(), block.data(), block.size()) > 0) {
+    }
+  }
+
+  std::string disk = sandbox.path("disk");
+  std::string data = disk + "/data";
+
+ private:
+  bool mounted_ = false;
+};
+
+TEST_F(FullDisk, StillOpensTheDatabaseSoThatItCanBeReadAndPurged) {
+  invoke(data, "save_agent", {{"id", "a"}, {"role", "dev"}, {"folder", folder}});
+  invoke(data, "save_chat_message", {{"role", "user"}, {"content", "hello"}});
+  fill_disk();
+
+  EXPECT_THAT(invoke(data, "get_saved_agents"), HasSubstr(R"("id":"a")"));
+  EXPECT_THAT(invoke(data, "get_chat_messages"), HasSubstr(R"("content":"hello")"));
+  EXPECT_EQ(invoke(data, "prune_old_logs", {{"days", 30}}), "0\n");
+  {
+    db::Connection database(data + "/velmora.db");
+    EXPECT_THAT(test::sql_rows(database, "PRAGMA integrity_check"), ElementsAre("ok"));
+  }
+  EXPECT_EQ(invoke(data, "purge_all_data"), "null\n");
+  EXPECT_EQ(invoke(data, "get_saved_agents"), "[]\n");
+}
+
 /// Each case starts something that leaves a process tree, with a grandchild that has left it, named after the case.
 class Survivors : public Application, public testing::WithParamInterface<const char*> {
  protected:
@@ -190,9 +241,10 @@ class Survivors : public Application, public testing::WithParamInterface<const c
 TEST_P(Survivors, TheNextStartEndsWhatAKilledApplicationLeftRunning) {
   // Not ours, though it runs the same program as the agents: one that another data directory started, and one that
   // nothing started.
-  rt::Child other = rt::Child(rt::Command{
-      .program = "bash", .args = {"-c", "VELMORA_INSTANCE=" + sandbox.path("other") + " exec sleep 600"}});
-  rt::Child stranger = rt::Child(rt::Command{.program = "bash", .args = {"-c", "unset VELMORA_INSTANCE; exec sleep 600"}});
+  rt::Child other = rt::Child(
+      rt::Command{.program = "bash", .args = {"-c", "VELMORA_INSTANCE=" + sandbox.path("other") + " exec sleep 600"}});
+  rt::Child stranger =
+      rt::Child(rt::Command{.program = "bash", .args = {"-c", "unset VELMORA_INSTANCE; exec sleep 600"}});
 
   const rt::Child application = start_case();
   const ProcessTree tree = wait_for_tree(GetParam());
