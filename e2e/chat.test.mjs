@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { openView, saveScreenshot, strayLoads } from "./support/views.mjs";
+import { openView, strayLoads } from "./support/views.mjs";
 import { focused, press } from "./support/windows.mjs";
 import { run } from "./support/processes.mjs";
 
@@ -30,7 +30,9 @@ test("the Redazir chat streams an answer with a diagram and a formula, and nothi
     const bubble = document.querySelector(answer);
     return {
       heading: bubble.querySelector("h2")?.textContent,
-      diagram: [...bubble.querySelectorAll("[data-testid=mermaid-diagram] svg .node")].map((node) => node.textContent.trim()),
+      diagram: [...bubble.querySelectorAll("[data-testid=mermaid-diagram] svg .node")].map((node) =>
+        node.textContent.trim(),
+      ),
       formula: !!bubble.querySelector(".katex .katex-html"),
       mathFont: document.fonts.check("16px KaTeX_Main"),
       links: [...bubble.querySelectorAll("a")].map((a) => [a.href, a.target, a.rel]),
@@ -46,5 +48,5 @@ test("the Redazir chat streams an answer with a diagram and a formula, and nothi
     inert: true,
   });
   assert.deepEqual(await strayLoads(page), { outside: [], refused: [] });
-  await saveScreenshot(page, "redazir");
+  await page.screenshot("redazir");
 });

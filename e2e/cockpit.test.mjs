@@ -56,8 +56,12 @@ function screenOf(page, pane) {
 
 const PILOT = '[data-testid="piloto-pane"]';
 
-function shows(page, pane, pattern) {
-  return waitFor(`${pattern} in ${pane}`, async () => (await screenOf(page, pane)).match(pattern));
+async function shows(page, pane, pattern) {
+  try {
+    return await waitFor(`${pattern} in ${pane}`, async () => (await screenOf(page, pane)).match(pattern));
+  } catch (error) {
+    throw new Error(`${error.message}; the pane shows: ${await screenOf(page, pane)}`, { cause: error });
+  }
 }
 
 test("a drop on the window reaches the page with the files' full paths and its position", async (t) => {

@@ -2,7 +2,7 @@ import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
 import { test } from "node:test";
 import { run } from "./support/processes.mjs";
-import { openView, saveScreenshot, strayLoads } from "./support/views.mjs";
+import { openView, strayLoads } from "./support/views.mjs";
 import { focused, press } from "./support/windows.mjs";
 
 test("the code editor opens, edits and saves a file, with Monaco's workers running as workers", async (t) => {
@@ -32,7 +32,9 @@ test("the code editor opens, edits and saves a file, with Monaco's workers runni
   await page.until(() => !!document.querySelector("[data-testid='explorer-file-main.ts']"));
   await page.click("[data-testid='explorer-file-main.ts']");
   // Monaco draws blanks as no-break spaces.
-  await page.until(() => document.querySelector(".monaco-editor .view-lines")?.textContent.includes("return\u00a0a\u00a0+\u00a0b"));
+  await page.until(() =>
+    document.querySelector(".monaco-editor .view-lines")?.textContent.includes("return\u00a0a\u00a0+\u00a0b"),
+  );
 
   await page.click(".monaco-editor .view-lines");
   await focused(app.window);
@@ -54,10 +56,27 @@ test("the code editor opens, edits and saves a file, with Monaco's workers runni
     const answered = workers.filter((worker) => worker.answered);
     return answered.some(({ url }) => /\/assets\/ts\.worker-[\w-]+\.js$/.test(url)) && answered.map(({ url }) => url);
   });
-  assert.ok(workers.every((url) => url.startsWith("app://main/assets/")), workers.join(", "));
+  assert.ok(
+    workers.every((url) => url.startsWith("app://main/assets/")),
+    workers.join(", "),
+  );
 
   // The icon font came from the bundle too.
   assert.equal(await page.evaluate(() => document.fonts.check("16px codicon")), true);
   assert.deepEqual(await strayLoads(page), { outside: [], refused: [] });
-  await saveScreenshot(page, "editor");
+  await page.screenshot("editor");
+
+  // Workers come from the bundle only: one from a blob address is refused.
+  const refused = await page.evaluate(
+    () =>
+      new Promise((resolve) => {
+        document.addEventListener("securitypolicyviolation", (event) => resolve(event.effectiveDirective));
+        try {
+          new Worker(URL.createObjectURL(new Blob(["postMessage(1)"], { type: "text/javascript" })));
+        } catch (error) {
+          resolve(String(error));
+        }
+      }),
+  );
+  assert.match(refused, /^((worker|script)-src|SecurityError)/);
 });

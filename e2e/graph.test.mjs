@@ -1,6 +1,6 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
-import { openView, saveScreenshot, strayLoads } from "./support/views.mjs";
+import { openView, strayLoads } from "./support/views.mjs";
 
 /** A graph of two communities, one of them unnamed, with a node whose label is markup. */
 const GRAPH = {
@@ -12,7 +12,12 @@ const GRAPH = {
       community: 0,
       community_name: "Núcleo",
     })),
-    ...["render", "layout", "paint"].map((name) => ({ id: `ui.${name}`, label: name, source_file: `ui/${name}.tsx`, community: 1 })),
+    ...["render", "layout", "paint"].map((name) => ({
+      id: `ui.${name}`,
+      label: name,
+      source_file: `ui/${name}.tsx`,
+      community: 1,
+    })),
     { id: "x", label: '<img src=x onerror="window.breached=1">', source_file: "src/x.ts" },
     { id: "x", label: "again" },
   ],
@@ -46,24 +51,36 @@ test("the graph view shows the tree, runs graphify and draws its graph", async (
   });
   const { page } = app;
 
-  // No graph yet: the folder's tree, directories first.
-  await page.until(() => document.querySelectorAll(".react-flow__node").length === 4);
+  // No graph yet: the folder's tree, directories first (the cockpit may have added some of its own).
+  const labels = await page.until(() => {
+    const labels = [...document.querySelectorAll(".react-flow__node")].map((node) => node.textContent);
+    return labels.includes("📄 README.md") && labels;
+  });
+  assert.equal(labels[0], "📦 projeto");
+  const kinds = labels.slice(1).map((label) => label.slice(0, 2));
   assert.deepEqual(
-    await page.evaluate(() => [...document.querySelectorAll(".react-flow__node")].map((node) => node.textContent)),
-    ["📦 projeto", "📁 src", "📄 .keep", "📄 README.md"],
+    kinds,
+    kinds.toSorted((a, b) => Number(a === "📄") - Number(b === "📄")),
   );
+  assert.ok(labels.includes("📁 src"), labels.join(", "));
   await page.until(
     () =>
       ![...document.querySelectorAll("div")].some((div) => div.textContent === "Mapeando grafo...") &&
       getComputedStyle(document.querySelector(".react-flow__node")).visibility === "visible",
   );
   await new Promise((resolve) => setTimeout(resolve, 500));
-  await saveScreenshot(page, "graph-tree");
+  await page.screenshot("graph-tree");
 
   await page.click("[data-testid=run-graphify-btn]");
-  await page.until(() => document.querySelector("[data-testid=graphify-network] footer")?.textContent === "9 nodes · 8 edges · 3 communities");
+  await page.until(
+    () =>
+      document.querySelector("[data-testid=graphify-network] footer")?.textContent ===
+      "9 nodes · 8 edges · 3 communities",
+  );
   await page.until(() => !!document.querySelector("[data-testid=graphify-canvas] canvas"));
-  await page.until(() => ![...document.querySelectorAll("div")].some((div) => div.textContent === "Carregando Graphify..."));
+  await page.until(
+    () => ![...document.querySelectorAll("div")].some((div) => div.textContent === "Carregando Graphify..."),
+  );
   assert.deepEqual(
     await page.evaluate(() =>
       [...document.querySelectorAll("[data-testid=graphify-network] label")].map((row) => row.textContent),
@@ -75,5 +92,5 @@ test("the graph view shows the tree, runs graphify and draws its graph", async (
   await new Promise((resolve) => setTimeout(resolve, 1500));
   assert.equal(await page.evaluate(() => "breached" in window), false);
   assert.deepEqual(await strayLoads(page), { outside: [], refused: [] });
-  await saveScreenshot(page, "graph");
+  await page.screenshot("graph");
 });

@@ -6,9 +6,9 @@ import { focused, press } from "./support/windows.mjs";
 
 /** Opens the settings from the header, as the user does. */
 async function openSettings(page) {
-  await page.until(() => document.querySelector('[data-testid="header-settings-btn"]'));
+  await page.until(() => !!document.querySelector('[data-testid="header-settings-btn"]'));
   await page.click('[data-testid="header-settings-btn"]');
-  await page.until(() => document.querySelector('[data-testid="settings-view"]'));
+  await page.until(() => !!document.querySelector('[data-testid="settings-view"]'));
 }
 
 /** Changes a field or a select the way typing or choosing does, so that React hears it. */
@@ -41,6 +41,7 @@ test("settings survive a restart, in the back end and in local storage", async (
   await choose(first.page, '[data-testid="input-test-cmd"]', "  npm test  ");
   await choose(first.page, '[data-testid="effort-select"]', "max");
   await first.page.click('[data-testid="toggle-notifications-btn"]');
+  await first.page.evaluate(() => document.querySelector('[data-testid="settings-view"] h2').scrollIntoView());
   await first.page.screenshot("settings");
   // The back end's setting has arrived before the window goes.
   assert.equal(await first.page.invoke("get_permission_mode"), "plan");

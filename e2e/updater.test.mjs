@@ -65,5 +65,11 @@ test("a newer signed release shows the header's badge, and a tampered artefact i
     await page.evaluate(() => document.querySelector('[data-testid="header-update-badge"]').title),
     "Nova versão 0.9.0 disponível! Clique para ver em Configurações.",
   );
-  await page.screenshot("header", '[data-testid="app-header"]');
+  await page.evaluate(() => new Promise((painted) => requestAnimationFrame(() => requestAnimationFrame(painted))));
+  assert.ok(
+    await page.evaluate(
+      () => document.querySelector('[data-testid="header-update-badge"]').getBoundingClientRect().width > 0,
+    ),
+  );
+  await page.screenshot("header");
 });

@@ -6,13 +6,6 @@ import { run } from "./support/processes.mjs";
 import { waitFor } from "./support/wait.mjs";
 import { press } from "./support/windows.mjs";
 
-/** Reloads the page with these local-storage entries, as a restart with them remembered would. */
-async function restartWith(page, entries) {
-  await page.replace(`() => {
-    for (const [key, value] of Object.entries(${JSON.stringify(entries)})) localStorage.setItem(key, value);
-    __VELMORA__.request("webview", "reload");
-  }`);
-}
 
 const text = (page) => page.evaluate(() => document.body.innerText);
 
@@ -21,7 +14,7 @@ test("the preview tab shows the project's page in its frame, under the loopback 
   home.write("site/index.html", "<!doctype html><title>Site</title><h1>Olá do preview</h1><p>servido localmente</p>");
   const app = await openFor(t, "velmora", home);
   const { page } = app;
-  await restartWith(page, { kro_folder: `${home.path}/site`, kro_active_tab: "preview" });
+  await page.restartWith({ kro_folder: `${home.path}/site`, kro_active_tab: "preview" });
 
   const badge = await page.until(() => {
     const text = document.querySelector("[data-testid=devserver-status-badge]")?.textContent ?? "";
@@ -38,7 +31,7 @@ test("the preview tab shows the project's page in its frame, under the loopback 
     sandbox: "allow-scripts allow-forms allow-popups allow-same-origin",
   });
   const shown = await waitFor("the project's page in the frame", () =>
-    page.inFrame(
+    page.inFrameOf(
       "iframe[title='Live App Preview']",
       () =>
         document.readyState === "complete" &&
@@ -96,7 +89,7 @@ test("the history writes a run's report into that run's own folder, not the open
     status: "completed",
   });
   await page.invoke("update_squad_run_status", { id, status: "completed", totalCost: 0.42, totalTokens: 12345 });
-  await restartWith(page, { kro_folder: `${home.path}/aberto`, kro_active_tab: "history" });
+  await page.restartWith({ kro_folder: `${home.path}/aberto`, kro_active_tab: "history" });
 
   await page.until(() => document.body.innerText.includes("1 execução registrada"));
   assert.match(await text(page), /CAÇADOR DE BUGS\s+CONCLUÍDO/);

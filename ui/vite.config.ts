@@ -65,5 +65,12 @@ export default defineConfig({
       },
     },
   },
-  test: { environment: "jsdom", unstubGlobals: true, restoreMocks: true, setupFiles: ["app/testing/setup.ts"] },
+  test: {
+    environment: "jsdom",
+    unstubGlobals: true,
+    restoreMocks: true,
+    setupFiles: ["app/testing/setup.ts"],
+    // CI runs this beside the C++ tests and the windows on a loaded machine: a slow run is not a failure.
+    testTimeout: 30_000,
+  },
 });

@@ -19,6 +19,7 @@ constexpr std::size_t kChunksPerCall = 48;
 
 std::string content_of(const std::string& path) {
   if (path == "/bench.html") return benchmark_page();
+  if (path == "/line.html") return one_line_page();
   return path == "/bench.js" ? benchmark_script() : read_whole_file(UI_DIST + path);
 }
 
@@ -61,7 +62,7 @@ class Flood {
 
 }  // namespace
 
-void run_bare_view(Recorder& recorder) {
+void run_bare_view(Recorder& recorder, bool one_line) {
   gtk_init(nullptr, nullptr);
   WebKitWebContext* web_context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(web_context, "bare", serve, nullptr, nullptr);
@@ -80,7 +81,7 @@ void run_bare_view(Recorder& recorder) {
   };
   shell::connect_signal(content, "script-message-with-reply-received::bare", echo);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "bare", nullptr);
-  webkit_web_view_load_uri(view, "bare://main/bench.html");
+  webkit_web_view_load_uri(view, one_line ? "bare://main/line.html" : "bare://main/bench.html");
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1150, 760);

@@ -13,7 +13,27 @@ const velmora = {
 };
 const { call, listen } = window.__VELMORA__ ? velmora : bare;
 
+/** Resolves when the web view reports its first paint with content, or else once a frame with content is drawn. */
+const painted = () =>
+  new Promise((resolve) => {
+    if (PerformanceObserver.supportedEntryTypes?.includes("paint")) {
+      new PerformanceObserver((entries, observer) => {
+        if (!entries.getEntriesByName("first-contentful-paint").length) return;
+        observer.disconnect();
+        resolve();
+      }).observe({ type: "paint", buffered: true });
+      return;
+    }
+    const check = () =>
+      document.querySelector("#root > *")
+        ? requestAnimationFrame(() => setTimeout(resolve))
+        : requestAnimationFrame(check);
+    check();
+  });
+
 await call("started");
+await painted();
+await call("painted");
 await new Promise((resolve) => setTimeout(resolve, 2000));
 await call("idle");
 

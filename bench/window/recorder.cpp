@@ -42,12 +42,25 @@ std::string benchmark_page() {
   return read_whole_file(UI_DIST "/index.html") + R"(<script type="module" src="/bench.js"></script>)";
 }
 
+std::string one_line_page() {
+  return R"(<!doctype html><meta charset="UTF-8"><p id="root"><span>Velmora KRO</span></p>)"
+         R"(<script type="module" src="/bench.js"></script>)";
+}
+
 std::string benchmark_script() { return read_whole_file(SOURCE_DIR "/bench/window/page.js"); }
 
 void Recorder::on_call(std::string_view command) {
   const double now = now_seconds();
   if (command == "ping") pings_.push_back(now);
-  if (command == "started") first_script_ = now;
+  if (command == "started") {
+    // Its web process ended and the shell loaded the page again: what follows would measure something else.
+    if (first_script_ != 0) {
+      std::fputs("the page started again: its web process ended during the run\n", stderr);
+      shell::end_process(1);
+    }
+    first_script_ = now;
+  }
+  if (command == "painted") first_paint_ = now;
   if (command == "idle") idle_megabytes_ = resident_megabytes(std::to_string(getpid()));
   if (command == "flood") flood_start_ = now;
   if (command == "flooded") report(now);
@@ -61,6 +74,7 @@ void Recorder::report(double flood_end) const {
                             {"p99", quantile(round_trips, 0.99)},
                             {"throughput", kChunks * kChunkBytes / 1e6 / (flood_end - flood_start_)},
                             {"startup", (first_script_ - process_start_) * 1e3},
+                            {"paint", (first_paint_ - process_start_) * 1e3},
                             {"memory", idle_megabytes_}};
   std::puts(to_json_text(figures).c_str());
   shell::end_process(0);

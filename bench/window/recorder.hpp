@@ -18,6 +18,8 @@ std::string binary_chunk();
 
 /// The user interface's page with page.js added, and that script.
 std::string benchmark_page();
+/// One line of text with page.js added: the least that a web view can show.
+std::string one_line_page();
 std::string benchmark_script();
 
 /// Turns the calls of page.js into figures. After the last it prints them as a JSON object and ends the process.
@@ -32,6 +34,7 @@ class Recorder {
 
   double process_start_;
   double first_script_ = 0;
+  double first_paint_ = 0;
   double idle_megabytes_ = 0;
   std::vector<double> pings_;
   double flood_start_ = 0;

@@ -34,6 +34,13 @@ class AddedAsset {
   std::string stream_;
 };
 
+bool is_benchmark_call(std::string_view command) {
+  for (const std::string_view call : {"started", "painted", "idle", "ping", "flood", "flooded"}) {
+    if (command == call) return true;
+  }
+  return false;
+}
+
 void flood(ipc::Host& host) {
   const std::string chunk = binary_chunk();
   for (std::size_t n = 0; n < kChunks; ++n) host.emit_output("pty-output", "pane", chunk);
@@ -57,7 +64,9 @@ void run_velmora_view(Recorder& recorder) {
     desktop::set_up_tray(app);
     backend.start(app_data_directory(app.context().identity.identifier));
   };
+  // The page's own calls reach the back end, so that the interface starts as it does for the user.
   const auto answer = [&](ipc::Invoke& call) {
+    if (!is_benchmark_call(call.command)) return backend.invoke_handler(call);
     recorder.on_call(call.command);
     if (call.command == "flood") std::thread([&] { flood(application); }).detach();
     call.resolve(shell::done());

@@ -1,6 +1,7 @@
 // The window against a bare WebKitGTK web view that shows the same bundle: a call's round trip, the throughput of
-// terminal output, start-up time and idle memory. The program starts itself: once to get a desktop of its own, and then
-// once for each run of a contestant.
+// terminal output, start-up time and idle memory; and the real interface's first paint and idle memory against a bare
+// web view showing one line of text. The program starts itself: once to get a desktop of its own, and then once for
+// each run of a contestant.
 
 #include <unistd.h>
 
@@ -33,6 +34,12 @@ constexpr Figure kFigures[] = {
     {"memory", "idle memory of all processes", "MiB"},
 };
 
+/// Against the one-line page: what start-up costs the user for the interface itself.
+constexpr Figure kAgainstOneLine[] = {
+    {"paint", "process start to first paint", "ms"},
+    {"memory", "idle memory of the interface", "MiB"},
+};
+
 std::string own_program() { return canonical_path("/proc/self/exe"); }
 
 json::value run_contestant(const char* name) {
@@ -52,12 +59,17 @@ void compare() {
   const test::Sandbox home;
   std::vector<json::value> ours;
   std::vector<json::value> theirs;
+  std::vector<json::value> one_line;
   for (int round = 0; round < kRounds; ++round) {
     ours.push_back(run_contestant("velmora"));
     theirs.push_back(run_contestant("bare"));
+    one_line.push_back(run_contestant("line"));
   }
   for (const auto& [key, title, unit] : kFigures) {
     print_ratio(title, unit, median_of(ours, key), "bare web view", median_of(theirs, key));
+  }
+  for (const auto& [key, title, unit] : kAgainstOneLine) {
+    print_ratio(title, unit, median_of(ours, key), "one-line page", median_of(one_line, key));
   }
 }
 
@@ -79,5 +91,6 @@ int main(int argc, char** argv) {
   }
   Recorder recorder(std::stod(args.at(1)));
   if (args[0] == "bare") run_bare_view(recorder);
+  if (args[0] == "line") run_bare_view(recorder, true);
   run_velmora_view(recorder);
 }

@@ -32,11 +32,15 @@ export class Page {
     return page;
   }
 
-  /** Runs a function in the page. It sees nothing of the test but `args`; what it throws is thrown here as text. */
+  /**
+   * Runs a function in the page. It sees nothing of the test but `args`; what it throws is thrown here as text. An
+   * element it answers comes back as true: a test asks for one only to see that it is there, and React's properties
+   * on it cannot be sent.
+   */
   async evaluate(code, ...args) {
     const script = `const [json, done] = arguments;
       (async () => (${code})(...JSON.parse(json)))()
-        .then((value) => ({ value }), (error) => ({ error: String(error) }))
+        .then((value) => ({ value: value instanceof Node ? true : value }), (error) => ({ error: String(error) }))
         .then((outcome) => done(JSON.stringify(outcome)));`;
     const outcome = JSON.parse(await post(`${this.#session}/execute/async`, { script, args: [JSON.stringify(args)] }));
     if ("error" in outcome) throw new Error(outcome.error);
@@ -50,6 +54,25 @@ export class Page {
 
   rendered() {
     return this.until(() => document.querySelector("#root > *") && !window.isBeingReplaced);
+  }
+
+  /**
+   * Restarts the page with these local-storage entries, as a restart with them remembered would. The page that just
+   * started may still be writing its defaults, so the entries are set again until a restart keeps them.
+   */
+  async restartWith(entries) {
+    for (let attempt = 0; attempt < 5; attempt++) {
+      await this.evaluate((entries) => {
+        for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
+      }, entries);
+      await this.replace(() => __VELMORA__.request("webview", "reload"));
+      const kept = await this.evaluate(
+        (entries) => Object.entries(entries).every(([key, value]) => localStorage.getItem(key) === value),
+        entries,
+      );
+      if (kept) return;
+    }
+    throw new Error(`the page did not keep ${Object.keys(entries).join(", ")} over a restart`);
   }
 
   /** Runs a function that makes the page go, and waits for the next one. */
@@ -77,14 +100,6 @@ export class Page {
     return this.evaluate((...call) => __VELMORA__.request(...call), component, operation, args);
   }
 
-  /** The window's content as PNG bytes. */
-  async screenshot() {
-    const response = await fetch(`${this.#session}/screenshot`);
-    const { value } = await response.json();
-    if (!response.ok) throw new Error(`${value.error}: ${value.message}`);
-    return Buffer.from(value, "base64");
-  }
-
   /** A real click, which counts as the user's gesture. */
   async click(selector) {
     const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
@@ -92,7 +107,7 @@ export class Page {
   }
 
   /** Runs `evaluate` inside the frame that `selector` finds, then returns to the page. */
-  async inFrame(selector, code, ...args) {
+  async inFrameOf(selector, code, ...args) {
     const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });
     await post(`${this.#session}/frame`, { id: element });
     try {

@@ -1,8 +1,10 @@
 // The application opened on a project folder and one of its tabs, with what the page loads and refuses recorded.
 
-import { mkdirSync, writeFileSync } from "node:fs";
-import path from "node:path";
+import { setTimeout as sleep } from "node:timers/promises";
 import { Home, openFor } from "./app.mjs";
+import { waitFor } from "./wait.mjs";
+
+const TAB_TITLES = { graph: "Atalho: ⌘2", editor: "Atalho: ⌘4", office: "Atalho: ⌘6", redazir: "Atalho: ⌘M" };
 
 /** Opens `velmora` on HOME/projeto with the tab `tab` shown. `prepare(home)` writes files and fake programs first. */
 export async function openView(t, tab, prepare = () => {}) {
@@ -11,15 +13,32 @@ export async function openView(t, tab, prepare = () => {}) {
   prepare(home);
   const app = await openFor(t, "velmora", home);
   const folder = `${home.path}/projeto`;
-  await app.page.evaluate(
-    (folder, tab) => {
-      localStorage.setItem("kro_folder", folder);
-      localStorage.setItem("kro_active_tab", tab);
-    },
-    folder,
-    tab,
-  );
-  await app.page.replace(() => __VELMORA__.request("webview", "reload"));
+  // The project comes from the sidebar's stored tabs; the page that is replaced may still write its own.
+  await waitFor("the project to open", async () => {
+    await app.page.evaluate(
+      (folder, tab) => {
+        localStorage.setItem("kro_projects_list", JSON.stringify([{ id: "proj-1", name: "projeto", path: folder }]));
+        localStorage.setItem("kro_active_project_id", "proj-1");
+        localStorage.setItem("kro_folder", folder);
+        localStorage.setItem("kro_active_tab", tab);
+        // The cockpit's preview frame would load the loopback server's page, which these views must not need.
+        localStorage.setItem("kro_cockpit_show_preview", "false");
+      },
+      folder,
+      tab,
+    );
+    await app.page.replace(() => __VELMORA__.request("webview", "reload"));
+    await sleep(500);
+    return (await app.page.evaluate(() => localStorage.getItem("kro_folder"))) === folder;
+  });
+  // The stored tab is only where the window starts; the shell may move on while it restores its state. The tab is
+  // shown once it stayed for half a second.
+  await waitFor(`the tab ${tab}`, async () => {
+    const shown = () => app.page.evaluate(() => localStorage.getItem("kro_active_tab"));
+    if ((await shown()) !== tab) await app.page.click(`button[title='${TAB_TITLES[tab]}']`);
+    await sleep(500);
+    return (await shown()) === tab;
+  });
   await app.page.evaluate(() => {
     window.violations = [];
     document.addEventListener("securitypolicyviolation", (event) =>
@@ -40,9 +59,3 @@ export function strayLoads(page) {
   }));
 }
 
-/** Saves the window's content as build/screenshots/NAME.png. */
-export async function saveScreenshot(page, name) {
-  const folder = path.join(process.env.VELMORA_BIN, "..", "screenshots");
-  mkdirSync(folder, { recursive: true });
-  writeFileSync(path.join(folder, `${name}.png`), await page.screenshot());
-}

@@ -45,8 +45,9 @@ struct Navigation::State {
     const std::string_view uri = webkit_uri_response_get_uri(webkit_response_policy_decision_get_response(response));
     // WebKit does not apply frame-ancestors to the application's own scheme, whose pages and files no frame may show.
     if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return uri.starts_with(origin_of(home));
-    const bool sent_home = std::exchange(going_home, false);
-    return !is_home(uri, home) || !(sent_home || page_may_reload);
+    if (!is_home(uri, home)) return true;
+    // Only the load that the shell started uses up its leave, whatever was refused before it arrived.
+    return !std::exchange(going_home, false) && !page_may_reload;
   }
 };
 

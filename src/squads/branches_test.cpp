@@ -127,6 +127,31 @@ TEST_F(SquadBranches, ThePilotsDispatchFileStaysOutOfTheStash) {
   EXPECT_EQ(status(), " M README.md\n?? notes.txt");
 }
 
+TEST_F(SquadBranches, AnUntrackedFileThatTheRunCommittedAsItWasComesBack) {
+  // The pilot writes .gitignore into a project without one; each task commits the same file.
+  repo.write(".gitignore", "node_modules/\n");
+  repo.write("other.txt", "mine\n");
+  init_with_local_edit();
+  repo.git({"checkout", "-q", "squad-run-ab12"});
+  repo.commit(".gitignore", "node_modules/\n");
+
+  EXPECT_TRUE(restore());
+  EXPECT_EQ(stashes(), "");
+  EXPECT_EQ(status(), " M README.md\n?? other.txt");
+  EXPECT_EQ(repo.read(".gitignore"), "node_modules/\n");
+}
+
+TEST_F(SquadBranches, AnUntrackedFileThatTheRunCommittedDifferentlyStaysStashed) {
+  repo.write(".gitignore", "mine/\n");
+  init_with_local_edit();
+  repo.git({"checkout", "-q", "squad-run-ab12"});
+  repo.commit(".gitignore", "node_modules/\n");
+
+  EXPECT_FALSE(restore());
+  EXPECT_THAT(stashes(), HasSubstr("velmora-auto-stash-ab12"));
+  EXPECT_EQ(repo.read(".gitignore"), "node_modules/\n");
+}
+
 TEST_F(SquadBranches, ALinkedVelmoraFolderDoesNotHideItsTarget) {
   sandbox.link(repo.path(".velmora"), sandbox.make_directory("elsewhere"));
   init();
@@ -171,6 +196,30 @@ TEST_F(SquadBranches, AConflictingEntryStaysStashedAndWorkDoneMeanwhileSurvives)
   repo.git({"reset", "--hard", "HEAD~1"});
   EXPECT_TRUE(restore());
   EXPECT_EQ(repo.read("README.md"), "mine\n");
+}
+
+TEST_F(SquadBranches, AStashedFileThatTheRunCommittedAsItWasDoesNotStopTheRestore) {
+  // The pilot's folder preparation wrote .gitignore before the run, and the run's merge committed the same file.
+  repo.write(".gitignore", ".velmora/\n");
+  repo.write("mine.txt", "untracked of the user's\n");
+  init_with_local_edit();
+  repo.commit(".gitignore", ".velmora/\n");
+
+  EXPECT_TRUE(restore());
+  EXPECT_EQ(stashes(), "");
+  EXPECT_EQ(repo.read(".gitignore"), ".velmora/\n");
+  EXPECT_EQ(repo.read("mine.txt"), "untracked of the user's\n");
+  EXPECT_EQ(status(), " M README.md\n?? mine.txt");
+}
+
+TEST_F(SquadBranches, AStashedFileThatTheRunWroteOtherwiseKeepsTheEntryStashed) {
+  repo.write(".gitignore", "mine\n");
+  init_with_local_edit();
+  repo.commit(".gitignore", "the run's\n");
+
+  EXPECT_FALSE(restore());
+  EXPECT_EQ(repo.read(".gitignore"), "the run's\n");
+  EXPECT_THAT(stashes(), HasSubstr("velmora-auto-stash-ab12"));
 }
 
 TEST_F(SquadBranches, RestoreLeavesAMergeInProgressAlone) {

@@ -138,10 +138,13 @@ describe("the agent list", () => {
     expect(localStorage.getItem("kro_folder")).toBeNull();
   });
 
-  test.each([["not json"], ['{"id":"1"}'], ["null"]])("a stored %j gives an empty list", async (stored) => {
-    const { result } = await mount({ kro_active_agents: stored });
-    expect(result.current.agents).toEqual([]);
-  });
+  test.each([["not json"], ['{"id":"1"}'], ["null"], ["[null, 3]"]])(
+    "a stored %j gives an empty list",
+    async (stored) => {
+      const { result } = await mount({ kro_active_agents: stored });
+      expect(result.current.agents).toEqual([]);
+    },
+  );
 });
 
 describe("the squads", () => {

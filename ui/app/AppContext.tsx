@@ -140,9 +140,9 @@ export function restoreTab(stored: string | null): TabId {
 export function restoreAgents(folder: string): AgentEntry[] {
   const stored = readJson(folderKey(STORAGE_KEYS.activeAgents, folder));
   if (!Array.isArray(stored)) return [];
-  return stored.map((entry: AgentEntry) =>
-    entry !== null && typeof entry === "object" && entry.status === "working" ? { ...entry, status: "failed" } : entry,
-  );
+  return stored
+    .filter((entry): entry is AgentEntry => entry !== null && typeof entry === "object")
+    .map((entry) => (entry.status === "working" ? { ...entry, status: "failed" } : entry));
 }
 
 function usePersisted<T>(initial: () => T, persist: (value: T) => void): [T, Setter<T>] {

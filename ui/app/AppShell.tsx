@@ -24,10 +24,9 @@ import { WorkspaceSearchPanel, type SearchHit } from "./WorkspaceSearchPanel";
 const KnowledgeGraph = lazy(() =>
   import("../views/KnowledgeGraph").then((module) => ({ default: module.KnowledgeGraph })),
 );
-// The office stays mounted from the start, but its engine and art load after the first paint.
-const OfficeView = lazy(() => import("../office/OfficeView").then((module) => ({ default: module.OfficeView })));
 const CodeEditor = lazy(() => import("../views/CodeEditor").then((module) => ({ default: module.CodeEditor })));
 const RedazirChat = lazy(() => import("../views/RedazirChat").then((module) => ({ default: module.RedazirChat })));
+const OfficeView = lazy(() => import("../office/OfficeView").then((module) => ({ default: module.OfficeView })));
 const DiffReviewModal = lazy(() =>
   import("../squads/DiffDialog").then((module) => ({ default: module.DiffReviewModal })),
 );
@@ -189,6 +188,10 @@ export function AppShell() {
   const [previewReloadKey, setPreviewReloadKey] = useState(0);
   const [previewDevice, setPreviewDevice] = useState<PreviewDevice>("desktop");
   const [mountedCockpitFolders, setMountedCockpitFolders] = useState<string[]>(() => (folder ? [folder] : []));
+  // The office is mounted the first time its tab is shown and stays mounted from then on, so that a start on
+  // another tab pays neither for its engine nor for its art.
+  const [officeOpened, setOfficeOpened] = useState(activeTab === "office");
+  if (activeTab === "office" && !officeOpened) setOfficeOpened(true);
   const devServer = useDevServer(folder, setPreviewPort);
 
   const firstFolder = useRef(true);
@@ -404,17 +407,19 @@ export function AppShell() {
           </nav>
 
           <div className="relative min-h-0 flex-1">
-            {/* The office stays mounted; while another tab is shown it is transparent and behind everything. */}
-            <section
-              className={`absolute inset-0 ${activeTab === "office" ? "z-10" : "pointer-events-none z-0 opacity-0"}`}
-              aria-hidden={activeTab !== "office"}
-            >
-              <TabErrorBoundary label="Escritório 2.5D" onBack={showCockpit}>
-                <Suspense fallback={null}>
-                  <OfficeView isVisible={activeTab === "office"} />
-                </Suspense>
-              </TabErrorBoundary>
-            </section>
+            {/* Once opened, the office stays mounted; while another tab is shown it is transparent and behind everything. */}
+            {officeOpened && (
+              <section
+                className={`absolute inset-0 ${activeTab === "office" ? "z-10" : "pointer-events-none z-0 opacity-0"}`}
+                aria-hidden={activeTab !== "office"}
+              >
+                <TabErrorBoundary label="Escritório 2.5D" onBack={showCockpit}>
+                  <Suspense fallback={null}>
+                    <OfficeView isVisible={activeTab === "office"} />
+                  </Suspense>
+                </TabErrorBoundary>
+              </section>
+            )}
 
             {/* Every opened folder's cockpit stays mounted, so that its terminals keep running. */}
             <section

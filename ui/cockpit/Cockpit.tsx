@@ -22,6 +22,7 @@ import { Modal } from "../app/components/Modal";
 import { toast } from "../app/components/toast";
 import { STORAGE_KEYS, folderKey, readFlag, readFlagDefaultOn, readJson, writeFlag, writeJson } from "../app/storage";
 import { SquadGuideModal } from "../squads/SquadGuideModal";
+import { squadMembers } from "../squads/squads";
 import type { SquadProgress } from "../squads/useSquadPipeline";
 import { AgentTaskPane } from "./AgentTaskPane";
 import { CockpitPreviewPanel } from "./CockpitPreviewPanel";
@@ -156,6 +157,39 @@ const TaskSlot = memo(function TaskSlot({
         onToggleMaximize={maximize}
       />
     </div>
+  );
+});
+
+/** An extra pane's terminal, with callbacks that stay the same between renders of the cockpit. */
+const ExtraPaneTerminal = memo(function ExtraPaneTerminal({
+  paneId,
+  folder,
+  effort,
+  restartKey,
+  updatePane,
+}: {
+  paneId: string;
+  folder: string;
+  effort: string;
+  restartKey: number;
+  updatePane: (id: string, change: (pane: ExtraPane) => ExtraPane) => void;
+}) {
+  const onIdReady = useCallback(
+    (id: string) => updatePane(paneId, (current) => ({ ...current, agentId: id || undefined })),
+    [paneId, updatePane],
+  );
+  const onExit = useCallback(
+    () => updatePane(paneId, (current) => ({ ...current, exited: true, agentId: undefined, paused: false })),
+    [paneId, updatePane],
+  );
+  return (
+    <InteractiveTerminal
+      folder={folder}
+      effort={effort}
+      restartKey={restartKey}
+      onIdReady={onIdReady}
+      onExit={onExit}
+    />
   );
 });
 
@@ -349,8 +383,11 @@ export function Cockpit({
     ]);
     toast.success("Novo painel de terminal aberto");
   };
-  const updatePane = (id: string, change: (pane: ExtraPane) => ExtraPane) =>
-    setExtraPanes((current) => current.map((pane) => (pane.id === id ? change(pane) : pane)));
+  const updatePane = useCallback(
+    (id: string, change: (pane: ExtraPane) => ExtraPane) =>
+      setExtraPanes((current) => current.map((pane) => (pane.id === id ? change(pane) : pane))),
+    [],
+  );
   const togglePanePause = async (pane: ExtraPane) => {
     if (pane.exited || !pane.agentId) return;
     try {
@@ -367,7 +404,7 @@ export function Cockpit({
   };
 
   const deploy = () => {
-    const members = squads[squad]?.length ?? 0;
+    const members = squadMembers(squads, squad)?.length ?? 0;
     if (!squadFits(members, extraPanes.length)) {
       toast.error(
         `Squad + painéis extras excedem o limite do cockpit (${members + extraPanes.length} agentes. Máximo: ${MAX_AGENT_PANES} + piloto).`,
@@ -663,14 +700,12 @@ export function Cockpit({
               }
             >
               {hasTerminalFolder ? (
-                <InteractiveTerminal
+                <ExtraPaneTerminal
+                  paneId={pane.id}
                   folder={folder}
                   effort={selectedEffort}
                   restartKey={pane.restartKey}
-                  onIdReady={(id) => updatePane(pane.id, (current) => ({ ...current, agentId: id || undefined }))}
-                  onExit={() =>
-                    updatePane(pane.id, (current) => ({ ...current, exited: true, agentId: undefined, paused: false }))
-                  }
+                  updatePane={updatePane}
                 />
               ) : (
                 <div className="flex h-full items-center justify-center text-xs text-slate-500">

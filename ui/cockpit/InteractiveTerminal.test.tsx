@@ -64,12 +64,15 @@ describe("InteractiveTerminal", () => {
     expect(bridge.argsOf("spawn_agent")).toEqual([{ folder: ".", id: "client-1" }]);
   });
 
-  it("accepts output under the client id while spawn_agent is pending", async () => {
+  it("takes output and keys under the client id while spawn_agent is pending", async () => {
     const spawn = bridge.hold("spawn_agent");
     const { emulator } = mount();
     await spawn.called();
     bridge.emit("pty-output", { id: "client-1", data: bytes("cedo") });
     expect(emulator().screen()).toBe("cedo");
+    emulator().type("já\r");
+    await settle();
+    expect(bridge.argsOf("write_to_agent")).toEqual([{ id: "client-1", input: "já\r" }]);
   });
 
   it("kills the id that spawn_agent answers when it was unmounted meanwhile", async () => {

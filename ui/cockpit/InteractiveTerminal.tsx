@@ -3,7 +3,7 @@ import { invoke, listen, type Unlisten } from "../app/bridge";
 import { toast } from "../app/components/toast";
 import { createEmulator, type Disposable, type Emulator } from "./emulator";
 import { hasControlCharacter, quotePathsForTerminal } from "./paths";
-import { pasteIntoAgent, registerTerminal } from "./terminalInput";
+import { pasteIntoAgent, registerTerminal, writeToAgent } from "./terminalInput";
 
 export interface InteractiveTerminalProps {
   /** The project folder. */
@@ -126,6 +126,17 @@ export const InteractiveTerminal = memo(function InteractiveTerminal({
           return;
         }
         unlistens.push(...subscriptions);
+        // Keys go to the current id from now on: the back end names the session by the id it is given, and its
+        // prompt may be on the screen before spawn_agent has answered. Once the session has ended there is none.
+        if (emulator) {
+          disposables.push(
+            emulator.onData((input) => {
+              const current = idRef.current;
+              if (current) writeToAgent(current, input).catch(() => {});
+            }),
+            emulator.onResize(sendSize),
+          );
+        }
 
         const { effort, isPiloto } = latest.current;
         const answered = await invoke<string | null>("spawn_agent", {
@@ -143,15 +154,6 @@ export const InteractiveTerminal = memo(function InteractiveTerminal({
         adopt(id);
         latest.current.onIdReady?.(id);
         sendSize();
-        if (emulator) {
-          disposables.push(
-            emulator.onData((input) => {
-              const current = idRef.current;
-              if (current) invoke("write_to_agent", { id: current, input }).catch(() => {});
-            }),
-            emulator.onResize(sendSize),
-          );
-        }
       } catch (error) {
         end(error);
       }

@@ -1,7 +1,7 @@
 import { useEffect, useRef } from "react";
 import { invoke } from "../app/bridge";
 import { toast } from "../app/components/toast";
-import type { SquadMap } from "../squads/squads";
+import { hasSquad, type SquadMap } from "../squads/squads";
 import { dispatchFilePath, readDispatchRequest, rewriteDispatchFile } from "./dispatch";
 
 export const DISPATCH_POLL_MS = 1000;
@@ -55,7 +55,7 @@ export function useDispatchPoller(options: DispatchPollerOptions): void {
       handled.current.add(request.timestamp);
 
       const name = request.squad || squad;
-      if (!Object.hasOwn(squads, name)) {
+      if (!hasSquad(squads, name)) {
         toast.error(`🪖 PILOTO pediu o squad "${name}", que não existe. Pedido cancelado.`);
         await write(rewriteDispatchFile(request.file, "cancelled")).catch(() => {});
         return;

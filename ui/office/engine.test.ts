@@ -165,6 +165,35 @@ describe("createOfficeEngine", () => {
     expect(fastForward).toHaveBeenCalledTimes(1);
   });
 
+  it("neither draws nor simulates while its tab is hidden, and catches up once shown again", () => {
+    const t = (current = setUp());
+    t.store.setSnapshot(
+      buildOfficeSnapshot(
+        {
+          agents: [{ id: "a1", role: "Dev", status: "working" }],
+          squad: null,
+          squads: {},
+          isDeploying: true,
+          folder: "/p",
+        },
+        t.now(),
+      ),
+    );
+    t.step(5);
+    t.engine.setShown(false);
+    t.step(5);
+    const drawn = t.renderer.frames;
+    expect(t.frames).toHaveLength(0);
+    t.engine.wakeUp();
+    expect(t.frames).toHaveLength(0);
+    const fastForward = vi.spyOn(t.engine.world, "fastForward");
+    t.advance(60_000);
+    t.engine.setShown(true);
+    expect(fastForward).toHaveBeenCalledTimes(1);
+    t.step(1);
+    expect(t.renderer.frames).toBe(drawn + 1);
+  });
+
   it("stops everything when destroyed", () => {
     const t = (current = setUp());
     t.engine.destroy();

@@ -80,6 +80,8 @@ export interface OfficeEngine {
   focusAgent(id: string, options?: { follow?: boolean }): void;
   onSound(listener: (event: OfficeSoundEvent) => void): () => void;
   wakeUp(): void;
+  /** A hidden office tab neither draws nor simulates; shown again, it catches up like a page that was hidden. */
+  setShown(shown: boolean): void;
   destroy(): void;
   /** For tests and the view: the simulation and the camera. */
   readonly world: OfficeWorld;
@@ -130,6 +132,7 @@ export function createOfficeEngine(
   let asleep = true;
   let quiet = 0;
   let hiddenAt: number | null = null;
+  let tabHiddenAt: number | null = null;
   let destroyed = false;
   const selectListeners = new Set<(selection: Selection) => void>();
   const soundListeners = new Set<(event: OfficeSoundEvent) => void>();
@@ -296,7 +299,7 @@ export function createOfficeEngine(
 
   const wakeUp = () => {
     quiet = 0;
-    if (destroyed || !asleep) return;
+    if (destroyed || !asleep || tabHiddenAt !== null) return;
     asleep = false;
     if (sleepTimer !== null) {
       clearTimer(sleepTimer);
@@ -366,6 +369,10 @@ export function createOfficeEngine(
     } catch (error) {
       console.error("[mundo] erro no frame", error);
     }
+    if (tabHiddenAt !== null) {
+      asleep = true;
+      return;
+    }
     if (quiet > QUIET_FRAMES) {
       goToSleep(at);
       return;
@@ -419,6 +426,18 @@ export function createOfficeEngine(
       return () => soundListeners.delete(listener);
     },
     wakeUp,
+    setShown(shown) {
+      if (!shown) {
+        tabHiddenAt ??= now();
+        return;
+      }
+      if (tabHiddenAt === null) return;
+      const hiddenFor = now() - tabHiddenAt;
+      tabHiddenAt = null;
+      previousT = null;
+      if (hiddenFor > HIDDEN_CATCH_UP_MS) world.fastForward(now());
+      wakeUp();
+    },
     destroy() {
       destroyed = true;
       if (frameHandle !== null) cancelFrame(frameHandle);
@@ -432,15 +451,4 @@ export function createOfficeEngine(
       soundListeners.clear();
     },
   };
-}
-
-/** Loads the optional wall-art manifest; any failure means there is none. */
-export async function loadWallArtManifest(signal: AbortSignal, fetcher: typeof fetch = fetch): Promise<unknown> {
-  try {
-    const response = await fetcher("/assets/manifest.json", { cache: "no-store", signal });
-    if (!response.ok || !(response.headers.get("content-type") ?? "").includes("json")) return null;
-    return await response.json();
-  } catch {
-    return null;
-  }
 }

@@ -105,7 +105,7 @@ describe("SoundSynth", () => {
     const synthesizeCue = vi.fn();
     const context = fakeContext("suspended");
     const environment = { createContext: () => context, isHidden: () => false, monotonicNow: () => 0, random: () => 0 };
-    const synth = new SoundSynth({ synthesizeCue, createNoiseBuffer: () => undefined }, environment);
+    const synth = new SoundSynth({ synthesizeCue, createNoiseBuffer: () => null }, environment);
     synth.configure(true, { volume: 0.5 });
     expect(synth.play("keys")).toBe(false);
     await synth.unlock();
@@ -114,7 +114,8 @@ describe("SoundSynth", () => {
       context,
       expect.anything(),
       "keys",
-      expect.objectContaining({ at: 2.01, gain: 0.25 }),
+      2.01,
+      expect.objectContaining({ gain: 0.25 }),
     );
     expect(synth.play("keys")).toBe(false);
   });
@@ -126,7 +127,7 @@ describe("SoundSynth", () => {
       monotonicNow: () => 0,
       random: () => 0,
     };
-    const synth = new SoundSynth({ synthesizeCue: vi.fn(), createNoiseBuffer: () => undefined }, environment);
+    const synth = new SoundSynth({ synthesizeCue: vi.fn(), createNoiseBuffer: () => null }, environment);
     synth.configure(true);
     await expect(synth.unlock()).resolves.toBeUndefined();
     expect(synth.play("elevator")).toBe(false);
@@ -136,7 +137,7 @@ describe("SoundSynth", () => {
         throw new Error("no audio");
       },
     };
-    const broken = new SoundSynth({ synthesizeCue: vi.fn(), createNoiseBuffer: () => undefined }, throwing);
+    const broken = new SoundSynth({ synthesizeCue: vi.fn(), createNoiseBuffer: () => null }, throwing);
     broken.configure(true);
     await expect(broken.unlock()).resolves.toBeUndefined();
   });

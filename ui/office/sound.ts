@@ -1,3 +1,5 @@
+import { createNoiseBuffer, sharedAudioContext, synthesizeCue } from "../app/sound/cues";
+
 // The office's two small sounds: keyboard clicks while characters type at their desks, and a bell when an elevator
 // door starts to open. The generator turns the world into sound events, the gate rate-limits and scales them, and the
 // synthesiser owns the office view's audio output.
@@ -115,28 +117,25 @@ export class SoundGate {
 /** The cue synthesiser the office shares with the notification sounds. */
 export interface CueSynthesizer {
   synthesizeCue(
-    context: AudioContext,
+    context: BaseAudioContext,
     destination: AudioNode,
-    cue: OfficeSoundKind,
-    options: { at: number; gain: number; pan?: number; count?: number; random: () => number; noise?: AudioBuffer },
+    cue: string,
+    start: number,
+    options: { gain: number; pan?: number; count?: number; rng: () => number; noise?: AudioBuffer | null },
   ): void;
-  createNoiseBuffer(context: AudioContext): AudioBuffer | undefined;
+  createNoiseBuffer(context: BaseAudioContext): AudioBuffer | null;
 }
 
 export interface SoundEnvironment {
-  createContext(): AudioContext | undefined;
+  /** The audio context to play in; the page's one shared context by default. */
+  createContext(): AudioContext | null | undefined;
   isHidden(): boolean;
   monotonicNow(): number;
   random(): number;
 }
 
 export const browserSoundEnvironment: SoundEnvironment = {
-  createContext() {
-    const constructor =
-      globalThis.AudioContext ??
-      (globalThis as unknown as { webkitAudioContext?: typeof AudioContext }).webkitAudioContext;
-    return constructor ? new constructor() : undefined;
-  },
+  createContext: sharedAudioContext,
   isHidden: () => document.hidden,
   monotonicNow: () => performance.now(),
   random: () => Math.random(),
@@ -147,10 +146,10 @@ export class SoundSynth {
   enabled = false;
   #context: AudioContext | undefined;
   #output: DynamicsCompressorNode | undefined;
-  #noise: AudioBuffer | undefined;
+  #noise: AudioBuffer | null = null;
 
   constructor(
-    private readonly synth: CueSynthesizer,
+    private readonly synth: CueSynthesizer = { synthesizeCue, createNoiseBuffer },
     private readonly environment: SoundEnvironment = browserSoundEnvironment,
   ) {}
 
@@ -176,7 +175,7 @@ export class SoundSynth {
         try {
           this.#noise = this.synth.createNoiseBuffer(context);
         } catch {
-          this.#noise = undefined;
+          this.#noise = null;
         }
       }
       if (this.#context.state === "suspended") await this.#context.resume().catch(() => undefined);
@@ -196,10 +195,9 @@ export class SoundSynth {
     });
     if (gain === undefined) return false;
     try {
-      this.synth.synthesizeCue(context, this.#output, cue, {
-        at: context.currentTime + 0.01,
+      this.synth.synthesizeCue(context, this.#output, cue, context.currentTime + 0.01, {
         gain,
-        random: () => this.environment.random(),
+        rng: () => this.environment.random(),
         noise: this.#noise,
       });
       return true;

@@ -166,7 +166,10 @@ export function DiffReviewModal({ isOpen, role, diff, onApprove, onApproveAll, o
             {files.map((file, index) => {
               const isReviewed = reviewed.has(file.path);
               return (
-                <span key={`${index}:${file.path}`} className="flex items-center gap-1 rounded bg-[#161b22] pr-2">
+                <span
+                  key={`${index}:${file.path}`}
+                  className={`flex items-center gap-1 rounded bg-[#161b22] pr-2 ${selected === index ? "ring-1 ring-blue-500/60" : ""}`}
+                >
                   <button
                     type="button"
                     title={isReviewed ? "Desmarcar como revisado" : "Marcar como revisado"}
@@ -207,7 +210,7 @@ export function DiffReviewModal({ isOpen, role, diff, onApprove, onApproveAll, o
               ))}
             </pre>
           ) : (
-            <div className="flex h-full min-h-[350px] flex-col">
+            <div className="flex flex-col">
               <div className="flex items-center justify-between border-b border-slate-800 px-4 py-1.5 text-[11px]">
                 <span className="text-rose-300">Antes / Removido</span>
                 <button
@@ -221,7 +224,7 @@ export function DiffReviewModal({ isOpen, role, diff, onApprove, onApproveAll, o
                 <span className="text-emerald-300">Depois / Adicionado</span>
               </div>
               {useMonaco ? (
-                <div className="min-h-[350px] flex-1" data-testid="diff-monaco">
+                <div className="h-[55vh] min-h-[350px]" data-testid="diff-monaco">
                   <Suspense fallback={<p className="p-4 text-xs text-slate-400">Carregando Monaco Diff Editor...</p>}>
                     <MonacoDiffView {...buildDiffSides(shownLines)} language={languageOfPath(languagePath)} />
                   </Suspense>

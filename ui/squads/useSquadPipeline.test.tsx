@@ -327,6 +327,8 @@ describe("a whole run", () => {
     await settle();
     await run(h);
     expect(h.bridge.lastArgsOf("create_squad_run")).toMatchObject({ squadName: "Solo", briefing: "Do estado" });
+    await run(h, "", undefined);
+    expect(h.bridge.argsOf("create_squad_run")).toHaveLength(2);
   });
 
   test("without a folder it asks for one, and a cancelled choice runs nothing", async () => {

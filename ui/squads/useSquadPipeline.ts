@@ -321,7 +321,8 @@ export function useSquadPipeline(): SquadPipeline {
     async (...args: [squadName?: string, briefing?: string]): Promise<void> => {
       const start = appRef.current;
       const squadName = args[0] || start.squad;
-      const briefing = args.length >= 2 ? (args[1] ?? "") : start.briefing;
+      // Only a briefing not given takes the current one; a wrapper that passes its own undefined along counts as not.
+      const briefing = args[1] !== undefined ? args[1] : start.briefing;
       if (briefing.trim() === "") {
         toast("Digite o briefing.");
         return;

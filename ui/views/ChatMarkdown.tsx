@@ -45,13 +45,18 @@ export function MermaidDiagram({ source }: { source: string }) {
   }, [source]);
   if (svg === null) {
     return (
-      <pre className="my-2 overflow-x-auto rounded border border-slate-700 bg-slate-900 p-2 text-[11px] text-slate-400" data-testid="mermaid-source">
+      <pre
+        className="my-2 overflow-x-auto rounded border border-slate-700 bg-slate-900 p-2 text-[11px] text-slate-400"
+        data-testid="mermaid-source"
+      >
         {source}
       </pre>
     );
   }
   // mermaid's own output under its strict security level, which sanitises the labels it draws.
-  return <div className="my-2 overflow-x-auto" data-testid="mermaid-diagram" dangerouslySetInnerHTML={{ __html: svg }} />;
+  return (
+    <div className="my-2 overflow-x-auto" data-testid="mermaid-diagram" dangerouslySetInnerHTML={{ __html: svg }} />
+  );
 }
 
 const components: Components = {

@@ -8,8 +8,24 @@ import { forgetSessions } from "./editorSession";
 // Monaco stands in as a text area; disposals are recorded by path.
 const disposed = vi.hoisted(() => [] as string[]);
 vi.mock("./MonacoPane", () => ({
-  MonacoPane: ({ path, value, readOnly, onChange }: { path: string; value: string; readOnly: boolean; onChange: (v: string) => void }) => (
-    <textarea data-testid="monaco" data-path={path} value={value} readOnly={readOnly} onChange={(e) => onChange(e.target.value)} />
+  MonacoPane: ({
+    path,
+    value,
+    readOnly,
+    onChange,
+  }: {
+    path: string;
+    value: string;
+    readOnly: boolean;
+    onChange: (v: string) => void;
+  }) => (
+    <textarea
+      data-testid="monaco"
+      data-path={path}
+      value={value}
+      readOnly={readOnly}
+      onChange={(e) => onChange(e.target.value)}
+    />
   ),
   disposeModel: (path: string) => disposed.push(path),
   disposeAllModels: () => disposed.push("*"),
@@ -171,9 +187,12 @@ test("tabs are stored per folder 500 ms after the last change, and come back per
   const { rerender } = render(<CodeEditor file="/p/a.ts" folder="/p" />);
   await editor();
   expect(localStorage.getItem("velmora_editor_open_tabs_/p")).toBeNull();
-  await waitFor(() => expect(localStorage.getItem("velmora_editor_open_tabs_/p")).toBe('[{"path":"/p/a.ts","label":"a.ts"}]'), {
-    timeout: 1500,
-  });
+  await waitFor(
+    () => expect(localStorage.getItem("velmora_editor_open_tabs_/p")).toBe('[{"path":"/p/a.ts","label":"a.ts"}]'),
+    {
+      timeout: 1500,
+    },
+  );
   expect(localStorage.getItem("velmora_editor_active_tab_/p")).toBe("/p/a.ts");
 
   rerender(<CodeEditor file="" folder="/q" />);

@@ -167,7 +167,13 @@ export function CodeEditor({ file, folder }: CodeEditorProps) {
     invoke<string>("read_file", { path, ...rootArgument(folder) }).then(
       (text) => {
         if (!current || folderRef.current !== readFolder) return;
-        updateTab(path, (tab) => ({ ...tab, content: text, savedContent: text, isLoading: false, readError: undefined }));
+        updateTab(path, (tab) => ({
+          ...tab,
+          content: text,
+          savedContent: text,
+          isLoading: false,
+          readError: undefined,
+        }));
       },
       (error) => {
         console.error("Erro ao ler arquivo:", error);
@@ -222,7 +228,9 @@ export function CodeEditor({ file, folder }: CodeEditorProps) {
       else {
         const held = sessionOf(saveFolder);
         if (held) {
-          const tabs = held.tabs.map((current) => (current.path === path ? { ...current, savedContent: content } : current));
+          const tabs = held.tabs.map((current) =>
+            current.path === path ? { ...current, savedContent: content } : current,
+          );
           keepSession(saveFolder, { ...held, tabs });
         }
       }
@@ -318,7 +326,11 @@ export function CodeEditor({ file, folder }: CodeEditorProps) {
         const children = sortEntries(listed ?? []);
         const attach = (list: FileTreeNode[]): FileTreeNode[] =>
           list.map((entry) =>
-            entry.path === node.path ? { ...entry, children } : entry.children ? { ...entry, children: attach(entry.children) } : entry,
+            entry.path === node.path
+              ? { ...entry, children }
+              : entry.children
+                ? { ...entry, children: attach(entry.children) }
+                : entry,
           );
         setEntries((current) => attach(current));
       } catch (error) {
@@ -343,7 +355,11 @@ export function CodeEditor({ file, folder }: CodeEditorProps) {
               style={{ paddingLeft: depth * 12 + 8 }}
             >
               {open ? <ChevronDown size={12} /> : <ChevronRight size={12} />}
-              {open ? <FolderOpen size={14} className="text-amber-400" /> : <Folder size={14} className="text-amber-400" />}
+              {open ? (
+                <FolderOpen size={14} className="text-amber-400" />
+              ) : (
+                <Folder size={14} className="text-amber-400" />
+              )}
               <span className="truncate">{node.name}</span>
             </button>
             {open && node.children && node.children.length > 0 && renderEntries(node.children, depth + 1)}
@@ -385,7 +401,10 @@ export function CodeEditor({ file, folder }: CodeEditorProps) {
   return (
     <div className="relative flex h-full w-full bg-[#0a0c10] text-slate-200" data-testid="code-editor">
       {showExplorer && (
-        <aside className="flex w-60 shrink-0 flex-col border-r border-slate-800 bg-[#0d1117]" data-testid="editor-file-explorer">
+        <aside
+          className="flex w-60 shrink-0 flex-col border-r border-slate-800 bg-[#0d1117]"
+          data-testid="editor-file-explorer"
+        >
           <div className="flex h-9 items-center gap-1.5 border-b border-slate-800 px-2 text-xs">
             <Folder size={14} className="shrink-0 text-amber-400" />
             <span className="flex-1 truncate font-semibold" title={folder}>
@@ -446,7 +465,9 @@ export function CodeEditor({ file, folder }: CodeEditorProps) {
                   data-testid="editor-tab"
                   data-path={tab.path}
                   className={`group flex shrink-0 cursor-pointer items-center gap-1.5 border-r border-slate-800 px-3 ${
-                    active ? "border-t-2 border-t-orange-400 bg-[#0a0c10] text-white" : "text-slate-400 hover:bg-slate-800"
+                    active
+                      ? "border-t-2 border-t-orange-400 bg-[#0a0c10] text-white"
+                      : "text-slate-400 hover:bg-slate-800"
                   }`}
                   title={tab.path}
                   onClick={() => setActivePath(tab.path)}
@@ -511,7 +532,9 @@ export function CodeEditor({ file, folder }: CodeEditorProps) {
           {!activeTab ? (
             <div className="flex h-full flex-col items-center justify-center gap-2 text-sm text-slate-400">
               <p>Nenhum arquivo aberto no editor.</p>
-              <p className="text-xs text-slate-500">Selecione um arquivo no explorador à esquerda ou abra diretamente.</p>
+              <p className="text-xs text-slate-500">
+                Selecione um arquivo no explorador à esquerda ou abra diretamente.
+              </p>
               <button
                 type="button"
                 onClick={() => void chooseFile()}
@@ -523,7 +546,10 @@ export function CodeEditor({ file, folder }: CodeEditorProps) {
           ) : (
             <div className="flex h-full flex-col">
               {activeTab.readError && (
-                <div className="border-b border-rose-900 bg-rose-950/60 px-3 py-1.5 text-xs text-rose-300" data-testid="editor-read-error">
+                <div
+                  className="border-b border-rose-900 bg-rose-950/60 px-3 py-1.5 text-xs text-rose-300"
+                  data-testid="editor-read-error"
+                >
                   Não foi possível ler o arquivo; a aba é somente leitura e não pode ser salva. {activeTab.readError}
                 </div>
               )}
@@ -545,21 +571,40 @@ export function CodeEditor({ file, folder }: CodeEditorProps) {
         </div>
       </section>
       {conflict && (
-        <div className="absolute inset-0 z-50 flex items-center justify-center bg-black/60" data-testid="editor-conflict-dialog">
-          <div role="dialog" aria-modal="true" className="w-[28rem] rounded-lg border border-slate-700 bg-[#0d1117] p-4 text-sm shadow-xl">
+        <div
+          className="absolute inset-0 z-50 flex items-center justify-center bg-black/60"
+          data-testid="editor-conflict-dialog"
+        >
+          <div
+            role="dialog"
+            aria-modal="true"
+            className="w-[28rem] rounded-lg border border-slate-700 bg-[#0d1117] p-4 text-sm shadow-xl"
+          >
             <h2 className="mb-2 text-base font-semibold text-white">Arquivo alterado no disco</h2>
             <p className="mb-4 text-slate-300">
               O arquivo "{conflict.label}" foi alterado fora do editor desde que foi aberto. Deseja sobrescrever as
               alterações do disco, recarregar o arquivo ou cancelar?
             </p>
             <div className="flex justify-end gap-2 text-xs">
-              <button type="button" onClick={() => conflict.answer("cancel")} className="rounded bg-[#161b22] px-3 py-1.5 hover:bg-slate-700">
+              <button
+                type="button"
+                onClick={() => conflict.answer("cancel")}
+                className="rounded bg-[#161b22] px-3 py-1.5 hover:bg-slate-700"
+              >
                 Cancelar
               </button>
-              <button type="button" onClick={() => conflict.answer("reload")} className="rounded bg-[#161b22] px-3 py-1.5 hover:bg-slate-700">
+              <button
+                type="button"
+                onClick={() => conflict.answer("reload")}
+                className="rounded bg-[#161b22] px-3 py-1.5 hover:bg-slate-700"
+              >
                 Recarregar
               </button>
-              <button type="button" onClick={() => conflict.answer("overwrite")} className="rounded bg-rose-600 px-3 py-1.5 text-white hover:bg-rose-500">
+              <button
+                type="button"
+                onClick={() => conflict.answer("overwrite")}
+                className="rounded bg-rose-600 px-3 py-1.5 text-white hover:bg-rose-500"
+              >
                 Sobrescrever
               </button>
             </div>

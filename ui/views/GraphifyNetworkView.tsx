@@ -22,6 +22,7 @@ export interface GraphifyNetworkViewProps {
 
 /** Beyond this many nodes the network settles in view. */
 const LARGE_GRAPH = 1000;
+const CHUNK = 500;
 
 const options = {
   physics: {
@@ -57,6 +58,8 @@ export function GraphifyNetworkView({ graph, onOpenFile, onShowTree }: GraphifyN
   const [selected, setSelected] = useState<NetworkNode | null>(null);
   const [search, setSearch] = useState("");
   const [hidden, setHidden] = useState<Set<number>>(() => new Set());
+  const hiddenRef = useRef(hidden);
+  hiddenRef.current = hidden;
 
   const data = useMemo(() => networkData(graph), [graph]);
   const communities = useMemo(() => communityList(uniqueNodes(graph.nodes)), [graph]);
@@ -73,22 +76,38 @@ export function GraphifyNetworkView({ graph, onOpenFile, onShowTree }: GraphifyN
     loadVisNetwork()
       .then(({ Network, DataSet }) => {
         if (!live || !container.current) return;
-        const nodes = new DataSet<NetworkNode>(data.nodes);
+        const large = data.nodes.length > LARGE_GRAPH;
+        // A large graph comes in over several frames: its first drawing measures every label, which in one piece
+        // would hold the window for seconds.
+        const nodes = new DataSet<NetworkNode>(large ? data.nodes.slice(0, CHUNK) : data.nodes);
         const edges = new DataSet(data.edges);
         // A large graph settles in view instead: settling it first, out of sight, leaves the canvas empty for many
         // seconds, and the initial layout's clustering pass alone takes seconds on thousands of nodes, in one piece.
-        const large = data.nodes.length > LARGE_GRAPH;
         const layout = { improvedLayout: data.nodes.length <= 300 };
         const physics = large ? { ...options.physics, stabilization: { enabled: false } } : options.physics;
         // Straight edges draw faster than curved ones, which counts with thousands of them.
         const edgeStyle = large ? { ...options.edges, smooth: false } : options.edges;
-        const created = new Network(
-          container.current,
-          { nodes, edges },
-          { ...options, physics, layout, edges: edgeStyle } as never,
-        );
+        const created = new Network(container.current, { nodes, edges }, {
+          ...options,
+          physics,
+          layout,
+          edges: edgeStyle,
+        } as never);
         const stop = () => created.setOptions({ physics: { enabled: false } });
         if (large) {
+          let added = CHUNK;
+          const addMore = () => {
+            if (!live || added >= data.nodes.length) return;
+            const hiddenNow = hiddenRef.current;
+            nodes.add(
+              data.nodes
+                .slice(added, added + CHUNK)
+                .map((node) => ({ ...node, hidden: hiddenNow.has(node.community) })),
+            );
+            added += CHUNK;
+            requestAnimationFrame(() => setTimeout(addMore));
+          };
+          requestAnimationFrame(() => setTimeout(addMore));
           let frames = 0;
           created.on("afterDrawing", () => {
             frames += 1;
@@ -138,13 +157,20 @@ export function GraphifyNetworkView({ graph, onOpenFile, onShowTree }: GraphifyN
 
   if (tooLarge) {
     return (
-      <div className="flex h-full flex-col items-center justify-center gap-3 p-6 text-center text-sm text-slate-300" data-testid="graph-too-large">
+      <div
+        className="flex h-full flex-col items-center justify-center gap-3 p-6 text-center text-sm text-slate-300"
+        data-testid="graph-too-large"
+      >
         <p className="font-semibold text-white">Grafo grande demais para desenhar</p>
         <p className="max-w-md text-xs text-slate-400">
           O grafo tem {data.nodes.length} nós; a janela desenha no máximo {MAX_NETWORK_NODES}.
         </p>
         {onShowTree && (
-          <button type="button" onClick={onShowTree} className="rounded bg-purple-600 px-3 py-1.5 text-xs text-white hover:bg-purple-500">
+          <button
+            type="button"
+            onClick={onShowTree}
+            className="rounded bg-purple-600 px-3 py-1.5 text-xs text-white hover:bg-purple-500"
+          >
             Ver Árvore de Arquivos
           </button>
         )}
@@ -208,7 +234,11 @@ export function GraphifyNetworkView({ graph, onOpenFile, onShowTree }: GraphifyN
           <h3 className="mb-1 font-semibold uppercase tracking-wide text-slate-400">Communities</h3>
           {communities.map((entry) => (
             <label key={entry.community} className="flex items-center gap-1.5 py-0.5">
-              <input type="checkbox" checked={!hidden.has(entry.community)} onChange={() => toggleCommunity(entry.community)} />
+              <input
+                type="checkbox"
+                checked={!hidden.has(entry.community)}
+                onChange={() => toggleCommunity(entry.community)}
+              />
               <span
                 className="h-2.5 w-2.5 shrink-0 rounded-full"
                 data-testid={`community-swatch-${entry.community}`}

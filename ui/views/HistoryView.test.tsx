@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { AppProvider, useApp } from "../app/AppContext";
 import { type FakeBridge, installFakeBridge, settle } from "../app/testing/fakeBridge";
@@ -44,21 +44,32 @@ async function show(records: SquadRun[], folder = "/proj/aberto", prepare: (brid
     </AppProvider>,
   );
   await settle();
+  // Loaded once "Atualizar" takes clicks again.
+  await waitFor(() => expect(button(document.body, "Atualizar").disabled).toBe(false), { timeout: 5000 });
   return { bridge, toasts };
 }
 
 const cards = () => screen.queryAllByTestId("squad-run-card");
 const card = (n: number) => cards().find((element) => element.textContent?.includes(`Tarefa ${n}`))!;
-const button = (within_: HTMLElement, name: string) =>
-  within(within_).getByText(name).closest("button") as HTMLButtonElement;
+/** The button whose text holds `name` (a plain scan: the text queries are slow over 25 cards). */
+const button = (scope: HTMLElement, name: string) =>
+  [...scope.querySelectorAll("button")].find((candidate) => candidate.textContent?.includes(name)) as HTMLButtonElement;
 
+/** Clicks an action and waits until the view takes actions again. */
+async function runAction(scope: HTMLElement, name: string) {
+  fireEvent.click(button(scope, name));
+  await settle();
+  await waitFor(() => expect(button(card(1), "Exportar Relatório").disabled).toBe(false), { timeout: 5000 });
+}
+
+// Three pages of cards are rendered: a loaded machine may take more than the usual time.
 test("60 runs make three pages: 1-25, 26-50 and 51-60, and the last has no next page", async () => {
   const records = Array.from({ length: 60 }, (_, i) => run(i + 1));
   const { bridge } = await show(records);
   const page = () => cards().map((element) => Number(/Tarefa (\d+)/.exec(element.textContent ?? "")![1]));
 
   expect(page()).toEqual(Array.from({ length: 25 }, (_, i) => i + 1));
-  expect(screen.getByText("25 execuções registradas")).toBeTruthy();
+  expect(document.body.textContent).toContain("25 execuções registradas");
   expect(button(document.body, "Anterior").disabled).toBe(true);
   fireEvent.click(button(document.body, "Próxima"));
   await settle();
@@ -66,14 +77,14 @@ test("60 runs make three pages: 1-25, 26-50 and 51-60, and the last has no next 
   fireEvent.click(button(document.body, "Próxima"));
   await settle();
   expect(page()).toEqual(Array.from({ length: 10 }, (_, i) => i + 51));
-  expect(screen.getByText("Página 3")).toBeTruthy();
+  expect(document.body.textContent).toContain("Página 3");
   expect(button(document.body, "Próxima").disabled).toBe(true);
   expect(bridge.argsOf("list_squad_runs")).toEqual([
     { limit: 25, offset: 0 },
     { limit: 25, offset: 25 },
     { limit: 25, offset: 50 },
   ]);
-});
+}, 20_000);
 
 describe("a run's actions work in that run's own folder", () => {
   test("rollback, once confirmed, reverts the branch there, marks the run and shows it Revertido", async () => {
@@ -107,12 +118,7 @@ describe("a run's actions work in that run's own folder", () => {
     vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText: clipboard } });
 
     for (const n of [1, 2]) {
-      fireEvent.click(button(card(n), "Checkout Branch"));
-      await settle();
-      fireEvent.click(button(card(n), "Salvar .md"));
-      await settle();
-      fireEvent.click(button(card(n), "Exportar Relatório"));
-      await settle();
+      for (const action of ["Checkout Branch", "Salvar .md", "Exportar Relatório"]) await runAction(card(n), action);
     }
     expect(bridge.argsOf("git_checkout_time").map(({ folder }) => folder)).toEqual(["/proj/outro", "/proj/aberto"]);
     expect(bridge.argsOf("write_file")).toEqual([

@@ -4,10 +4,18 @@ import { installFakeBridge, settle } from "../app/testing/fakeBridge";
 import { recordToasts } from "../app/testing/toasts";
 import { communityPalette, type GraphifyGraph, MAX_NETWORK_NODES } from "./graphModel";
 import { KnowledgeGraph } from "./KnowledgeGraph";
+// Loaded up front, so that the view's lazy import is quick even on a busy machine.
+import "./GraphifyNetworkView";
 
 // The canvas draws its nodes as buttons; the network records what it was built with.
 vi.mock("./FileTreeCanvas", () => ({
-  default: ({ nodes, onNodeClick }: { nodes: { id: string; data: { label: string } }[]; onNodeClick: (n: unknown) => void }) => (
+  default: ({
+    nodes,
+    onNodeClick,
+  }: {
+    nodes: { id: string; data: { label: string } }[];
+    onNodeClick: (n: unknown) => void;
+  }) => (
     <div data-testid="tree-canvas">
       {nodes.map((node) => (
         <button type="button" key={node.id} onClick={() => onNodeClick(node)}>
@@ -33,7 +41,8 @@ vi.mock("./visNetwork", () => {
   class Network {
     record: (typeof vis.built)[number];
     constructor(_: HTMLElement, data: { nodes: DataSet; edges: DataSet }) {
-      if (new Set(data.nodes.items.map((n) => n.id)).size !== data.nodes.items.length) throw new Error("id already exists");
+      if (new Set(data.nodes.items.map((n) => n.id)).size !== data.nodes.items.length)
+        throw new Error("id already exists");
       this.record = { nodes: data.nodes.items, edges: data.edges.items, destroyed: false };
       vis.built.push(this.record);
     }
@@ -57,12 +66,18 @@ const entry = (path: string, is_dir: boolean) => ({ name: path.split("/").pop()!
 test("a folder without a graph opens as its tree: directories first, expanded on a click, files opened", async () => {
   const bridge = installFakeBridge();
   bridge.answer("read_dir", ({ path }) =>
-    path === "/p" ? [entry("/p/z.ts", false), entry("/p/src", true)] : path === "/p/src" ? [entry("/p/src/a.ts", false)] : [],
+    path === "/p"
+      ? [entry("/p/z.ts", false), entry("/p/src", true)]
+      : path === "/p/src"
+        ? [entry("/p/src/a.ts", false)]
+        : [],
   );
   const opened = vi.fn();
   render(<KnowledgeGraph folder="/p" onNodeClick={opened} />);
   const canvas = await screen.findByTestId("tree-canvas");
-  await waitFor(() => expect([...canvas.querySelectorAll("button")].map((b) => b.textContent)).toEqual(["📦 p", "📁 src", "📄 z.ts"]));
+  await waitFor(() =>
+    expect([...canvas.querySelectorAll("button")].map((b) => b.textContent)).toEqual(["📦 p", "📁 src", "📄 z.ts"]),
+  );
   expect(bridge.lastArgsOf("read_dir")).toEqual({ path: "/p", root: "/p", depth: 1 });
   expect(screen.getByText("| 3 nós")).toBeTruthy();
 
@@ -144,7 +159,9 @@ test("a graph beyond the bound offers the tree; a network that cannot be built s
   vis.failure = new Error("vis-network load failed");
   bridge.answer("get_graphify_graph", { nodes: [{ id: "a", label: "a" }], edges: [] });
   render(<KnowledgeGraph folder="/p" onNodeClick={() => {}} />);
-  expect((await screen.findByTestId("graphify-network-error")).textContent).toBe("Falha ao desenhar o grafo: vis-network load failed");
+  expect((await screen.findByTestId("graphify-network-error")).textContent).toBe(
+    "Falha ao desenhar o grafo: vis-network load failed",
+  );
   expect(screen.queryByText("Carregando Graphify...")).toBeNull();
 });
 
@@ -165,7 +182,9 @@ test("regenerating shows the tool's message and draws the new graph; a failure i
 
   bridge.fail("run_graphify", "Binário 'graphify' não encontrado. Instale-o no PATH ou em ~/.local/bin/graphify.");
   fireEvent.click(screen.getByTestId("run-graphify-btn"));
-  await waitFor(() => expect(toasts.texts("error")).toEqual([
-    "Erro ao gerar grafo Graphify: Binário 'graphify' não encontrado. Instale-o no PATH ou em ~/.local/bin/graphify.",
-  ]));
+  await waitFor(() =>
+    expect(toasts.texts("error")).toEqual([
+      "Erro ao gerar grafo Graphify: Binário 'graphify' não encontrado. Instale-o no PATH ou em ~/.local/bin/graphify.",
+    ]),
+  );
 });

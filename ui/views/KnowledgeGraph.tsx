@@ -195,7 +195,10 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
 
   if (!folder) {
     return (
-      <div className="flex h-full flex-col items-center justify-center gap-3 bg-[#0a0c10] p-6 text-center" data-testid="graph-empty-state">
+      <div
+        className="flex h-full flex-col items-center justify-center gap-3 bg-[#0a0c10] p-6 text-center"
+        data-testid="graph-empty-state"
+      >
         <NetworkIcon size={40} className="text-purple-400" />
         <h2 className="text-base font-semibold text-white">Nenhum Projeto Selecionado</h2>
         <p className="max-w-md text-xs text-slate-400">
@@ -222,7 +225,11 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
   return (
     <div className="relative h-full w-full bg-[#0a0c10]" data-testid="knowledge-graph">
       <div className="absolute left-3 top-3 z-10 flex items-center gap-2 rounded-lg border border-slate-800 bg-[#0d1117]/95 px-2 py-1.5 text-xs text-slate-300 shadow">
-        {mode === "graphify" ? <NetworkIcon size={14} className="text-purple-400" /> : <FolderTree size={14} className="text-purple-400" />}
+        {mode === "graphify" ? (
+          <NetworkIcon size={14} className="text-purple-400" />
+        ) : (
+          <FolderTree size={14} className="text-purple-400" />
+        )}
         <span className="max-w-[12rem] truncate font-semibold" title={folder}>
           {folderName(folder) || folder}
         </span>
@@ -235,15 +242,16 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
           >
             Graphify AST
           </button>
-          <button type="button" data-testid="mode-tree-btn" className={modeButton(mode === "tree")} onClick={() => void switchToTree()}>
+          <button
+            type="button"
+            data-testid="mode-tree-btn"
+            className={modeButton(mode === "tree")}
+            onClick={() => void switchToTree()}
+          >
             Árvore
           </button>
         </div>
-        {mode === "tree" && (
-          <span className="font-mono text-slate-500">
-            | {canvas.nodes.length} nós
-          </span>
-        )}
+        {mode === "tree" && <span className="font-mono text-slate-500">| {canvas.nodes.length} nós</span>}
         <button
           type="button"
           data-testid="run-graphify-btn"
@@ -279,7 +287,10 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
       )}
 
       {error ? (
-        <div className="flex h-full flex-col items-center justify-center gap-3 p-6 text-center" data-testid="graph-error-state">
+        <div
+          className="flex h-full flex-col items-center justify-center gap-3 p-6 text-center"
+          data-testid="graph-error-state"
+        >
           <h2 className="text-base font-semibold text-rose-400">Falha ao Ler Diretório</h2>
           <p className="max-w-md break-all font-mono text-xs text-slate-400">{error}</p>
           <div className="flex gap-2 text-xs">
@@ -305,7 +316,12 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
       ) : (
         <Suspense fallback={null}>
           {mode === "graphify" && graph ? (
-            <GraphifyNetworkView key={folder} graph={graph} onOpenFile={onNodeClick} onShowTree={() => void switchToTree()} />
+            <GraphifyNetworkView
+              key={folder}
+              graph={graph}
+              onOpenFile={onNodeClick}
+              onShowTree={() => void switchToTree()}
+            />
           ) : (
             <FileTreeCanvas
               key={`${folder}-${mode}`}

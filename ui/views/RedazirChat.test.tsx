@@ -112,7 +112,7 @@ test("the Arena stores the user's message, the answer and the critique, in that 
   await waitFor(() => expect(shown().map(([role]) => role)).toEqual(["user", "redazir", "critic"]));
 });
 
-test("a failing chat call is stored as the answer \"Erro: …\"", async () => {
+test('a failing chat call is stored as the answer "Erro: …"', async () => {
   const bridge = backend();
   bridge.fail("chat_redazir", "claude: command not found");
   vi.spyOn(console, "error").mockImplementation(() => {});
@@ -120,7 +120,10 @@ test("a failing chat call is stored as the answer \"Erro: …\"", async () => {
   await settle();
   say("Oi");
   await waitFor(() => expect(bridge.argsOf("save_chat_message")).toHaveLength(2));
-  expect(bridge.lastArgsOf("save_chat_message")).toEqual({ role: "redazir", content: "Erro: claude: command not found" });
+  expect(bridge.lastArgsOf("save_chat_message")).toEqual({
+    role: "redazir",
+    content: "Erro: claude: command not found",
+  });
   await waitFor(() => expect(screen.queryByTestId("chat-streaming")).toBeNull());
 });
 

@@ -18,7 +18,11 @@ function ChatMessageBubble({ message, onRewind }: { message: ChatMessage; onRewi
       ? "border border-orange-800 bg-orange-950/60 text-orange-100"
       : "bg-slate-800 text-slate-100";
   return (
-    <div className={`flex flex-col ${isUser ? "items-end" : "items-start"}`} data-testid="chat-message" data-role={message.role}>
+    <div
+      className={`flex flex-col ${isUser ? "items-end" : "items-start"}`}
+      data-testid="chat-message"
+      data-role={message.role}
+    >
       <div className="mb-1 flex items-center gap-2 text-[10px] font-semibold uppercase tracking-wider">
         <span className={isCritic ? "text-orange-400" : "text-slate-500"}>{message.role}</span>
         {message.role === "redazir" && canSpeak && (
@@ -47,13 +51,22 @@ function ChatMessageBubble({ message, onRewind }: { message: ChatMessage; onRewi
           </button>
         )}
         {isUser && (
-          <button type="button" title="Restaurar Git para esta época" onClick={onRewind} className="normal-case text-slate-500 hover:text-amber-400">
+          <button
+            type="button"
+            title="Restaurar Git para esta época"
+            onClick={onRewind}
+            className="normal-case text-slate-500 hover:text-amber-400"
+          >
             ⏪ Rewind
           </button>
         )}
       </div>
       <div className={`max-w-[80%] rounded-lg px-3 py-2 text-sm ${bubble}`}>
-        {isUser ? <p className="whitespace-pre-wrap break-words">{message.content}</p> : <ChatMarkdown text={message.content} />}
+        {isUser ? (
+          <p className="whitespace-pre-wrap break-words">{message.content}</p>
+        ) : (
+          <ChatMarkdown text={message.content} />
+        )}
       </div>
     </div>
   );
@@ -176,7 +189,11 @@ export function RedazirChat() {
           <div className="flex flex-col items-start" data-testid="chat-streaming">
             <div className="mb-1 text-[10px] font-semibold uppercase tracking-wider text-slate-500">redazir</div>
             <div className="max-w-[80%] rounded-lg bg-slate-800 px-3 py-2 text-sm text-slate-100">
-              {streamed ? <ChatMarkdown text={streamed} /> : <span className="animate-pulse text-slate-400">Pensando...</span>}
+              {streamed ? (
+                <ChatMarkdown text={streamed} />
+              ) : (
+                <span className="animate-pulse text-slate-400">Pensando...</span>
+              )}
             </div>
           </div>
         )}
@@ -188,7 +205,9 @@ export function RedazirChat() {
           <summary className="cursor-pointer px-2 py-1 text-slate-400">
             RAG Context: {blocks} {blocks === 1 ? "file" : "files"}
           </summary>
-          <pre className="max-h-40 overflow-auto whitespace-pre-wrap px-2 py-1 font-mono text-[11px] text-slate-400">{context}</pre>
+          <pre className="max-h-40 overflow-auto whitespace-pre-wrap px-2 py-1 font-mono text-[11px] text-slate-400">
+            {context}
+          </pre>
         </details>
       )}
 
@@ -207,7 +226,12 @@ export function RedazirChat() {
           placeholder={budgetExceeded ? "Limite de custo atingido (bloqueado)" : "Fale com o Redazir..."}
           className="min-w-0 flex-1 rounded border border-slate-700 bg-[#161b22] px-3 py-2 text-sm text-white outline-none focus:border-amber-500 disabled:opacity-60"
         />
-        <button type="button" title="Anexar arquivos" onClick={() => void attach()} className="rounded p-2 text-slate-400 hover:bg-slate-800">
+        <button
+          type="button"
+          title="Anexar arquivos"
+          onClick={() => void attach()}
+          className="rounded p-2 text-slate-400 hover:bg-slate-800"
+        >
           <Paperclip size={16} />
         </button>
         <label className="flex items-center gap-1 text-xs text-slate-400" title="Debate Multi-Agente">

@@ -67,7 +67,12 @@ describe("editor paths", () => {
   ])("labels %j as %j", (path, label) => expect(tabLabel(path)).toBe(label));
 
   it("lists directories first, each group by name", () => {
-    const entry = (name: string, is_dir: boolean): FileTreeNode => ({ name, path: `/p/${name}`, is_dir, children: null });
+    const entry = (name: string, is_dir: boolean): FileTreeNode => ({
+      name,
+      path: `/p/${name}`,
+      is_dir,
+      children: null,
+    });
     const sorted = sortEntries([entry("b.ts", false), entry("src", true), entry("a.ts", false), entry("app", true)]);
     expect(sorted.map((e) => e.name)).toEqual(["app", "src", "a.ts", "b.ts"]);
   });
@@ -92,7 +97,11 @@ describe("the file tree's layout", () => {
   });
 
   it("puts folders first, rows 50 apart, parents at their children's midpoint, 240 px a level", () => {
-    const root = dir("/p", [file("/p/z.ts"), dir("/p/src", [file("/p/src/b.ts"), file("/p/src/a.ts")]), dir("/p/empty", [])]);
+    const root = dir("/p", [
+      file("/p/z.ts"),
+      dir("/p/src", [file("/p/src/b.ts"), file("/p/src/a.ts")]),
+      dir("/p/empty", []),
+    ]);
     const { nodes, edges } = layoutFileTree(root);
     const at = Object.fromEntries(nodes.map((n) => [n.id, [n.position.x, n.position.y, n.data.label]]));
     expect(at).toEqual({

@@ -10,6 +10,10 @@
 //   bridge.emit("task-finished", { id: "task-1", success: true });
 //   expect(bridge.commands()).toEqual(["clear_all_agents", "init_squad_branch", ...]);
 //   expect(bridge.argsOf("save_agent")).toEqual([{ id, role, folder }]);
+//   await settle();                                      // lets answers, events and the renders they cause run
+//
+// A test that drives a long flow step by step (a squad run, a poller) calls `useRealRendering()` after installing
+// the fake: React then renders on its own, as in the page, and `settle()` waits without act().
 //
 // Every call is checked against the back end's command table (./commands.ts) like the real dispatcher does: an
 // unknown command or a missing or mistyped argument rejects with the dispatcher's own text. Commands without an

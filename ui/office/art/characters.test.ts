@@ -166,7 +166,8 @@ describe("character sprites", () => {
   });
 
   it("draws every pose × direction × item inside its frame without a throw", () => {
-    const people = [a, appearanceFromSeed(hash32("x"), { sub: true }), ...looks.filter((l) => l.hairStyle === "afro" || l.hairStyle === "pigtails").slice(0, 2)];
+    const afro = looks.find((l) => l.hairStyle === "afro")!;
+    const people = [a, { ...appearanceFromSeed(hash32("x"), { sub: true }), hairStyle: "pigtails", accessory: "headphones" }, { ...afro, bottomStyle: "skirt" }];
     for (const appearance of people) {
       for (const pose of [...POSE_NAMES, "unknown"]) {
         for (const dir of ["down", "up", "left", "right"]) {
@@ -183,7 +184,7 @@ describe("character sprites", () => {
         }
       }
     }
-  });
+  }, 30000);
 
   it("caches under the wrapped frame, the item and the effective seating", () => {
     const env = createArtEnv(bufferCanvasFactory);

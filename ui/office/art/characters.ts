@@ -577,7 +577,7 @@ function capStyle(top: number, fringe: (x: number) => number, sides: number, bac
   };
 }
 
-const HAIR_STYLES: Readonly<Record<string, HairSpec>> = {
+const HAIR_STYLES: Record<string, HairSpec> = {
   short: { o: 2, ...capStyle(2, (x) => (x >= 2 && x <= 6 ? 6 : x <= 10 ? 5 : 6), 7) },
   buzz: { o: 3, tint: true, ...capStyle(3, () => 5, 6, 10) },
   spiky: {
@@ -619,7 +619,11 @@ const HAIR_STYLES: Readonly<Record<string, HairSpec>> = {
   },
   bob: { o: 2, ...capStyle(2, (x) => (x >= 2 && x <= 11 ? 6 : 6), 12, 12) },
   long: { o: 2, ...capStyle(2, (x) => (x <= 4 ? 6 : 5), 14, 14) },
-  ponytail: { o: 2, ...capStyle(2, (x) => (x <= 6 ? 6 : 5), 8, 12, (x, y) => (y === 3 && x === 12 ? "a" : null)) },
+  ponytail: {
+    o: 2,
+    width: 15,
+    ...capStyle(2, (x) => (x <= 6 ? 6 : 5), 8, 12, (x, y) => (y === 3 && x === 12 ? "a" : null)),
+  },
   bun: {
     o: 0,
     ...capStyle(2, (x) => (x <= 5 ? 6 : 5), 8, 12, (x, y) => (y <= 1 && x >= 5 && x <= 8 ? (y === 0 && x <= 6 ? "h" : "o") : null)),
@@ -639,6 +643,24 @@ const HAIR_STYLES: Readonly<Record<string, HairSpec>> = {
   },
   wavy: { o: 2, ...capStyle(2, (x) => (x % 4 === 1 ? 7 : 6), 11, 12) },
 };
+
+// The tails that show from behind and from the side.
+{
+  const pony = HAIR_STYLES.ponytail as HairSpec;
+  const back = pony.back;
+  const side = pony.side;
+  pony.front = ((front) => (x: number, y: number) => (x <= 13 ? front(x, y) : null))(pony.front);
+  pony.back = (x, y) => (x >= 6 && x <= 7 && y >= 12 && y <= 15 ? (x === 6 ? "o" : "d") : y === 11 && x >= 6 && x <= 7 ? "a" : back(x, y));
+  pony.side = (x, y) => (x >= 12 && x <= 14 && y >= 5 && y <= 11 - (x - 12) ? (x === 14 ? "d" : "o") : x === 12 && y === 4 ? "a" : side(x, y));
+  const pig = HAIR_STYLES.pigtails as HairSpec;
+  const pigBack = pig.back;
+  const pigSide = pig.side;
+  pig.width = 18;
+  pig.dx = -2;
+  pig.back = (x, y) => ((x === -2 || x === -1 || x === 14 || x === 15) && y >= 7 && y <= 13 ? (y === 7 ? "a" : x === -2 || x === 15 ? "d" : "o") : x >= 0 && x <= 13 ? pigBack(x, y) : null);
+  pig.front = ((front) => (x: number, y: number) => (x >= 0 && x <= 13 ? front(x, y) : null))(pig.front);
+  pig.side = (x, y) => (x >= 10 && x <= 11 && y >= 8 && y <= 13 ? (y === 8 ? "a" : "o") : x >= 0 && x <= 13 ? pigSide(x, y) : null);
+}
 
 /** Back grids painted behind the body (in the down view). */
 const BACK_HAIR: Readonly<Record<string, { x: number; y: number; rows: readonly string[] }>> = {

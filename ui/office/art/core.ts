@@ -632,6 +632,13 @@ export interface Sprite {
   ax: number;
   ay: number;
   rects?: Record<string, Rect>;
+  /**
+   * The rectangle of pixels with alpha above 16, measured from the pixel buffer when the sprite is built (null
+   * when there are none), so that nobody has to read pixels back from the canvas or key a map by canvas.
+   */
+  bounds: Rect | null;
+  /** Per named rectangle, the mean luminance (0-255) of its pixels with alpha 128 or more (a sign's darkness). */
+  rectLuma?: Record<string, number>;
 }
 
 /** Writes a buffer into a new canvas of at least 1 × 1; a failing conversion leaves the canvas blank. */
@@ -650,9 +657,45 @@ export function bufferToCanvas(buf: PixelBuffer, factory: CanvasFactory): ArtCan
   return canvas;
 }
 
+/** The rectangle (raw coordinates) of the pixels whose alpha is above a threshold, or null. */
+export function alphaBounds(buf: PixelBuffer, above = 16): Rect | null {
+  let minX = buf.w;
+  let minY = buf.h;
+  let maxX = -1;
+  let maxY = -1;
+  for (let y = 0; y < buf.h; y++) {
+    for (let x = 0; x < buf.w; x++) {
+      if (buf.data[(y * buf.w + x) * 4 + 3] <= above) continue;
+      if (x < minX) minX = x;
+      if (x > maxX) maxX = x;
+      if (y < minY) minY = y;
+      if (y > maxY) maxY = y;
+    }
+  }
+  return maxX < 0 ? null : { x: minX, y: minY, w: maxX - minX + 1, h: maxY - minY + 1 };
+}
+
+/** Mean luminance (0.2126 R + 0.7152 G + 0.0722 B) of a rectangle's pixels with alpha 128 or more; 255 if none. */
+export function meanLuma(buf: PixelBuffer, r: Rect): number {
+  let sum = 0;
+  let n = 0;
+  for (let y = Math.max(0, r.y); y < Math.min(buf.h, r.y + r.h); y++) {
+    for (let x = Math.max(0, r.x); x < Math.min(buf.w, r.x + r.w); x++) {
+      const i = (y * buf.w + x) * 4;
+      if (buf.data[i + 3] < 128) continue;
+      sum += 0.2126 * buf.data[i] + 0.7152 * buf.data[i + 1] + 0.0722 * buf.data[i + 2];
+      n++;
+    }
+  }
+  return n ? sum / n : 255;
+}
+
 export function toSprite(buf: PixelBuffer, ax: number, ay: number, factory: CanvasFactory, rects?: Record<string, Rect>): Sprite {
-  const sprite: Sprite = { canvas: bufferToCanvas(buf, factory), ax, ay };
-  if (rects) sprite.rects = rects;
+  const sprite: Sprite = { canvas: bufferToCanvas(buf, factory), ax, ay, bounds: alphaBounds(buf) };
+  if (rects) {
+    sprite.rects = rects;
+    sprite.rectLuma = Object.fromEntries(Object.entries(rects).map(([name, r]) => [name, meanLuma(buf, r)]));
+  }
   return sprite;
 }
 

@@ -42,6 +42,8 @@ export interface ArtCaches {
 export interface ArtEnv {
   canvas: CanvasFactory;
   caches: ArtCaches;
+  /** Outdoor props, cars and the ground shadow: a few dozen pictures, kept for the page's lifetime. */
+  props: Map<string, Sprite>;
 }
 
 export function createArtEnv(canvas: CanvasFactory, limits: Partial<ArtLimits> = {}): ArtEnv {
@@ -50,6 +52,7 @@ export function createArtEnv(canvas: CanvasFactory, limits: Partial<ArtLimits> =
   // wipe gives their pixels back at once. Sprites are handed to the renderer, which may still hold them.
   return {
     canvas,
+    props: new Map(),
     caches: {
       characters: new SpriteCache<Sprite>(l.characters),
       furniture: new SpriteCache<FurniturePair>(l.furniture),

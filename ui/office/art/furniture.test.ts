@@ -135,9 +135,9 @@ describe("furniture sprites", () => {
     expect(kinds.map(([k, v, st, seed]) => digest(furnitureSprites(env, k, v, st, { seed }).base.canvas as BufferCanvas))).toMatchInlineSnapshot(`
       [
         1581437542,
-        2940053180,
+        2772513884,
         13464582,
-        1067547901,
+        2326924469,
         1891739113,
       ]
     `);

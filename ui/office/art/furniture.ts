@@ -425,6 +425,7 @@ const desk: Builder = (k) => {
     case 1:
       k.rects.screen = p.monitor(2, -12, 13, 9);
       p.secondScreen(18, -11, 12, 9, "sheet");
+      k.rects.screen2 = { x: 18, y: -11, w: 12, h: 9 };
       b.rect(23, -1, 2, 3, "#3a3f4b");
       p.keyboard(5, 5, 10, kb);
       p.mouse(17, 5);
@@ -452,6 +453,7 @@ const desk: Builder = (k) => {
     case 4:
       k.rects.screen = p.monitor(3, -12, 13, 9);
       p.secondScreen(19, -11, 11, 9, "chart");
+      k.rects.screen2 = { x: 19, y: -11, w: 11, h: 9 };
       b.rect(24, -1, 2, 3, "#3a3f4b");
       p.keyboard(6, 5, 10, kb);
       p.papers(20, 3);
@@ -703,15 +705,21 @@ const plantTall: Builder = (k) => {
   p.box(3, 3, 10, 11, 2, pot);
   b.hline(4, 11, 4, pot.dd);
   if (k.variant === "palm") {
-    b.line(8, 3, 8, -10, "#8b6a43", 1);
-    for (let i = 0; i < 6; i++) {
-      const a = Math.PI * (0.05 + i * 0.18) + (rnd() - 0.5) * 0.15;
-      const len = 9 + rnd() * 3;
-      const ex = 8 - Math.cos(a) * len;
-      const ey = -10 - Math.sin(a) * len * 0.6 + len * 0.3;
-      b.line(8, -10, ex, ey, i % 2 ? MAT.leaf.base : MAT.leaf.lt);
-      b.line(8, -9, ex, ey + 1, MAT.leaf.dk);
+    b.line(8, 3, 8, -9, "#8b6a43", 1);
+    b.vline(9, -8, 2, "#6b4a32");
+    // Arching fronds with leaflets hanging from them.
+    for (let i = 0; i < 7; i++) {
+      const a = Math.PI * (0.08 + (0.84 * i) / 6) + (rnd() - 0.5) * 0.15;
+      const len = 8 + rnd() * 3;
+      const c = i % 2 ? MAT.leaf.base : MAT.leaf.lt;
+      for (let t = 0; t <= len; t += 0.5) {
+        const x = 8 - Math.cos(a) * t;
+        const y = -10 - Math.sin(a) * t * 0.9 + 0.06 * t * t;
+        b.set(x, y, c);
+        if (t > 2 && Math.round(t * 2) % 3 === 0) b.set(x, y + 1, MAT.leaf.dk);
+      }
     }
+    b.ellipse(8.5, -10, 1.5, 1.2, MAT.leaf.hi);
   } else if (k.variant === "ficus") {
     b.line(8, 3, 8, -8, "#8b6a43", 2);
     cluster(b, 4 + rnd(), -7, 4, 3.5, MAT.leaf);
@@ -1106,7 +1114,8 @@ const coffeeMachine: Builder = (k) => {
     b.vline(7, -8, -6, "#6b4226");
   }
   b.hline(4, 11, -3, MAT.steel.dk);
-  if (busy) for (const [x, y] of [[6, -21], [8, -22], [7, -24]]) b.set(x, y, "rgba(255,255,255,0.35)");
+  // Faint steam over the cup, painted after the outline so that it stays faint.
+  if (busy) k.after = () => [[11, -17], [10, -18], [12, -19]].forEach(([x, y]) => b.set(x, y, "rgba(255,255,255,0.35)"));
   k.shadow = [0, 13, 16, 3];
 };
 
@@ -1445,7 +1454,8 @@ export function furnitureFrame(kind: string): FurnitureFrame {
     return { w: 16 * w + 2 * p, h: 38, ox: p, oy: 36, ax: p + 8 * w, ay: 36 };
   }
   const p = SIDE_MARGIN[kind] ?? 4;
-  const t = HEIGHT[kind] ?? 16;
+  // One row above the kind's height keeps the outline of pictures that reach it (cropping removes the rest).
+  const t = (HEIGHT[kind] ?? 16) + 1;
   const bottom = kind === "toilet_stall" ? 4 : 3;
   return { w: 16 * w + 2 * p, h: t + 16 * h + bottom, ox: p, oy: t, ax: p + 8 * w, ay: t + 16 * h };
 }

@@ -274,10 +274,9 @@ function drawFace(p: Painter, x: number, y: number, scale: number, long: boolean
     u(0, 2, hair, 1, 1);
     u(5, 2, hair, 1, 1);
   }
-  const shift = look > 0 ? 1 : look < 0 ? -1 : 0;
-  const ex = [2 + shift, 3 + shift].map((v) => Math.max(1, Math.min(4, v)));
-  u(ex[0] === ex[1] ? ex[0] - 1 : ex[0] - 1, 3, "#2b2236");
-  u(ex[1] + 1, 3, "#2b2236");
+  // Both eyes look towards the partner: one column over on that side.
+  const eyes = look > 0 ? [2, 4] : look < 0 ? [1, 3] : [1, 4];
+  for (const e of eyes) u(e, 3, "#2b2236");
   if (blush) {
     u(1, 4, "#f08a96");
     u(4, 4, "#f08a96");

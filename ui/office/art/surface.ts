@@ -34,10 +34,15 @@ export type CanvasFactory = (w: number, h: number) => ArtCanvas;
 export class BufferContext implements ArtContext {
   fillStyle: unknown = "#000000";
   globalAlpha = 1;
+  /** "source-over", or "multiply" for fills (a tint). */
+  globalCompositeOperation = "source-over";
   imageSmoothingEnabled = false;
   private tx = 0;
   private ty = 0;
-  private stack: Array<[number, number, number]> = [];
+  /** A uniform scale (the camera's zoom); rotation and shear are not supported. */
+  private k = 1;
+  private stack: Array<[number, number, number, number]> = [];
+  private ops: string[] = [];
   readonly canvas: BufferCanvas;
 
   constructor(canvas: BufferCanvas) {
@@ -49,20 +54,24 @@ export class BufferContext implements ArtContext {
   }
 
   save(): void {
-    this.stack.push([this.tx, this.ty, this.globalAlpha]);
+    this.stack.push([this.tx, this.ty, this.globalAlpha, this.k]);
+    this.ops.push(this.globalCompositeOperation);
   }
 
   restore(): void {
     const top = this.stack.pop();
-    if (top) [this.tx, this.ty, this.globalAlpha] = top;
+    if (top) [this.tx, this.ty, this.globalAlpha, this.k] = top;
+    const op = this.ops.pop();
+    if (op) this.globalCompositeOperation = op;
   }
 
   translate(x: number, y: number): void {
-    this.tx += x;
-    this.ty += y;
+    this.tx += x * this.k;
+    this.ty += y * this.k;
   }
 
-  setTransform(_a = 1, _b = 0, _c = 0, _d = 1, e = 0, f = 0): void {
+  setTransform(a = 1, _b = 0, _c = 0, _d = 1, e = 0, f = 0): void {
+    this.k = a;
     this.tx = e;
     this.ty = f;
   }
@@ -73,13 +82,20 @@ export class BufferContext implements ArtContext {
     const alpha = Math.round(c[3] * this.globalAlpha);
     if (alpha <= 0) return;
     const colour = `rgba(${c[0]},${c[1]},${c[2]},${alpha / 255})`;
-    const x0 = Math.round(x + this.tx);
-    const y0 = Math.round(y + this.ty);
-    const x1 = Math.round(x + w + this.tx);
-    const y1 = Math.round(y + h + this.ty);
+    const x0 = Math.round(x * this.k + this.tx);
+    const y0 = Math.round(y * this.k + this.ty);
+    const x1 = Math.round((x + w) * this.k + this.tx);
+    const y1 = Math.round((y + h) * this.k + this.ty);
     const buf = this.buf;
+    const multiply = this.globalCompositeOperation === "multiply";
     for (let py = Math.max(0, Math.min(y0, y1)); py < Math.min(buf.h, Math.max(y0, y1)); py++) {
       for (let px = Math.max(0, Math.min(x0, x1)); px < Math.min(buf.w, Math.max(x0, x1)); px++) {
+        if (multiply) {
+          const i = (py * buf.w + px) * 4;
+          const a = alpha / 255;
+          for (let k = 0; k < 3; k++) buf.data[i + k] = buf.data[i + k] * (1 - a + (a * c[k]) / 255);
+          continue;
+        }
         if (alpha >= 255) buf.put(px - buf.ox, py - buf.oy, [c[0], c[1], c[2], 255]);
         else buf.set(px - buf.ox, py - buf.oy, colour);
       }
@@ -88,8 +104,9 @@ export class BufferContext implements ArtContext {
 
   clearRect(x: number, y: number, w: number, h: number): void {
     const buf = this.buf;
-    for (let py = Math.max(0, Math.round(y + this.ty)); py < Math.min(buf.h, Math.round(y + h + this.ty)); py++) {
-      for (let px = Math.max(0, Math.round(x + this.tx)); px < Math.min(buf.w, Math.round(x + w + this.tx)); px++) {
+    const k = this.k;
+    for (let py = Math.max(0, Math.round(y * k + this.ty)); py < Math.min(buf.h, Math.round((y + h) * k + this.ty)); py++) {
+      for (let px = Math.max(0, Math.round(x * k + this.tx)); px < Math.min(buf.w, Math.round((x + w) * k + this.tx)); px++) {
         buf.put(px - buf.ox, py - buf.oy, [0, 0, 0, 0]);
       }
     }
@@ -105,10 +122,10 @@ export class BufferContext implements ArtContext {
     else return;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     const buf = this.buf;
-    const x0 = Math.round(dx + this.tx);
-    const y0 = Math.round(dy + this.ty);
-    const ow = Math.round(dw);
-    const oh = Math.round(dh);
+    const x0 = Math.round(dx * this.k + this.tx);
+    const y0 = Math.round(dy * this.k + this.ty);
+    const ow = Math.round(dw * this.k);
+    const oh = Math.round(dh * this.k);
     const s = src.data;
     const d = buf.data;
     const ga = this.globalAlpha;
@@ -215,7 +232,11 @@ export const bufferCanvasFactory: CanvasFactory = (w, h) => new BufferCanvas(w, 
 
 /** The window's canvases: an offscreen canvas where there is one, else a detached canvas element. */
 export const domCanvasFactory: CanvasFactory = (w, h) => {
-  if (typeof OffscreenCanvas !== "undefined") return new OffscreenCanvas(w, h) as unknown as ArtCanvas;
+  // Offscreen canvases blitted onto the page's canvas bring WebKitGTK's web process down (seen with its software
+  // renderer): sprites are plain detached canvas elements, and OffscreenCanvas serves only where there is no page.
+  if (typeof document === "undefined" && typeof OffscreenCanvas !== "undefined") {
+    return new OffscreenCanvas(w, h) as unknown as ArtCanvas;
+  }
   const canvas = document.createElement("canvas");
   canvas.width = w;
   canvas.height = h;

@@ -1,15 +1,16 @@
 // The editor with a 5 MB file and the graph view with 5,000 nodes, in the real window, each against the same view with
-// a small peer (a 5 KB file, a 500-node graph) measured in the same run. Run by scripts/bench through views_bench.
+// a small peer (a 5 KB file, a 500-node graph) measured in the same run. Run by scripts/bench as views_bench.
 
 import { test } from "node:test";
 import { run } from "../../e2e/support/processes.mjs";
 import { openView } from "../../e2e/support/views.mjs";
 import { focused, press } from "../../e2e/support/windows.mjs";
 
-
 function print(what, unit, ours, peer, theirs) {
   const cell = (value) => value.toFixed(2).padStart(10);
-  console.log(`${what.padEnd(36)} velmora ${cell(ours)} ${unit.padEnd(6)} ${peer.padEnd(20)} ${cell(theirs)} ${unit.padEnd(6)} ratio ${(ours / theirs).toFixed(2)}`);
+  console.log(
+    `${what.padEnd(36)} velmora ${cell(ours)} ${unit.padEnd(6)} ${peer.padEnd(20)} ${cell(theirs)} ${unit.padEnd(6)} ratio ${(ours / theirs).toFixed(2)}`,
+  );
 }
 
 /** Starts counting the page's frames: the longest gap between two is the longest time the window stood still. */
@@ -45,10 +46,14 @@ async function editorFigures(t, bytes) {
   await press("ctrl+End");
   await page.evaluate(() => {
     window.latencies = [];
-    addEventListener("keydown", () => {
-      const pressed = performance.now();
-      requestAnimationFrame(() => setTimeout(() => latencies.push(performance.now() - pressed)));
-    }, true);
+    addEventListener(
+      "keydown",
+      () => {
+        const pressed = performance.now();
+        requestAnimationFrame(() => setTimeout(() => latencies.push(performance.now() - pressed)));
+      },
+      true,
+    );
   });
   await page.evaluate(watchFrames);
   await run("xdotool", "type", "--delay", "30", "const typed = 'in a large file';".repeat(2));
@@ -86,7 +91,6 @@ async function graphFigures(t, nodes) {
 }
 
 test("views", async (t) => {
-  if (process.env.ONLY_GRAPH) return graphOnly(t);
   const big = await editorFigures(t, 5 * 1024 * 1024);
   const small = await editorFigures(t, 5 * 1024);
   print("editor: open the file", "ms", big.open, "5 KB file", small.open);
@@ -98,10 +102,3 @@ test("views", async (t) => {
   print("graph: tab click to network", "ms", many.shown, "500-node graph", few.shown);
   print("graph: longest frame while it settles", "ms", many.longest, "500-node graph", few.longest);
 });
-
-async function graphOnly(t) {
-  const many = await graphFigures(t, 5000);
-  const few = await graphFigures(t, 500);
-  print("graph: tab click to network", "ms", many.shown, "500-node graph", few.shown);
-  print("graph: longest frame while it settles", "ms", many.longest, "500-node graph", few.longest);
-}

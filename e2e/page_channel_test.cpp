@@ -1,0 +1,86 @@
+// The page channel on a real web view, which needs a desktop of its own like the tests beside it.
+
+#include "shell/page_channel.hpp"
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/json.hpp"
+#include "shell/bridge.hpp"
+#include "shell/glib_support.hpp"
+#include "shell/outbox.hpp"
+
+namespace velmora::shell {
+namespace {
+
+/// Tells the bridge where it is, and then that it is done.
+constexpr const char* kCallingPage = R"(<script>
+  __VELMORA__.invoke("note", { from: location.href }).catch(() => {});
+  setTimeout(() => (document.title = "sent"), 50);
+</script>)";
+
+bool iterate_until(const std::function<bool()>& condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
+}
+
+class PageChannelTest : public testing::Test {
+ protected:
+  PageChannelTest() {
+    bridge.route_to(
+        [this](ipc::Invoke& call) {
+          if (call.command != "note") return false;
+          heard.emplace_back(std::get<json::value>(call.payload).at("from").as_string());
+          call.resolve(done());
+          return true;
+        },
+        {}, {});
+  }
+
+  ~PageChannelTest() override { gtk_widget_destroy(window); }
+
+  /// Shows the calling page as if it had been loaded from `address`, and waits until it has called.
+  void show_page_at(const std::string& address) {
+    webkit_web_view_load_html(view, kCallingPage, address.c_str());
+    ASSERT_TRUE(iterate_until([&] {
+      const char* title = webkit_web_view_get_title(view);
+      return title != nullptr && std::string_view(title) == "sent";
+    }));
+    // Messages of the page and its title arrive in order; what the bridge heard has been heard by now.
+    const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(200);
+    iterate_until([&] { return std::chrono::steady_clock::now() > settled; });
+  }
+
+  bool initialized = gtk_init_check(nullptr, nullptr);
+  Outbox outbox{[this] { post_to_ui_thread([this] { channel.deliver(); }); }};
+  Bridge bridge{outbox};
+  GtkWidget* window = gtk_offscreen_window_new();
+  WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  PageChannel channel{view, "app://main/", bridge, outbox};
+  std::vector<std::string> heard;
+};
+
+TEST_F(PageChannelTest, ListensOnlyToTheApplicationsOwnPage) {
+  ASSERT_TRUE(initialized);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show_all(window);
+
+  for (const char* address :
+       {"app://main/index.html", "http://localhost:5173/", "app://mainly/index.html", "about:blank", "app://main/?x"}) {
+    show_page_at(address);
+  }
+  EXPECT_EQ(heard, (std::vector<std::string>{"app://main/index.html", "app://main/?x"}));
+}
+
+}  // namespace
+}  // namespace velmora::shell
