@@ -210,6 +210,7 @@ export class OfficeRenderer {
   clearColor = "#7fae62";
   /** The lawn beyond the grounds: a seamless tile, repeated from the grounds' corner (none without pixels). */
   grass: ArtCanvas | null = null;
+  private readonly pavings = new Map<string, ArtCanvas | null>();
   readonly particles: ParticleSystem;
   readonly roomFx: RoomEffectsLayer;
   readonly lighting: LightingModel;
@@ -1130,8 +1131,10 @@ export class OfficeRenderer {
       case 3: {
         const p = e.ref as Prop;
         ctx.globalAlpha = e.scale < 1 ? e.scale : 1;
-        if (p.kind === "paving") guard(() => this.art.drawFloor(ctx, "sidewalk", p.x, p.y, 32, 32, { seed: 0 }));
-        else {
+        if (p.kind === "paving") {
+          const paving = this.paving(p.x, p.y);
+          if (paving) ctx.drawImage(paving, 0, 0, 32, 32, p.x, p.y, 32, 32);
+        } else {
           const s = guard(() => propSprite(this.art.env, p));
           if (s) this.blit(ctx, s, Math.round(p.x - s.ax), Math.round(p.y - s.ay));
         }
@@ -1144,6 +1147,27 @@ export class OfficeRenderer {
         if (s) this.blit(ctx, s, Math.round(car.x - s.ax), Math.round(car.y - s.ay));
       }
     }
+  }
+
+  /**
+   * A paving stone's own 32 × 32 canvas of sidewalk, painted once per position. The page's canvas never draws the
+   * art's floor chunks itself: the art releases them when its cache fills, and a chunk released while the page's
+   * canvas still refers to it has brought WebKitGTK's web process down.
+   */
+  private paving(x: number, y: number): ArtCanvas | null {
+    const key = x + "," + y;
+    let canvas = this.pavings.get(key);
+    if (canvas === undefined) {
+      const made = this.offscreen(32, 32);
+      canvas = null;
+      if (made) {
+        made.ctx.translate(-x, -y);
+        if (guard(() => (this.art.drawFloor(made.ctx, "sidewalk", x, y, 32, 32, { seed: 0 }), true)))
+          canvas = made.canvas;
+      }
+      this.pavings.set(key, canvas);
+    }
+    return canvas;
   }
 
   /** A desk's screen: off in a dark room or without its owner, code while the owner works there, else idle. */
