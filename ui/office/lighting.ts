@@ -4,7 +4,7 @@
 // lights and fireflies. Pictures are painted into pixel buffers, so that all of it runs in Node.
 
 import { type Rect, type Sprite, hash32, mulberry32 } from "./art/core";
-import type { CanvasFactory } from "./art/surface";
+import type { ArtContext, CanvasFactory } from "./art/surface";
 import type { AreaLayout, TileRect } from "./layout";
 import { constructionReveal, type RevealRoom } from "./overlay";
 import { paintPicture, type Picture } from "./picture";
@@ -173,24 +173,11 @@ export function sunbeams(hour: number): Sunbeams | null {
 // ── What the lighting reads ──────────────────────────────────────────────────────────────────────────────────
 
 /** The 2-D context the light draws with; a real one satisfies it. */
-export interface LightContext {
+export interface LightContext extends Pick<ArtContext, "fillStyle" | "fillRect" | "drawImage"> {
   globalAlpha: number;
   globalCompositeOperation: string;
-  fillStyle: unknown;
   save(): void;
   restore(): void;
-  fillRect(x: number, y: number, w: number, h: number): void;
-  drawImage(
-    image: unknown,
-    sx: number,
-    sy: number,
-    sw: number,
-    sh: number,
-    dx: number,
-    dy: number,
-    dw: number,
-    dh: number,
-  ): void;
   beginPath(): void;
   rect(x: number, y: number, w: number, h: number): void;
   clip(): void;

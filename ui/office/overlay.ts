@@ -5,7 +5,8 @@
 // renderer calls at its stages, and the reveal factors of rooms being built or dismantled.
 
 import type { Rect } from "./art/core";
-import type { CanvasFactory } from "./art/surface";
+import type { ArtContext, CanvasFactory } from "./art/surface";
+import type { LightContext } from "./lighting";
 import type { OfficeSpot, TileRect } from "./layout";
 import { paintPicture, type Picture } from "./picture";
 
@@ -68,10 +69,9 @@ export function floorTileShown(i: number, j: number, w: number, h: number, floor
 // ── What the overlay reads ───────────────────────────────────────────────────────────────────────────────────
 
 /** The 2-D context the overlay draws with; a real one satisfies it. */
-export interface OverlayContext {
+export interface OverlayContext extends Pick<ArtContext, "fillStyle" | "fillRect" | "drawImage"> {
   globalAlpha: number;
   globalCompositeOperation: string;
-  fillStyle: unknown;
   strokeStyle: unknown;
   lineWidth: number;
   lineJoin: string;
@@ -81,18 +81,6 @@ export interface OverlayContext {
   save(): void;
   restore(): void;
   setTransform(a: number, b: number, c: number, d: number, e: number, f: number): void;
-  fillRect(x: number, y: number, w: number, h: number): void;
-  drawImage(
-    image: unknown,
-    sx: number,
-    sy: number,
-    sw: number,
-    sh: number,
-    dx: number,
-    dy: number,
-    dw: number,
-    dh: number,
-  ): void;
   beginPath(): void;
   closePath(): void;
   moveTo(x: number, y: number): void;
@@ -1171,28 +1159,7 @@ export function roundRectPath(ctx: PathContext, x: number, y: number, w: number,
 // ── Room effects, for the scene renderer ─────────────────────────────────────────────────────────────────────
 
 /** The part of a 2-D context the room effects draw with. */
-export interface EffectContext {
-  globalAlpha: number;
-  globalCompositeOperation: string;
-  fillStyle: unknown;
-  save(): void;
-  restore(): void;
-  fillRect(x: number, y: number, w: number, h: number): void;
-  drawImage(
-    image: unknown,
-    sx: number,
-    sy: number,
-    sw: number,
-    sh: number,
-    dx: number,
-    dy: number,
-    dw: number,
-    dh: number,
-  ): void;
-  beginPath(): void;
-  rect(x: number, y: number, w: number, h: number): void;
-  clip(): void;
-}
+export type EffectContext = Omit<LightContext, "transform">;
 
 /** Where room effects emit confetti. */
 export interface ConfettiSink {
