@@ -4,6 +4,7 @@
 import { test } from "node:test";
 import { setTimeout as sleep } from "node:timers/promises";
 import { openView } from "../../e2e/support/views.mjs";
+import { idleCpu } from "../support/cpu.mjs";
 
 function print(what, unit, ours, peer, theirs) {
   const cell = (value) => value.toFixed(2).padStart(10);
@@ -68,7 +69,8 @@ const emptyLoop = async (ms) => {
   return from;
 };
 
-test("office", async (t) => {
+/** A window on the project with the full squad chosen in the cockpit. */
+async function prepare(t) {
   const { app } = await openView(t, "editor", (home) => home.write("projeto/README.md", "# projeto\n"));
   const { page } = app;
   await page.evaluate(
@@ -88,6 +90,12 @@ test("office", async (t) => {
     select.dispatchEvent(new Event("change", { bubbles: true }));
     return true;
   }, SQUAD);
+  return app;
+}
+
+test("office", async (t) => {
+  const app = await prepare(t);
+  const { page } = app;
   await page.evaluate(timeFrames);
   await page.click("button[title='Atalho: ⌘6']");
   await page.until(() => document.querySelector("[data-testid=office-view] canvas")?.width > 0);
@@ -102,4 +110,17 @@ test("office", async (t) => {
   print("office: frames per second", "fps", office.fps, "empty canvas loop", peer.fps);
   print("office: frame time, median", "ms", office.median, "empty canvas loop", peer.median);
   print("office: frame time, 95th percentile", "ms", office.p95, "empty canvas loop", peer.p95);
+
+  // Idle CPU: the office mounted behind the cockpit against a window whose office was never opened.
+  await page.click("button[title='Atalho: ⌘1']");
+  const behind = await idleCpu(app);
+  // The same window, the same squad and the same views opened, but never the office.
+  const without = await idleCpu(await prepare(t));
+  print(
+    "idle CPU, office behind the cockpit",
+    "% core",
+    behind * 100,
+    "office never opened",
+    Math.max(without, 1e-4) * 100,
+  );
 });

@@ -2,16 +2,13 @@
 // the pilot's pane, against xterm.js's own write() of the same bytes into a terminal of the same size in the same page.
 // Idle CPU: the window with nine quiet terminals against the same window with none.
 
-import { readFileSync } from "node:fs";
 import path from "node:path";
-import { setTimeout as sleep } from "node:timers/promises";
 import { App, Home } from "../../e2e/support/app.mjs";
-import { run } from "../../e2e/support/processes.mjs";
 import { waitFor } from "../../e2e/support/wait.mjs";
+import { idleCpu } from "../support/cpu.mjs";
 
 const LISTING_LINES = Number(process.env.LINES ?? 40_000);
 const RUNS = 5;
-const IDLE_SECONDS = 10;
 
 const AGENT = `#!/bin/bash
 echo "pronto"
@@ -131,40 +128,6 @@ async function throughXtermAlone(page) {
     host.remove();
     return seconds;
   });
-}
-
-/** CPU seconds of the application and its web processes; the agents are not counted. */
-async function cpuSeconds(app) {
-  const ticks = Number(await run("getconf", "CLK_TCK"));
-  const pids = [app.process.pid];
-  for (let i = 0; i < pids.length; i++) {
-    const children = await run("pgrep", "-P", pids[i]).catch(() => "");
-    pids.push(...children.split("\n").filter(Boolean).map(Number));
-  }
-  let total = 0;
-  for (const pid of pids) {
-    try {
-      const stat = readFileSync(`/proc/${pid}/stat`, "utf8");
-      const [comm, rest] = [
-        stat.slice(stat.indexOf("(") + 1, stat.lastIndexOf(")")),
-        stat.slice(stat.lastIndexOf(")") + 2),
-      ];
-      if (pid !== app.process.pid && !comm.startsWith("WebKit")) continue;
-      const fields = rest.split(" ");
-      total += (Number(fields[11]) + Number(fields[12])) / ticks;
-    } catch {
-      // gone meanwhile
-    }
-  }
-  return total;
-}
-
-async function idleCpu(app) {
-  // The toasts of the opened panes are gone by then.
-  await sleep(8000);
-  const before = await cpuSeconds(app);
-  await sleep(IDLE_SECONDS * 1000);
-  return ((await cpuSeconds(app)) - before) / IDLE_SECONDS;
 }
 
 function median(values) {

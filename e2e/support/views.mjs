@@ -4,7 +4,13 @@ import { setTimeout as sleep } from "node:timers/promises";
 import { Home, openFor } from "./app.mjs";
 import { waitFor } from "./wait.mjs";
 
-const TAB_TITLES = { graph: "Atalho: ⌘2", editor: "Atalho: ⌘4", office: "Atalho: ⌘6", redazir: "Atalho: ⌘M" };
+const TAB_TITLES = {
+  cockpit: "Atalho: ⌘1",
+  graph: "Atalho: ⌘2",
+  editor: "Atalho: ⌘4",
+  office: "Atalho: ⌘6",
+  redazir: "Atalho: ⌘M",
+};
 
 /** Opens `velmora` on HOME/projeto with the tab `tab` shown. `prepare(home)` writes files and fake programs first. */
 export async function openView(t, tab, prepare = () => {}) {
@@ -58,4 +64,3 @@ export function strayLoads(page) {
     refused: violations,
   }));
 }
-
