@@ -62,11 +62,12 @@ struct Load {
   double tail_microseconds;
 };
 
-/// Six connections at a time, as many as a browser opens to one host.
-Load measure(const std::string& report_script, std::uint16_t port, const std::string& file) {
+/// `connections` at a time: six are as many as a browser opens to one host, sixteen load the server.
+Load measure(const std::string& report_script, std::uint16_t port, const std::string& file, int connections) {
   const std::string url = concat("http://127.0.0.1:", std::to_string(port), "/", file);
-  const rt::Output wrk =
-      rt::block_on(rt::run_command(rt::tool_command("wrk", {"-t2", "-c6", "-d4s", "-s", report_script, url})));
+  const std::string threads = connections > 6 ? "-t4" : "-t2";
+  const rt::Output wrk = rt::block_on(rt::run_command(rt::tool_command(
+      "wrk", {threads, "-c" + std::to_string(connections), "-d4s", "-s", report_script, url})));
   if (!wrk.success()) throw Error("wrk failed: " + wrk.run_error.value_or(wrk.err));
   const json::value report = parse_json(split_lines(wrk.out).back());
   if (report.at("failures") != 0) throw Error("requests failed:\n" + wrk.out);
@@ -89,7 +90,10 @@ void run() {
   const Nginx nginx(app.sandbox);
 
   for (const auto& [what, file] : {std::pair{"1 KB file", "index.html"}, std::pair{"1 MB file", "bundle.js"}}) {
-    report(what, measure(script, port, file), measure(script, nginx.port(), file));
+    for (const int connections : {6, 16}) {
+      report(concat(what, ", ", std::to_string(connections), " connections"),
+             measure(script, port, file, connections), measure(script, nginx.port(), file, connections));
+    }
   }
 }
 

@@ -47,7 +47,7 @@ async function openWith(home, folder, extraPanes = 0) {
       folder,
       extraPanes,
     );
-    await app.page.replace("() => location.reload()");
+    await app.page.replace('() => __VELMORA__.request("webview", "reload")');
     return app.page.evaluate(
       (folder) => !!document.querySelector('[data-testid="piloto-empty-state"]') === !folder,
       folder,

@@ -92,7 +92,10 @@ Setting<AgentModes>& modes_setting() {
 
 void store(ipc::AppHandle& app, std::string_view key, std::string_view value) {
   if (auto* database = app.try_state<db::DbState>()) {
-    database->writer.try_with([&](db::Connection& writer) { db::write_setting(writer, key, value); });
+    // The setting holds already; an index run must not freeze the window that changed it.
+    db::write_soon(*database, [key = std::string(key), value = std::string(value)](db::Connection& writer) {
+      db::write_setting(writer, key, value);
+    });
   }
 }
 

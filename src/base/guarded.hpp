@@ -31,6 +31,15 @@ class Guarded {
     return unless_error([&] { return with(use); });
   }
 
+  /// try_with() that never waits: answers false, without running `use`, when somebody else holds the lock.
+  template <class Use>
+  bool try_with_if_free(Use&& use) {
+    std::unique_lock lock(mutex_, std::try_to_lock);
+    if (!lock.owns_lock()) return false;
+    if (!poisoned_) unless_error([&] { run(use); });
+    return true;
+  }
+
   /// Uses the value even when the lock is poisoned.
   template <class Use>
   auto with_regardless(Use&& use) {

@@ -13,7 +13,7 @@ namespace {
 
 class DocumentBuilder final : public JsonListener {
  public:
-  DocumentBuilder() { stack_.reset(); }
+  explicit DocumentBuilder(json::storage_ptr storage = {}) : stack_(storage) { stack_.reset(storage); }
 
   json::value release() { return stack_.release(); }
 
@@ -93,8 +93,10 @@ json::value parse_json(std::string_view text) {
   return builder.release();
 }
 
-bool try_parse_json(std::string_view text, json::value& parsed) {
-  DocumentBuilder builder;
+bool try_parse_json(std::string_view text, json::value& parsed) { return try_parse_json(text, parsed, {}); }
+
+bool try_parse_json(std::string_view text, json::value& parsed, json::storage_ptr storage) {
+  DocumentBuilder builder(std::move(storage));
   if (!try_read_json_events(text, builder)) return false;
   parsed = builder.release();
   return true;

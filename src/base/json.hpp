@@ -15,6 +15,9 @@ json::value parse_json(std::string_view text);
 /// parse_json() for input that is often not JSON; answers false instead of throwing.
 bool try_parse_json(std::string_view text, json::value& parsed);
 
+/// try_parse_json() into `storage`, such as a monotonic resource for a value that lives briefly.
+bool try_parse_json(std::string_view text, json::value& parsed, json::storage_ptr storage);
+
 /// The member under `key`; null when the value is no object or has no such member.
 inline const json::value* find_member(const json::value& value, std::string_view key) {
   return value.is_object() ? value.get_object().if_contains(key) : nullptr;

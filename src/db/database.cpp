@@ -6,6 +6,9 @@
 
 #include <cerrno>
 
+#include <thread>
+#include <utility>
+
 #include "base/directories.hpp"
 #include "base/files.hpp"
 #include "base/paths.hpp"
@@ -79,6 +82,34 @@ Connection open_reader(const std::string& path) {
 }
 
 }  // namespace
+
+void write_soon(DbState& state, std::function<void(Connection&)> write) {
+  LaterWrites& later = state.later;
+  {
+    const std::lock_guard lock(later.mutex);
+    if (!later.draining && state.writer.try_with_if_free(write)) return;
+    later.queue.push_back(std::move(write));
+    if (std::exchange(later.draining, true)) return;
+  }
+  // The state outlives every background task.
+  std::thread([&state, &later] {
+    while (true) {
+      std::vector<std::function<void(Connection&)>> writes;
+      {
+        const std::lock_guard lock(later.mutex);
+        if (later.queue.empty()) {
+          later.draining = false;
+          later.drained.notify_all();
+          return;
+        }
+        writes.swap(later.queue);
+      }
+      state.writer.try_with([&](Connection& writer) {
+        for (const auto& each : writes) unless_error([&] { each(writer); });
+      });
+    }
+  }).detach();
+}
 
 std::unique_ptr<DbState> open_database(const std::string& directory) {
   const std::string path = join_path(directory, "velmora.db");

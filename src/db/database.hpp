@@ -1,6 +1,9 @@
 #pragma once
 
+#include <condition_variable>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,12 +14,32 @@
 
 namespace velmora::db {
 
+/// Writes that wait for the writer connection, in the order they were asked for.
+struct LaterWrites {
+  /// Lets the thread that writes them finish while the connections are still open.
+  ~LaterWrites() {
+    std::unique_lock lock(mutex);
+    drained.wait(lock, [&] { return !draining; });
+  }
+
+  std::mutex mutex;
+  std::condition_variable drained;
+  std::vector<std::function<void(Connection&)>> queue;
+  bool draining = false;
+};
+
 /// The two connections that the whole process shares. With write-ahead logging, a listing on the query-only `reader`
 /// never waits for a write in progress.
 struct DbState {
   Guarded<Connection> writer;
   Guarded<Connection> reader;
+  LaterWrites later;
 };
+
+/// For a write whose value the process already holds, such as a setting, asked for on the window's thread: it runs at
+/// once when the writer is free, and otherwise after the writes that wait for it, on a thread of its own, so that the
+/// window never waits for a long transaction such as an index run. Its failure is passed over.
+void write_soon(DbState& state, std::function<void(Connection&)> write);
 
 /// Opens `velmora.db` in `directory`, creating or upgrading it; marks squad runs that an earlier process left running
 /// as interrupted and drops expired history. Throws Error.

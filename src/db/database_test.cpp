@@ -2,7 +2,10 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <filesystem>
+#include <future>
+#include <thread>
 
 #include "support/sandbox.hpp"
 #include "support/sql_rows.hpp"
@@ -115,6 +118,36 @@ TEST_F(Database, TheReaderSeesCommittedSettingsAndCannotWrite) {
     });
   });
   EXPECT_THAT(rows("SELECT * FROM app_settings"), ElementsAre("key|"));
+}
+
+TEST_F(Database, AWriteForLaterWaitsForTheWriterWithoutHoldingUpItsCaller) {
+  open();
+  const auto set = [&](const char* value) {
+    write_soon(*state, [value](Connection& writer) { write_setting(writer, "effort", value); });
+  };
+  set("low");
+  EXPECT_THAT(rows("SELECT value FROM app_settings WHERE key = 'effort'"), ElementsAre("low"));
+
+  std::promise<void> holding;
+  std::promise<void> released;
+  std::thread holder([&] {
+    state->writer.with([&](Connection&) {
+      holding.set_value();
+      released.get_future().wait();
+    });
+  });
+  holding.get_future().wait();
+  const auto started = std::chrono::steady_clock::now();
+  for (const char* value : {"medium", "high", "max"}) set(value);
+  EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(50));
+  released.set_value();
+  holder.join();
+  // In the order asked for, whatever the writer did meanwhile.
+  const auto effort = [&] { return rows("SELECT value FROM app_settings WHERE key = 'effort'"); };
+  for (int tries = 0; tries < 200 && effort() != std::vector<std::string>{"max"}; ++tries) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_THAT(effort(), ElementsAre("max"));
 }
 
 }  // namespace

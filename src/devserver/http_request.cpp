@@ -13,9 +13,6 @@ namespace {
 /// The request line is taken from this much of the head.
 constexpr std::size_t kRequestLineBytes = 4096;
 constexpr std::size_t kReadSize = 4096;
-constexpr std::size_t kLongestHead = 65536;
-/// A browser sends its whole head at once. A client that has not by then holds a connection for nothing.
-constexpr std::chrono::seconds kHeadTimeout(5);
 constexpr std::uint16_t kDefaultHttpPort = 80;
 
 using ReadBuffer = std::array<char, kReadSize>;
@@ -46,8 +43,6 @@ bool names_this_server(const std::string& host, std::uint16_t port) {
   return with_port == "127.0.0.1:" + own_port || with_port == "localhost:" + own_port;
 }
 
-bool is_complete(std::string_view head) { return contains(head, "\n\r\n") || contains(head, "\n\n"); }
-
 bool is_misdirected(std::string_view head, std::uint16_t port) {
   const std::vector<std::string> hosts = named_hosts(head);
   if (hosts.empty()) return head.size() >= kLongestHead;
@@ -55,6 +50,16 @@ bool is_misdirected(std::string_view head, std::uint16_t port) {
 }
 
 }  // namespace
+
+bool is_complete(std::string_view head) { return contains(head, "\n\r\n") || contains(head, "\n\n"); }
+
+HttpRequest judge_request(std::string_view head, bool sent_all, std::uint16_t port) {
+  HttpRequest request = parse_request_line(head.substr(0, kRequestLineBytes));
+  // Only a whole head tells whom the request is for: the rest of one cut short could still name another host.
+  const bool whole = sent_all || is_complete(head) || head.size() >= kLongestHead;
+  request.misdirected = !whole || is_misdirected(head, port);
+  return request;
+}
 
 rt::Task<std::optional<HttpRequest>> read_request(rt::TcpStream& stream, std::uint16_t port) {
   const rt::Signal deadline = rt::after(kHeadTimeout);
@@ -73,11 +78,7 @@ rt::Task<std::optional<HttpRequest>> read_request(rt::TcpStream& stream, std::ui
   }
   if (head.empty()) co_return std::nullopt;
 
-  HttpRequest request = parse_request_line(std::string_view(head).substr(0, kRequestLineBytes));
-  // Only a whole head tells whom the request is for: the rest of one cut short could still name another host.
-  const bool whole = sent_all || is_complete(head) || head.size() >= kLongestHead;
-  request.misdirected = !whole || is_misdirected(head, port);
-  co_return request;
+  co_return judge_request(head, sent_all, port);
 }
 
 }  // namespace velmora::devserver

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "runtime/task.hpp"
 #include "runtime/tcp.hpp"
@@ -17,6 +19,18 @@ struct HttpRequest {
   /// would then be allowed to read the answer; only the Host header gives that away.
   bool misdirected = false;
 };
+
+/// A browser sends its whole head at once. A client that has not by then holds a connection for nothing.
+constexpr std::chrono::seconds kHeadTimeout(5);
+/// A head is read up to this size, and at least as far as its end.
+constexpr std::size_t kLongestHead = 65536;
+
+/// Whether the head has reached its closing empty line.
+bool is_complete(std::string_view head);
+
+/// The request that `head` holds, read up to its end, its limit or its deadline. `sent_all` tells that the client
+/// closed its side before the deadline, so that nothing more was to come.
+HttpRequest judge_request(std::string_view head, bool sent_all, std::uint16_t port);
 
 /// The request that a client sends to the server on `port`; nothing when it sends none. The head is read whole, up to
 /// a limit and a short deadline, however it arrives; its line is taken from the head's first 4096 bytes. A request

@@ -67,7 +67,10 @@ std::optional<std::string> resolve_request_path(std::string_view path, const std
 }
 
 bool is_within_root(std::string_view path, const std::string& root) {
-  const std::string current_root = canonical_or_same(root);
+  return is_within_resolved_root(path, canonical_or_same(root));
+}
+
+bool is_within_resolved_root(std::string_view path, const std::string& current_root) {
   if (!is_within(path, current_root)) return false;
   return std::ranges::none_of(split(path.substr(current_root.size()), '/'),
                               [](std::string_view name) { return name.starts_with('.'); });

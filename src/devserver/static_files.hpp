@@ -18,6 +18,9 @@ std::optional<std::string> resolve_request_path(std::string_view path, const std
 /// Whether a canonical path lies below the root with no hidden file or folder on the way.
 bool is_within_root(std::string_view path, const std::string& root);
 
+/// is_within_root() for a root that is canonical already.
+bool is_within_resolved_root(std::string_view path, const std::string& current_root);
+
 std::string_view mime_type_for_path(std::string_view path);
 
 }  // namespace velmora::devserver

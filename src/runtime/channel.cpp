@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <deque>
 #include <mutex>
+#include <utility>
 
 #include "runtime/signal.hpp"
 
@@ -11,15 +12,33 @@ namespace velmora::rt {
 struct detail::ChannelState {
   std::mutex mutex;
   std::size_t capacity = 0;
-  /// A chunk beyond the capacity is queued all the same, which keeps the order; its sender waits in `held_senders`
-  /// until the chunk has moved up within the capacity.
+  std::size_t capacity_bytes = 0;
+  /// A chunk beyond the capacity is queued all the same, which keeps the order; its sender waits in `held_senders`,
+  /// with the chunk's size, until the chunk has moved up within the capacity.
   std::deque<std::string> chunks;
-  std::deque<Trigger> held_senders;
+  std::deque<std::pair<Trigger, std::size_t>> held_senders;
+  std::size_t queued_bytes = 0;
+  std::size_t held_bytes = 0;
   std::optional<Trigger> waiting_receiver;
   /// How much more the waiting receiver wants before it is woken.
   std::size_t missing_bytes = 0;
   bool senders_gone = false;
   bool receiver_gone = false;
+
+  /// Whether one more chunk of this size fits behind those within the capacity. The first always does.
+  bool has_room_for(std::size_t size) const {
+    const std::size_t admitted = chunks.size() - held_senders.size();
+    return admitted == 0 || (admitted < capacity && queued_bytes - held_bytes + size <= capacity_bytes);
+  }
+
+  bool is_full() const { return chunks.size() >= capacity || queued_bytes >= capacity_bytes; }
+
+  void release_held_senders() {
+    while (!held_senders.empty() && has_room_for(held_senders.front().second)) {
+      held_bytes -= held_senders.front().second;
+      held_senders.pop_front();
+    }
+  }
 };
 
 Sender::Sender(const std::shared_ptr<detail::ChannelState>& state)
@@ -35,11 +54,15 @@ Task<bool> Sender::send(std::string chunk) const {
   {
     const std::lock_guard lock(state_->mutex);
     if (state_->receiver_gone) co_return false;
-    state_->missing_bytes -= std::min(state_->missing_bytes, chunk.size());
+    const std::size_t size = chunk.size();
+    const bool fits = state_->held_senders.empty() && state_->has_room_for(size);
+    state_->missing_bytes -= std::min(state_->missing_bytes, size);
     state_->chunks.push_back(std::move(chunk));
-    if (state_->missing_bytes == 0 || state_->chunks.size() >= state_->capacity) state_->waiting_receiver.reset();
-    if (state_->chunks.size() <= state_->capacity) co_return true;
-    room = state_->held_senders.emplace_back().signal();
+    state_->queued_bytes += size;
+    if (state_->missing_bytes == 0 || state_->is_full()) state_->waiting_receiver.reset();
+    if (fits) co_return true;
+    room = state_->held_senders.emplace_back(Trigger(), size).first.signal();
+    state_->held_bytes += size;
   }
   co_await room.wait();
   const std::lock_guard lock(state_->mutex);
@@ -52,6 +75,7 @@ Receiver::~Receiver() {
   state_->receiver_gone = true;
   state_->chunks.clear();
   state_->held_senders.clear();
+  state_->queued_bytes = state_->held_bytes = 0;
 }
 
 Task<std::optional<std::string>> Receiver::receive(std::size_t wanted_bytes) {
@@ -67,7 +91,8 @@ Task<Receiver::Arrival> Receiver::receive_before(Signal give_up, std::size_t wan
       if (!state_->chunks.empty()) {
         std::string chunk = std::move(state_->chunks.front());
         state_->chunks.pop_front();
-        if (!state_->held_senders.empty()) state_->held_senders.pop_front();
+        state_->queued_bytes -= chunk.size();
+        state_->release_held_senders();
         co_return Arrival{std::move(chunk)};
       }
       if (state_->senders_gone) co_return Arrival{.closed = true};
@@ -79,9 +104,10 @@ Task<Receiver::Arrival> Receiver::receive_before(Signal give_up, std::size_t wan
   }
 }
 
-Channel make_channel(std::size_t capacity) {
+Channel make_channel(std::size_t capacity, std::size_t capacity_bytes) {
   const auto state = std::make_shared<detail::ChannelState>();
   state->capacity = capacity;
+  state->capacity_bytes = capacity_bytes;
   return {Sender(state), Receiver(state)};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,6 +58,7 @@ struct Channel {
   Receiver receiver;
 };
 
-Channel make_channel(std::size_t capacity);
+/// Holds `capacity` chunks and, when it is given, at most `capacity_bytes` bytes but always one chunk.
+Channel make_channel(std::size_t capacity, std::size_t capacity_bytes = std::numeric_limits<std::size_t>::max());
 
 }  // namespace velmora::rt

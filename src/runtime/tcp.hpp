@@ -45,6 +45,9 @@ class TcpListener {
   /// The port actually bound.
   std::uint16_t port() const { return port_; }
 
+  /// The listening socket, non-blocking, for a server that runs a loop of its own.
+  int fd() const { return socket_.get(); }
+
   /// The next connection, or nothing once `cancel` has fired. Accept errors are waited out.
   Task<std::optional<TcpStream>> accept(Signal cancel);
 

@@ -2,6 +2,9 @@
 
 #include <gdk/gdkx.h>
 
+#include <cstdlib>
+#include <string_view>
+
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "base/uuid.hpp"
@@ -30,6 +33,13 @@ GtkWindow* new_window(const Context& context) {
   return window;
 }
 
+/// Mesa's software renderer (a machine without a GPU, or a virtual display) brings WebKit's threaded compositor down
+/// under load, while the office draws on its canvas; without compositing the web process draws the page itself.
+bool renders_in_software() {
+  const char* flag = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  return flag != nullptr && (std::string_view(flag) == "1" || std::string_view(flag) == "true");
+}
+
 WebKitWebView* new_web_view(const Context& context, const std::string& data_directory) {
   const std::string storage = data_directory + "/webview";
   const std::string cache = storage + "/cache";
@@ -42,7 +52,11 @@ WebKitWebView* new_web_view(const Context& context, const std::string& data_dire
   auto* view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
                                                               "is-controlled-by-automation", automated, nullptr)));
   if (automated) allow_automation(view, context.identity);
-  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), context.dev_url.has_value());
+  WebKitSettings* settings = webkit_web_view_get_settings(view);
+  webkit_settings_set_enable_developer_extras(settings, context.dev_url.has_value());
+  if (renders_in_software()) {
+    webkit_settings_set_hardware_acceleration_policy(settings, WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   return view;
 }
 

@@ -8,7 +8,8 @@ Outbox::Outbox(std::function<void()> wake_taker) : wake_taker_(std::move(wake_ta
 
 void Outbox::post(std::string_view message, bool ends_batch) {
   std::unique_lock lock(mutex_);
-  if (std::this_thread::get_id() != taker_) {
+  const bool by_taker = std::this_thread::get_id() == taker_;
+  if (!by_taker) {
     has_room_.wait(lock, [this] { return closed_ || queued_bytes_ < kCapacityBytes; });
   }
   if (closed_) return;
@@ -22,12 +23,22 @@ void Outbox::post(std::string_view message, bool ends_batch) {
   queued_bytes_ += 1 + message.size();
 
   lock.unlock();
-  if (was_empty) wake_taker_();
+  if (was_empty && !(by_taker && taker_busy_)) wake_taker_();
+}
+
+std::optional<std::string> Outbox::take_answered_batch() {
+  const std::lock_guard lock(mutex_);
+  if (batches_.size() != 1 || !last_batch_ended_) return std::nullopt;
+  return take_front();
 }
 
 std::optional<std::string> Outbox::take_batch() {
   const std::lock_guard lock(mutex_);
   if (batches_.empty()) return std::nullopt;
+  return take_front();
+}
+
+std::string Outbox::take_front() {
   std::string batch = std::move(batches_.front());
   batches_.pop_front();
   queued_bytes_ -= batch.size();

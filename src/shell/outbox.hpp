@@ -32,11 +32,21 @@ class Outbox {
   /// The oldest messages as one JSON array.
   std::optional<std::string> take_batch();
 
+  /// take_batch() when all that is queued is one ended batch, as an answer leaves it, so that it can go to the page
+  /// with the reply to the message that asked for it; nothing otherwise.
+  std::optional<std::string> take_answered_batch();
+
+  /// While the taker handles a message of the page, after which it takes what is queued anyway, its own posts need not
+  /// wake it.
+  void set_taker_busy(bool busy) { taker_busy_ = busy; }
+
   /// Drops what is queued and all that is posted later, and lets waiting threads go.
   void close();
 
  private:
   void post(std::string_view message, bool ends_batch);
+  /// Under the lock, with a batch queued.
+  std::string take_front();
 
   const std::function<void()> wake_taker_;
   const std::thread::id taker_ = std::this_thread::get_id();
@@ -48,6 +58,8 @@ class Outbox {
   bool last_batch_ended_ = false;
   std::size_t queued_bytes_ = 0;
   bool closed_ = false;
+  /// Used by the taker's thread only.
+  bool taker_busy_ = false;
 };
 
 }  // namespace velmora::shell

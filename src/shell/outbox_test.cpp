@@ -35,6 +35,27 @@ TEST(Outbox, BatchesEventsUpToTheNextAnswerAndWakesTheTakerOnce) {
   EXPECT_EQ(wakes, 2);
 }
 
+TEST(Outbox, HandsAnAnswerToTheReplyOnlyWhenNothingWaitsBesideIt) {
+  Outbox outbox([] {});
+  EXPECT_EQ(outbox.take_answered_batch(), std::nullopt);
+  outbox.post_answer("1");
+  EXPECT_EQ(outbox.take_answered_batch(), "[1]");
+
+  // Events ahead of the answer go with it, in their order; one that is not yet ended by an answer stays.
+  outbox.post_event("2");
+  EXPECT_EQ(outbox.take_answered_batch(), std::nullopt);
+  outbox.post_answer("3");
+  EXPECT_EQ(outbox.take_answered_batch(), "[2,3]");
+
+  // An event that races the answer, from another thread, keeps both on the ordinary way, in order.
+  outbox.post_answer("4");
+  post_from_another_thread(outbox).get();
+  EXPECT_EQ(outbox.take_answered_batch(), std::nullopt);
+  EXPECT_EQ(outbox.take_batch(), "[4]");
+  EXPECT_EQ(outbox.take_batch(), "[1]");
+  EXPECT_EQ(outbox.take_answered_batch(), std::nullopt);
+}
+
 TEST(Outbox, WhenFullMakesOtherThreadsWaitButNeverTheTaker) {
   Outbox outbox([] {});
   outbox.post_event(kBigMessage);

@@ -32,11 +32,12 @@ PageChannel::PageChannel(WebKitWebView* view, std::string origin, Bridge& bridge
   inject_scripts();
 
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
-  connect_signal(content, "script-message-received::bridge",
-                 [this](WebKitUserContentManager*, WebKitJavascriptResult* message) {
-                   receive(webkit_javascript_result_get_js_value(message));
+  connect_signal(content, "script-message-with-reply-received::bridge",
+                 [this](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply) -> gboolean {
+                   receive(message, reply);
+                   return TRUE;
                  });
-  webkit_user_content_manager_register_script_message_handler_in_world(content, "bridge", kIsolatedWorld);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "bridge", kIsolatedWorld);
 
   // Until a load is committed, the view's address is not that of the page whose scripts are running.
   connect_signal(view_, "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) {
@@ -57,10 +58,21 @@ void PageChannel::inject_scripts() {
   }
 }
 
-void PageChannel::receive(JSCValue* message) {
-  if (!page_is_ours_ || !jsc_value_is_string(message)) return;
-  bridge_.receive(CharsPtr(jsc_value_to_string(message)).get());
-  deliver();  // saves a synchronous command's answer a turn of the event loop
+void PageChannel::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
+  std::optional<std::string> answered;
+  if (page_is_ours_ && jsc_value_is_string(message)) {
+    outbox_.set_taker_busy(true);
+    bridge_.receive(CharsPtr(jsc_value_to_string(message)).get());
+    outbox_.set_taker_busy(false);
+    // A synchronous command's answer goes back with the reply, unless something was sent or queued before it that the
+    // page has yet to see: a batch on its way could arrive after the reply.
+    if (batches_in_flight_ == 0) answered = outbox_.take_answered_batch();
+  }
+  JSCContext* context = jsc_value_get_context(message);
+  JSCValue* value = answered ? jsc_value_new_string(context, answered->c_str()) : jsc_value_new_null(context);
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
+  deliver();  // saves an answer that could not go with the reply a turn of the event loop
 }
 
 void PageChannel::deliver() {

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <optional>
 #include <string>
 
 #include "shell/bridge.hpp"
@@ -24,7 +25,7 @@ class PageChannel {
 
  private:
   void inject_scripts();
-  void receive(JSCValue* message);
+  void receive(JSCValue* message, WebKitScriptMessageReply* reply);
   void send(std::string batch);
 
   WebKitWebView* view_;

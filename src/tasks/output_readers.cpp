@@ -2,17 +2,26 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
+#include <memory>
 #include <optional>
+#include <utility>
+#include <vector>
 
 #include "base/text.hpp"
 #include "base/utf8.hpp"
+#include "runtime/spawn.hpp"
 #include "tasks/stream_json.hpp"
 
 namespace velmora::tasks {
 namespace {
 
 constexpr std::size_t kRecentLineCount = 20;
-constexpr std::size_t kReadSize = 1024;
+/// An agent that prints fast fills the pipe; large reads take it in few calls.
+constexpr std::size_t kReadSize = 64 * 1024;
+/// The rendered text of the lines that are read at once goes to the log and the pane together, up to this much: the
+/// log's channel holds only a few such writes while the database is slow.
+constexpr std::size_t kLongestWrite = 12 * 1024;
 constexpr std::string_view kNoStdinWarning = "Warning: no stdin";
 
 /// Cuts a pipe's bytes into lines of valid UTF-8.
@@ -25,7 +34,13 @@ class LineReader {
     bool complete;
   };
 
-  LineReader(rt::AsyncFd pipe, rt::Signal stop) : pipe_(std::move(pipe)), stop_(std::move(stop)) {}
+  LineReader(rt::AsyncFd pipe, rt::Signal stop) : pipe_(std::move(pipe)), stop_(std::move(stop)), buffer_(kReadSize) {}
+
+  /// Whether next() has a whole line without reading.
+  bool has_buffered_line() const { return text_.find('\n', handed_out_) != text_.npos; }
+
+  /// Whether the pipe holds more, so that next() is not about to wait for the agent.
+  bool has_more_waiting() const { return pipe_.bytes_waiting() > 0; }
 
   rt::Task<std::optional<Line>> next() {
     std::size_t end = text_.find('\n', handed_out_);
@@ -57,7 +72,7 @@ class LineReader {
   /// How much more may be read, once the stop has been seen.
   std::optional<std::size_t> allowance_;
   bool ended_ = false;
-  std::array<char, kReadSize> buffer_;
+  std::vector<char> buffer_;
   std::string undecoded_;
   std::string text_;
   std::size_t handed_out_ = 0;
@@ -78,15 +93,107 @@ std::vector<std::string> RecentLines::lines() {
   return lines_.with_regardless([](const auto& lines) { return std::vector<std::string>(lines.begin(), lines.end()); });
 }
 
+namespace {
+
+/// Lines that are rendered together, on the blocking pool while the reader goes on reading.
+struct RenderedPiece {
+  /// The lines one after the other, and where each ends.
+  std::string text;
+  std::vector<std::size_t> line_ends;
+  std::vector<RenderedLine> rendered;
+
+  void add(std::string_view line) {
+    text += line;
+    line_ends.push_back(text.size());
+  }
+
+  void render() {
+    rendered.reserve(line_ends.size());
+    std::size_t start = 0;
+    for (const std::size_t end : line_ends) {
+      rendered.push_back(render_stream_json_line(std::string_view(text).substr(start, end - start)));
+      start = end;
+    }
+  }
+};
+
+rt::Task<> render_on_pool(std::shared_ptr<RenderedPiece> piece) {
+  co_await rt::run_blocking([&] { piece->render(); });
+}
+
+/// Writes rendered lines in their order. Each write holds the texts of several lines; a usage never overtakes the text
+/// of the lines before it.
+class RenderedWriter {
+ public:
+  RenderedWriter(TaskOutput& output, RecentLines& recent) : output_(output), recent_(recent) {}
+
+  rt::Task<> add(RenderedLine rendered) {
+    if (rendered.usage) {
+      co_await flush();
+      output_.emit_token_usage(*rendered.usage);
+    }
+    if (rendered.text) {
+      recent_.push_recent_line(*rendered.text);
+      texts_ += *rendered.text;
+      if (texts_.size() >= kLongestWrite) co_await flush();
+    }
+  }
+
+  rt::Task<> flush() {
+    if (!texts_.empty()) co_await output_.write(std::exchange(texts_, {}));
+  }
+
+ private:
+  TaskOutput& output_;
+  RecentLines& recent_;
+  std::string texts_;
+};
+
+/// How many pieces of input the blocking pool renders at a time, and how large each is.
+constexpr std::size_t kPiecesInFlight = 6;
+constexpr std::size_t kPieceBytes = 64 * 1024;
+
+rt::Task<> write_piece(RenderedWriter& writer, RenderedPiece& piece) {
+  for (RenderedLine& rendered : piece.rendered) co_await writer.add(std::move(rendered));
+}
+
+}  // namespace
+
 rt::Task<> read_task_stdout(rt::AsyncFd pipe, TaskOutput output, std::shared_ptr<RecentLines> recent, rt::Signal stop) {
   LineReader reader(std::move(pipe), std::move(stop));
+  RenderedWriter writer(output, *recent);
+  // While the agent prints faster than one thread renders, the pool renders pieces in parallel; they are written in
+  // the order that they were read.
+  std::deque<std::pair<rt::Signal, std::shared_ptr<RenderedPiece>>> rendering;
+  const auto write_oldest = [&]() -> rt::Task<> {
+    auto [done, oldest] = std::move(rendering.front());
+    rendering.pop_front();
+    co_await done.wait();
+    co_await write_piece(writer, *oldest);
+  };
+  auto piece = std::make_shared<RenderedPiece>();
   while (const auto line = co_await reader.next()) {
-    RenderedLine rendered = render_stream_json_line(line->text);
-    if (rendered.usage) output.emit_token_usage(*rendered.usage);
-    if (!rendered.text) continue;
-    recent->push_recent_line(*rendered.text);
-    co_await output.write(std::move(*rendered.text));
+    piece->add(line->text);
+    if (reader.has_buffered_line() && piece->text.size() < kPieceBytes) continue;
+
+    if (rendering.empty() && !reader.has_more_waiting()) {
+      // The agent is no faster than this thread: the piece is rendered and shown at once.
+      piece->render();
+      co_await write_piece(writer, *piece);
+    } else {
+      rendering.emplace_back(rt::spawn(render_on_pool(piece)), piece);
+      while (rendering.size() > kPiecesInFlight || (!rendering.empty() && rendering.front().first.fired())) {
+        co_await write_oldest();
+      }
+      if (!reader.has_buffered_line() && !reader.has_more_waiting()) {
+        while (!rendering.empty()) co_await write_oldest();
+      }
+    }
+    if (rendering.empty() && !reader.has_buffered_line()) co_await writer.flush();
+    piece = std::make_shared<RenderedPiece>();
   }
+  while (!rendering.empty()) co_await write_oldest();
+  co_await writer.flush();
 }
 
 rt::Task<> read_task_stderr(rt::AsyncFd pipe, TaskOutput output, std::shared_ptr<RecentLines> recent, rt::Signal stop) {

@@ -58,6 +58,46 @@ TEST_F(OutputReaders, TheLogIsThePanesTextInTheSameOrderWithoutItsSecrets) {
   EXPECT_THAT(stored_log("t"), testing::AllOf(HasSubstr("out 5000"), HasSubstr("err 5000")));
 }
 
+TEST_F(OutputReaders, OutputReadInLargePiecesKeepsItsOrderCharactersAndSecrets) {
+  // Lines that are not JSON come back as they are, so the pane's text is known; many reads and writes cut through
+  // characters of two and three bytes, and a usage record every so often must come after the text before it.
+  const std::string secret = "ghp_" + std::string(20, '7');
+  std::string stream;
+  std::string expected;
+  std::vector<std::string> shown_before_usage;
+  for (int i = 1; i <= 6000; ++i) {
+    const std::string line =
+        concat("linha ", std::to_string(i), " ação ", std::string(static_cast<std::size_t>(i % 61), 'x'), "€",
+               i % 997 == 0 ? " token " + secret : "");
+    stream += line + "\n";
+    expected += line + "\r\n";
+    if (i % 1500 == 0) {
+      stream += R"({"type":"stream_event","event":{"type":"message_delta","usage":{"output_tokens":)" +
+                std::to_string(i) + "}}}\n";
+      shown_before_usage.push_back(expected);
+    }
+  }
+  stream += "sem fim ção";
+  expected += "sem fim ção\r\n";
+  sandbox.write("stream", stream);
+  install_agent(R"(cat "$SANDBOX/stream")");
+
+  ASSERT_EQ(run("t"), "success");
+  EXPECT_TRUE(host.output("t") == expected);
+  EXPECT_TRUE(stored_log("t") == replace_all(expected, secret, "[REDACTED_SECRET]"));
+  std::string shown;
+  std::size_t usages = 0;
+  for (const test::Event& event : host.events("", "t")) {
+    if (event.name == "token-usage") {
+      ASSERT_LT(usages, shown_before_usage.size());
+      EXPECT_TRUE(shown == shown_before_usage[usages++]) << "usage " << usages << " overtook or trailed its text";
+    } else if (event.name == "task-output") {
+      shown += event.payload.at("data").as_string();
+    }
+  }
+  EXPECT_EQ(usages, shown_before_usage.size());
+}
+
 TEST_F(OutputReaders, LoseNothingWhileTheDatabaseIsSlow) {
   install_agent(R"(seq -f 'line %g' 3000; echo $$ > "$SANDBOX/pid")");
 

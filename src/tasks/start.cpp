@@ -85,7 +85,7 @@ rt::Task<> start_task(ipc::AppHandle& app, agents::PtyState& registry, TaskReque
 
   const std::string id = worktree.task_id;
   const std::string log_id = request.squad_branch ? concat(*request.squad_branch, ":", id) : id;
-  rt::Channel log = rt::make_channel(kLogChannelCapacity);
+  rt::Channel log = rt::make_channel(kLogChannelCapacity, kLogChannelBytes);
   resources.log_stored = rt::spawn(write_task_logs(app, id, log_id, std::move(log.receiver)));
 
   RunningTask task{.request = std::move(request),

@@ -1,5 +1,7 @@
 #include "tasks/stream_json.hpp"
 
+#include <boost/json/monotonic_resource.hpp>
+#include <cstddef>
 #include <limits>
 #include <span>
 #include <vector>
@@ -180,8 +182,11 @@ std::optional<Usage> usage_of(Field record) {
 RenderedLine render_stream_json_line(std::string_view line) {
   line = trim(line);
   if (line.empty() || contains(line, agents::kUnrecognizedModelMarker)) return {};
-  json::value parsed;
-  if (!try_parse_json(line, parsed)) return {.text = concat(line, "\r\n")};
+  // A record lives only while it is rendered: its memory comes from the stack, and from the heap only beyond that.
+  alignas(std::max_align_t) unsigned char memory[16384];
+  json::monotonic_resource resource(memory, sizeof memory);
+  json::value parsed(&resource);
+  if (!try_parse_json(line, parsed, &resource)) return {.text = concat(line, "\r\n")};
   const Field record(&parsed);
   return {.usage = usage_of(record), .text = text_of(record)};
 }

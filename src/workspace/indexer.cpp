@@ -1,6 +1,8 @@
 #include "workspace/indexer.hpp"
 
+#include <algorithm>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "base/files.hpp"
@@ -8,6 +10,7 @@
 #include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "db/retention.hpp"
+#include "db/subtree_filter.hpp"
 #include "guards/existing_folder.hpp"
 #include "guards/path_guard.hpp"
 #include "runtime/spawn.hpp"
@@ -52,17 +55,86 @@ std::vector<IndexedFile> walk_index_files(const std::string& folder) {
   return files;
 }
 
+/// A row of the folder's subtree as stored.
+struct StoredRow {
+  std::int64_t rowid;
+  std::string path;
+  std::string content;
+};
+
+std::vector<StoredRow> stored_rows(db::Connection& writer, std::string_view folder) {
+  const db::SubtreeFilter subtree(folder);
+  return writer
+      .query(concat("SELECT rowid, path, content FROM file_index WHERE ", db::SubtreeFilter::kCondition,
+                    " ORDER BY rowid"),
+             subtree.folder, subtree.below_slash, subtree.below_backslash)
+      .map_rows([](const db::Statement& row) {
+        return StoredRow{row.integer(0), row.try_text(1).value_or(""), row.try_text(2).value_or("")};
+      });
+}
+
+/// What changes between the stored rows and the walk, so that the files whose text is unchanged are neither deleted
+/// nor tokenised again. The rows stay in walk order: the files that have rows must be the first of the walk, stored in
+/// its order, and new ones follow them. Nothing otherwise, and all rows are replaced.
+struct RowChanges {
+  std::vector<std::int64_t> deleted;
+  /// A stored row, and the file whose new text it takes.
+  std::vector<std::pair<std::int64_t, const IndexedFile*>> updated;
+  std::vector<const IndexedFile*> inserted;
+};
+
+std::optional<RowChanges> plan_changes(const std::vector<StoredRow>& rows, const std::vector<IndexedFile>& files) {
+  std::unordered_map<std::string_view, std::size_t> position_of;
+  for (std::size_t i = 0; i < files.size(); ++i) position_of.emplace(files[i].path, i);
+  RowChanges changes;
+  std::size_t kept = 0;
+  for (const StoredRow& row : rows) {
+    const auto found = position_of.find(row.path);
+    // A file that is gone, or a second row of a file already kept.
+    if (found == position_of.end() || found->second < kept) {
+      changes.deleted.push_back(row.rowid);
+      continue;
+    }
+    if (found->second != kept) return std::nullopt;
+    const IndexedFile& file = files[kept++];
+    if (row.content != file.content) changes.updated.emplace_back(row.rowid, &file);
+  }
+  for (std::size_t i = kept; i < files.size(); ++i) changes.inserted.push_back(&files[i]);
+  return changes;
+}
+
+/// One file may go missing. But after a rollback the old rows are back, and further writes would double them.
+template <class Write>
+void write_unless_lost(const db::Transaction& transaction, Write&& write) {
+  try {
+    write();
+  } catch (const Error&) {
+    if (!transaction.is_open()) throw;
+  }
+}
+
 void replace_rows(db::Connection& writer, std::string_view folder, const std::vector<IndexedFile>& files) {
   db::Transaction transaction(writer);
-  db::delete_file_index_subtree(writer, folder);
+  const std::optional<RowChanges> changes = plan_changes(stored_rows(writer, folder), files);
   db::Statement insert = writer.prepare("INSERT INTO file_index (path, content) VALUES (?1, ?2)");
-  for (const IndexedFile& file : files) {
-    try {
-      insert.bind(file.path, file.content).run();
-    } catch (const Error&) {
-      // One file may go missing. But after a rollback the old rows are back, and further inserts would double them.
-      if (!transaction.is_open()) throw;
+  if (!changes) {
+    db::delete_file_index_subtree(writer, folder);
+    for (const IndexedFile& file : files) write_unless_lost(transaction, [&] { insert.bind(file.path, file.content).run(); });
+    transaction.commit();
+    return;
+  }
+  if (!changes->deleted.empty()) {
+    db::Statement remove = writer.prepare("DELETE FROM file_index WHERE rowid = ?1");
+    for (const std::int64_t rowid : changes->deleted) remove.bind(rowid).run();
+  }
+  if (!changes->updated.empty()) {
+    db::Statement update = writer.prepare("UPDATE file_index SET content = ?2 WHERE rowid = ?1");
+    for (const auto& change : changes->updated) {
+      write_unless_lost(transaction, [&] { update.bind(change.first, change.second->content).run(); });
     }
+  }
+  for (const IndexedFile* file : changes->inserted) {
+    write_unless_lost(transaction, [&] { insert.bind(file->path, file->content).run(); });
   }
   transaction.commit();
 }

@@ -84,6 +84,26 @@ TEST_F(Indexer, ReplacesTheRowsOfItsOwnFolderOnly) {
   EXPECT_THAT(indexed(), ElementsAre("a_p2/sibling.txt", "app/lookalike.txt"));
 }
 
+TEST_F(Indexer, IndexingAgainKeepsTheRowsOfUnchangedFilesAndTakesEveryEdit) {
+  for (const char* file : {"app/same.txt", "app/edited.txt", "app/deleted.txt"}) sandbox.write(file, "alpha");
+  index("app");
+  const std::vector<std::string> unchanged = sql("SELECT rowid FROM file_index WHERE path LIKE '%same.txt'");
+
+  // The same size and time as before: only the text tells the edit.
+  const std::string edited = sandbox.path("app/edited.txt");
+  const auto written = std::filesystem::last_write_time(edited);
+  sandbox.write("app/edited.txt", "bravo");
+  std::filesystem::last_write_time(edited, written);
+  std::filesystem::remove(sandbox.path("app/deleted.txt"));
+  index("app");
+  index("app");
+
+  EXPECT_EQ(sql("SELECT rowid FROM file_index WHERE path LIKE '%same.txt'"), unchanged);
+  EXPECT_THAT(indexed(), UnorderedElementsAre("app/same.txt", "app/edited.txt"));
+  EXPECT_THAT(sql("SELECT substr(path, -10) FROM file_index WHERE file_index MATCH 'bravo'"), ElementsAre("edited.txt"));
+  EXPECT_THAT(sql("SELECT substr(path, -10) FROM file_index WHERE file_index MATCH 'alpha'"), ElementsAre("p/same.txt"));
+}
+
 TEST_F(Indexer, AFolderDiffersFromOneWhoseNameDiffersOnlyInCase) {
   sandbox.write("x/case/lower.txt", "x");
   sandbox.write("x/Case/upper.txt", "x");

@@ -111,7 +111,6 @@ class BranchMerge {
     }
   }
 
- private:
   /// `git checkout` would also take a tag or a remote branch (detaching HEAD, so that the merge is lost) or a path
   /// (discarding the changes under it), and would forget a merge that the user has under way. `git switch` refuses.
   rt::Task<bool> check_out_target() const {

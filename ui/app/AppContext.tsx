@@ -154,6 +154,11 @@ function usePersisted<T>(initial: () => T, persist: (value: T) => void): [T, Set
 
 const persistFlag = (key: string) => (value: boolean) => writeFlag(key, value);
 
+/** A switch kept under a storage key as "true" or "false". */
+function usePersistedFlag(key: string): [boolean, Setter<boolean>] {
+  return usePersisted(() => readFlag(key), persistFlag(key));
+}
+
 /** The agents and the folder they belong to, changed together so that one folder's list never lands under another's key. */
 interface FolderAgents {
   folder: string;
@@ -228,30 +233,12 @@ export function AppProvider({ children }: { children: ReactNode }) {
     () => restoreTab(readKey(STORAGE_KEYS.activeTab)),
     (value) => writeKey(STORAGE_KEYS.activeTab, value),
   );
-  const [interactiveQualityGate, setInteractiveQualityGate] = usePersisted(
-    () => readFlag(STORAGE_KEYS.interactiveQualityGate),
-    persistFlag(STORAGE_KEYS.interactiveQualityGate),
-  );
-  const [notificationsEnabled, setNotificationsEnabled] = usePersisted(
-    () => readFlag(STORAGE_KEYS.notificationsEnabled),
-    persistFlag(STORAGE_KEYS.notificationsEnabled),
-  );
-  const [isSidebarCollapsed, setIsSidebarCollapsed] = usePersisted(
-    () => readFlag(STORAGE_KEYS.sidebarCollapsed),
-    persistFlag(STORAGE_KEYS.sidebarCollapsed),
-  );
-  const [cavemanMode, setCavemanMode] = usePersisted(
-    () => readFlag(STORAGE_KEYS.cavemanMode),
-    persistFlag(STORAGE_KEYS.cavemanMode),
-  );
-  const [ponytailMode, setPonytailMode] = usePersisted(
-    () => readFlag(STORAGE_KEYS.ponytailMode),
-    persistFlag(STORAGE_KEYS.ponytailMode),
-  );
-  const [autoGraphify, setAutoGraphify] = usePersisted(
-    () => readFlag(STORAGE_KEYS.autoGraphify),
-    persistFlag(STORAGE_KEYS.autoGraphify),
-  );
+  const [interactiveQualityGate, setInteractiveQualityGate] = usePersistedFlag(STORAGE_KEYS.interactiveQualityGate);
+  const [notificationsEnabled, setNotificationsEnabled] = usePersistedFlag(STORAGE_KEYS.notificationsEnabled);
+  const [isSidebarCollapsed, setIsSidebarCollapsed] = usePersistedFlag(STORAGE_KEYS.sidebarCollapsed);
+  const [cavemanMode, setCavemanMode] = usePersistedFlag(STORAGE_KEYS.cavemanMode);
+  const [ponytailMode, setPonytailMode] = usePersistedFlag(STORAGE_KEYS.ponytailMode);
+  const [autoGraphify, setAutoGraphify] = usePersistedFlag(STORAGE_KEYS.autoGraphify);
 
   const value = useMemo<AppContextValue>(
     () => ({

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen, within } from "@testing-library/react";
+import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { AppProvider, type AgentEntry } from "../app/AppContext";
 import { installFakeBridge, settle, type FakeBridge } from "../app/testing/fakeBridge";
@@ -179,6 +179,23 @@ describe("Cockpit panes", () => {
     await settle();
     expect(screen.getByTestId("piloto-empty-state").textContent).toContain("Nenhum projeto selecionado");
     expect(bridge.commands()).not.toContain("spawn_agent");
+  });
+});
+
+describe("the pilot's dispatch file", () => {
+  it("is read only after the pilot started, and a request older than the pilot is not taken", async () => {
+    let file = "";
+    bridge.answer("read_file", () => file);
+    const before = Date.now() - 60_000;
+    file = JSON.stringify({ squad: "Caçador de Bugs", briefing: "velho", status: "pending", timestamp: before });
+    const { deploySquad } = await mount();
+    await waitFor(() => expect(bridge.argsOf("read_file").length).toBeGreaterThan(0), { timeout: 3000 });
+    expect(bridge.lastArgsOf("read_file")).toEqual({ path: `${FOLDER}/.velmora/squad_dispatch.json`, root: FOLDER });
+    expect(bridge.argsOf("write_file")).toEqual([]);
+
+    file = JSON.stringify({ squad: "Caçador de Bugs", briefing: "novo", status: "pending", timestamp: Date.now() });
+    await waitFor(() => expect(deploySquad).toHaveBeenCalledWith("Caçador de Bugs", "novo"), { timeout: 3000 });
+    expect(JSON.parse(bridge.lastArgsOf("write_file").contents).status).toBe("dispatched");
   });
 });
 

@@ -437,7 +437,7 @@ export function Cockpit({
         </button>
         <h2 className="text-sm font-semibold text-white">Cockpit</h2>
         <span
-          className="hidden whitespace-nowrap font-mono text-[10px] text-slate-500 lg:inline"
+          className="hidden whitespace-nowrap font-mono text-[10px] text-slate-500 xl:inline"
           data-testid="cockpit-pane-count"
         >
           {panesText}
@@ -473,11 +473,12 @@ export function Cockpit({
             type="button"
             disabled={isDeploying || !briefing.trim()}
             onClick={deploy}
+            title={isDeploying ? deployLabel : undefined}
             data-testid="deploy-squad-btn"
             className="inline-flex h-7 shrink-0 items-center gap-1.5 rounded-md bg-cyan-600 px-3 text-xs font-medium text-white transition-colors hover:bg-cyan-500 disabled:cursor-not-allowed disabled:opacity-50"
           >
             {isDeploying ? <LoaderCircle size={13} className="animate-spin" /> : <Rocket size={13} />}
-            <span className="max-w-[11rem] truncate xl:max-w-[18rem]">{deployLabel}</span>
+            <span className="max-w-[8rem] truncate xl:max-w-[18rem]">{deployLabel}</span>
           </button>
           {isDeploying && abortSquad && (
             <button

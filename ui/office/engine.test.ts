@@ -100,6 +100,50 @@ describe("createOfficeEngine", () => {
     expect(t.frames).toHaveLength(1);
   });
 
+  it("stays awake while particles fly or a party goes on, and any input wakes it once asleep", () => {
+    const t = (current = setUp());
+    let flying = true;
+    t.renderer.animating = () => flying;
+    const empty = { agents: [], squad: null, squads: {}, isDeploying: false, folder: "/p" };
+    t.store.setSnapshot(buildOfficeSnapshot(empty, t.now()));
+    expect(t.step(400)).toBe(400);
+    flying = false;
+    expect(t.step(1000)).toBeLessThan(200);
+    // A squad that is done throws a party for 20 s: the confetti must not freeze mid-air.
+    t.store.setSnapshot(
+      buildOfficeSnapshot({ ...empty, agents: [{ id: "a1", role: "Dev", status: "done" }] }, t.now()),
+    );
+    expect(t.step(600)).toBe(600);
+    t.engine.world.roomFx.byRoom.clear();
+    for (const c of t.engine.world.chars.values()) c.nextOutingAt = t.now() - 1000;
+    let ran = 0;
+    while (t.frames.length && ran < 20_000) ran += t.step(1);
+    expect(t.frames).toHaveLength(0);
+    // A timer already past does not shorten the sleep.
+    expect(t.timers[t.timers.length - 1].at - t.now()).toBe(3000);
+    t.canvas.dispatchEvent(new WheelEvent("wheel", { deltaY: 10, clientX: 100, clientY: 100 }));
+    expect(t.frames).toHaveLength(1);
+  });
+
+  it("takes the arrows and +/- only while its tab is shown", () => {
+    const t = (current = setUp());
+    t.store.setSnapshot(
+      buildOfficeSnapshot({ agents: [], squad: null, squads: {}, isDeploying: false, folder: "/p" }, t.now()),
+    );
+    t.step(2);
+    const press = (key: string) => {
+      const event = new KeyboardEvent("keydown", { key, cancelable: true });
+      window.dispatchEvent(event);
+      return event.defaultPrevented;
+    };
+    t.engine.setShown(false);
+    const x = t.engine.camera.x;
+    expect([press("+"), press("ArrowLeft")]).toEqual([false, false]);
+    expect(t.engine.camera.x).toBe(x);
+    t.engine.setShown(true);
+    expect([press("+"), press("ArrowLeft")]).toEqual([true, true]);
+  });
+
   it("logs an invalid snapshot and keeps running", () => {
     const t = (current = setUp());
     const error = vi.spyOn(console, "error").mockImplementation(() => {});

@@ -3,7 +3,9 @@
 import { OfficeCamera, cameraLimits, worldRect } from "./camera";
 import { OfficeInput, type InputClock } from "./input";
 import type { FurnitureCatalogue } from "./layout";
+import type { HeadRecord } from "./renderer";
 import type { VelmoraOfficeStore } from "./snapshot";
+import { STEADY_LIGHT_MS } from "./rooms";
 import { SoundCueGenerator, type OfficeSoundEvent } from "./sound";
 import type { WalletStorage } from "./wallets";
 import { OfficeWorld, type WorldArt } from "./world";
@@ -20,17 +22,7 @@ export type EngineOptions = typeof ENGINE_OPTIONS;
 export type Selection = { type: "agent"; id: string } | { type: "room"; id: string } | null;
 
 /** Where the renderer drew a character's head this frame. */
-export interface HeadRecord {
-  x: number;
-  y: number;
-  feetY: number;
-  visible: boolean;
-  bx: number;
-  by: number;
-  bw: number;
-  bh: number;
-  depth: number;
-}
+export type { HeadRecord };
 
 export interface FrameSelection {
   agent: string | null;
@@ -44,6 +36,8 @@ export interface RendererLike {
   frame(now: number, dt: number, options: EngineOptions, selection: FrameSelection): void;
   pruneHeads(): void;
   setAssets?(assets: unknown): void;
+  /** Whether something the renderer animates on its own (particles) is still moving. */
+  animating?(): boolean;
 }
 
 export interface OverlayLike {
@@ -239,26 +233,36 @@ export function createOfficeEngine(
   };
 
   const clock: InputClock = { now, setTimeout: setTimer, clearTimeout: clearTimer };
+  // Any input wakes a sleeping loop, so that what it changes is drawn.
+  const waking =
+    <A extends unknown[], R>(fn: (...args: A) => R) =>
+    (...args: A): R => {
+      const result = fn(...args);
+      wakeUp();
+      return result;
+    };
   const input = new OfficeInput(
     canvas,
     {
-      pan: (dx, dy) => camera.panBy(dx, dy),
-      zoomStep: (k, point) => {
+      pan: waking((dx: number, dy: number) => camera.panBy(dx, dy)),
+      zoomStep: waking((k: number, point?: { x: number; y: number }) => {
         userMoved = true;
         const p = point ?? { x: camera.viewW / 2, y: camera.viewH / 2 };
         camera.zoomAt(camera.stepZoom(k), p.x, p.y, now(), true);
-      },
-      zoomTo: (zoom, point) => camera.zoomAt(zoom, point.x, point.y, now(), false),
-      settle: () => camera.settle(now()),
+      }),
+      zoomTo: waking((zoom: number, point: { x: number; y: number }) =>
+        camera.zoomAt(zoom, point.x, point.y, now(), false),
+      ),
+      settle: waking(() => camera.settle(now())),
       currentZoom: () => camera.zoom,
-      hover: (point) => {
+      hover: waking((point: { x: number; y: number } | null) => {
         pointerOver = point !== null;
         lastPointer = point;
         if (!point) hovered = null;
         else updateHover(point);
-      },
-      click: (point) => select(pick(point)),
-      doubleClick: (point) => {
+      }),
+      click: waking((point: { x: number; y: number }) => select(pick(point))),
+      doubleClick: waking((point: { x: number; y: number }) => {
         const picked = pick(point);
         if (picked?.type === "agent") {
           select(picked);
@@ -266,12 +270,14 @@ export function createOfficeEngine(
         } else if (picked?.type === "room") {
           focusRoom(picked.id);
         }
-      },
-      overview: () => {
+      }),
+      overview: waking(() => {
         interacted();
         overview(true);
-      },
-      interacted,
+      }),
+      interacted: waking(interacted),
+      // Arrows and +/- belong to the other views while the office's tab is not shown.
+      takesKeys: () => tabHiddenAt === null,
     },
     clock,
     win,
@@ -313,9 +319,17 @@ export function createOfficeEngine(
     asleep = true;
     frameHandle = null;
     let wake = SLEEP_MS;
-    for (const char of world.chars.values()) {
-      if (char.mode !== "idle" || !char.nextOutingAt) continue;
-      wake = Math.min(wake, Math.max(200, char.nextOutingAt - at));
+    const soon = (when: number) => {
+      // Only timers still ahead keep the loop from sleeping its full time.
+      if (when > at) wake = Math.min(wake, Math.max(200, when - at));
+    };
+    for (const char of world.chars.values()) if (char.mode === "idle" && char.nextOutingAt) soon(char.nextOutingAt);
+    for (const g of world.social.gatherings) {
+      if (g.phase === "ended") continue;
+      soon(g.startAt);
+      soon(g.nextAt);
+      soon(g.until);
+      for (const line of g.pending) soon(line.at);
     }
     sleepTimer = setTimer(() => {
       sleepTimer = null;
@@ -363,8 +377,13 @@ export function createOfficeEngine(
       if (selection?.type === "agent" && !world.chars.has(selection.id)) tell(null);
       else if (selection?.type === "room" && !world.rooms.get(selection.id)?.present) tell(null);
 
-      const moving = [...world.chars.values()].some((c) => c.pose === "type" || c.pose === "walk" || c.pose === "run");
-      const still = !moving && !camera.follow && !pointerOver && hovered === null && !camera.anim;
+      const still =
+        !sceneMoves(at) &&
+        !renderer.animating?.() &&
+        !camera.follow &&
+        !pointerOver &&
+        hovered === null &&
+        !camera.anim;
       quiet = still ? quiet + 1 : 0;
     } catch (error) {
       console.error("[mundo] erro no frame", error);
@@ -378,6 +397,27 @@ export function createOfficeEngine(
       return;
     }
     frameHandle = requestFrame(frame);
+  };
+
+  /**
+   * Whether anything in the world still moves: characters typing, walking, fading or gliding into a seat, a
+   * gathering under way, a live room effect, a room being built, dismantled or its light settling, an elevator
+   * in use or its door moving.
+   */
+  const sceneMoves = (at: number): boolean => {
+    for (const c of world.chars.values()) {
+      if (c.pose === "type" || c.pose === "walk" || c.pose === "run") return true;
+      if (c.alpha > 0 && c.alpha < 1) return true;
+      if (c.step && (c.step.kind === "enter" || c.step.kind === "exit")) return true;
+    }
+    for (const g of world.social.gatherings) if (g.phase === "run" || g.phase === "final") return true;
+    for (const fx of world.roomFx.byRoom.values()) if (at < fx.end) return true;
+    for (const room of world.rooms.values()) {
+      if (room.phase === "building" || room.phase === "dismantling") return true;
+      if (room.present && at - room.lightAt < STEADY_LIGHT_MS) return true;
+    }
+    for (const e of world.elevators) if (e.load > 0 || at < e.holdUntil || (e.door > 0 && e.door < 4)) return true;
+    return false;
   };
 
   const onVisibility = () => {

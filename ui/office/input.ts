@@ -17,6 +17,8 @@ export interface InputTarget {
   overview(): void;
   /** The user moved the view: stop following and animating. */
   interacted(): void;
+  /** Whether the office takes keys now (its tab is the one shown); always when not given. */
+  takesKeys?(): boolean;
 }
 
 export interface InputClock {
@@ -218,6 +220,7 @@ export class OfficeInput {
   }
 
   key(event: KeyboardEvent): void {
+    if (this.target.takesKeys && !this.target.takesKeys()) return;
     if (keyBelongsElsewhere(event, this.win.document)) return;
     const pans: Record<string, [number, number]> = {
       ArrowLeft: [KEY_PAN, 0],

@@ -554,8 +554,16 @@ function lounge(): AreaLayout {
   return b.build();
 }
 
-/** The corridor across the whole building, rebuilt for every width. */
+const corridors = new Map<number, AreaLayout>();
+
+/** The corridor across the whole building, one per width. */
 export function corridorLayout(cols: number): AreaLayout {
+  let corridor = corridors.get(cols);
+  if (!corridor) corridors.set(cols, (corridor = makeCorridor(cols)));
+  return corridor;
+}
+
+function makeCorridor(cols: number): AreaLayout {
   const W = 16 * cols;
   const b = new RoomBuilder("core:corredor", "corridor", { x: 0, y: 12, w: W, h: 5 });
   b.floor("concrete", 0, 0, W, 5, 501);

@@ -4,9 +4,13 @@
 // lights and fireflies. Pictures are painted into pixel buffers, so that all of it runs in Node.
 
 import { type Rect, type Sprite, hash32, mulberry32 } from "./art/core";
-import type { CanvasFactory } from "./art/surface";
+import type { ArtContext, CanvasFactory } from "./art/surface";
 import type { AreaLayout, TileRect } from "./layout";
 import { constructionReveal, type RevealRoom } from "./overlay";
+import { paintPicture, type Picture } from "./picture";
+
+/** The size of a glow or room-light picture. */
+const PIC = 64;
 
 export type RGB = readonly [number, number, number];
 export type LightPhase = "madrugada" | "amanhecer" | "dia" | "entardecer" | "noite";
@@ -126,7 +130,11 @@ function easeChannel(a: number, b: number, t: number): number {
   return a + Math.sign(b - a);
 }
 
-const easeRgb = (a: RGB, b: RGB, t: number): RGB => [easeChannel(a[0], b[0], t), easeChannel(a[1], b[1], t), easeChannel(a[2], b[2], t)];
+const easeRgb = (a: RGB, b: RGB, t: number): RGB => [
+  easeChannel(a[0], b[0], t),
+  easeChannel(a[1], b[1], t),
+  easeChannel(a[2], b[2], t),
+];
 
 function easeLight(from: AmbientLight, to: AmbientLight, t: number): AmbientLight {
   if (t <= 0) return from;
@@ -165,14 +173,11 @@ export function sunbeams(hour: number): Sunbeams | null {
 // ── What the lighting reads ──────────────────────────────────────────────────────────────────────────────────
 
 /** The 2-D context the light draws with; a real one satisfies it. */
-export interface LightContext {
+export interface LightContext extends Pick<ArtContext, "fillStyle" | "fillRect" | "drawImage"> {
   globalAlpha: number;
   globalCompositeOperation: string;
-  fillStyle: unknown;
   save(): void;
   restore(): void;
-  fillRect(x: number, y: number, w: number, h: number): void;
-  drawImage(image: unknown, sx: number, sy: number, sw: number, sh: number, dx: number, dy: number, dw: number, dh: number): void;
   beginPath(): void;
   rect(x: number, y: number, w: number, h: number): void;
   clip(): void;
@@ -226,7 +231,11 @@ export interface LightScene {
   /** The grounds plan: its bounds in tiles and its outdoor props. */
   readonly exterior: { readonly bounds: TileRect; readonly props: readonly LightProp[] };
   /** The gardens of the building's plots (empty or not). */
-  readonly shells: ReadonlyArray<{ readonly slot: number; readonly rect: TileRect; readonly windows: readonly LightWallItem[] }>;
+  readonly shells: ReadonlyArray<{
+    readonly slot: number;
+    readonly rect: TileRect;
+    readonly windows: readonly LightWallItem[];
+  }>;
   readonly cars: ReadonlyArray<{ readonly x: number; readonly y: number; readonly dir: number }>;
   readonly occupiedSlots: ReadonlySet<number>;
   /** The screen mode of a desk (`off`, `idle`, `code`…); computed here when the renderer does not say. */
@@ -252,7 +261,12 @@ export interface LightWorld {
 
 /** What the light asks of the art: sprites, for their named rectangles (`glow`, `glass`). */
 export interface LightArt {
-  furnitureSprites(kind: string, variant?: string | null, state?: number | null, opts?: { seed?: number }): { base: Sprite };
+  furnitureSprites(
+    kind: string,
+    variant?: string | null,
+    state?: number | null,
+    opts?: { seed?: number },
+  ): { base: Sprite };
 }
 
 export interface LightingOptions {
@@ -286,32 +300,6 @@ export function deskScreenMode(sim: LightWorld, area: LightArea, desk: LightFurn
 
 // ── Pictures ─────────────────────────────────────────────────────────────────────────────────────────────────
 
-type Picture = { canvas: unknown; w: number; h: number };
-const PIC = 64;
-
-function paintPicture(factory: CanvasFactory, w: number, h: number, pixel: (x: number, y: number) => [number, number, number, number]): Picture | null {
-  try {
-    const canvas = factory(w, h);
-    const ctx = canvas.getContext("2d");
-    if (!ctx) return null;
-    const image = ctx.createImageData(w, h);
-    for (let y = 0; y < h; y++) {
-      for (let x = 0; x < w; x++) {
-        const p = pixel(x + 0.5, y + 0.5);
-        const o = (y * w + x) * 4;
-        image.data[o] = p[0];
-        image.data[o + 1] = p[1];
-        image.data[o + 2] = p[2];
-        image.data[o + 3] = Math.round(255 * clamp01(p[3]));
-      }
-    }
-    ctx.putImageData(image, 0, 0);
-    return { canvas, w, h };
-  } catch {
-    return null;
-  }
-}
-
 /** Piecewise linear through (offset, value) stops. */
 function stops(t: number, list: ReadonlyArray<readonly [number, number]>): number {
   if (t <= list[0][0]) return list[0][1];
@@ -325,8 +313,17 @@ function stops(t: number, list: ReadonlyArray<readonly [number, number]>): numbe
   return list[list.length - 1][1];
 }
 
-const MAP_GLOW: ReadonlyArray<readonly [number, number]> = [[0, 1], [0.35, 0.8], [0.7, 0.3], [1, 0]];
-const SCENE_GLOW: ReadonlyArray<readonly [number, number]> = [[0, 0.9], [0.4, 0.35], [1, 0]];
+const MAP_GLOW: ReadonlyArray<readonly [number, number]> = [
+  [0, 1],
+  [0.35, 0.8],
+  [0.7, 0.3],
+  [1, 0],
+];
+const SCENE_GLOW: ReadonlyArray<readonly [number, number]> = [
+  [0, 0.9],
+  [0.4, 0.35],
+  [1, 0],
+];
 
 function hexRgb(hex: string): RGB {
   const v = parseInt(hex.slice(1), 16);
@@ -395,14 +392,25 @@ export class LightingModel {
   }
 
   /** Moves the light on to `now`; answers the hour used this frame (the override, else `date`'s local time). */
-  update(now: number, mode: unknown, override: number | null, date: { getHours(): number; getMinutes(): number; getSeconds(): number }): number {
+  update(
+    now: number,
+    mode: unknown,
+    override: number | null,
+    date: { getHours(): number; getMinutes(): number; getSeconds(): number },
+  ): number {
     if (now - this.reducedAt >= REDUCED_MS || this.reducedAt > now) {
       this.reducedAt = now;
       this.reduced = !!this.askReduced();
     }
     const hour = override ?? date.getHours() + date.getMinutes() / 60 + date.getSeconds() / 3600;
     this.hour = hour;
-    if (this.first || mode !== this.mode || override !== this.override || now - this.calcAt >= TARGET_MS || now < this.calcAt) {
+    if (
+      this.first ||
+      mode !== this.mode ||
+      override !== this.override ||
+      now - this.calcAt >= TARGET_MS ||
+      now < this.calcAt
+    ) {
       this.mode = mode;
       this.override = override;
       this.calcAt = now;
@@ -554,7 +562,12 @@ export class LightingModel {
     return key;
   }
 
-  #picture(key: string, w: number, h: number, pixel: (x: number, y: number) => [number, number, number, number]): Picture | null {
+  #picture(
+    key: string,
+    w: number,
+    h: number,
+    pixel: (x: number, y: number) => [number, number, number, number],
+  ): Picture | null {
     if (!this.pictures.has(key)) this.pictures.set(key, paintPicture(this.factory, w, h, pixel));
     return this.pictures.get(key) ?? null;
   }
@@ -572,7 +585,8 @@ export class LightingModel {
   roomLightPicture(): Picture | null {
     return this.#picture("roomlight", PIC, PIC, (x, y) => {
       const t = Math.min(1, Math.hypot(x - 32, y - 28.8) / 39.68);
-      const [r, g, b] = t <= 0.5 ? mixRgb(WHITE, [252, 248, 242], t / 0.5) : mixRgb([252, 248, 242], [212, 196, 176], (t - 0.5) / 0.5);
+      const [r, g, b] =
+        t <= 0.5 ? mixRgb(WHITE, [252, 248, 242], t / 0.5) : mixRgb([252, 248, 242], [212, 196, 176], (t - 0.5) / 0.5);
       return [r, g, b, 1];
     });
   }
@@ -581,7 +595,17 @@ export class LightingModel {
     const colour = mixRgb([255, 226, 160], [255, 150, 64], warm);
     return this.#picture(`beam:${colour.join(",")}`, 8, 64, (x, y) => {
       const edge = x < 2 || x > 6 ? 0.55 : 1;
-      return [colour[0], colour[1], colour[2], edge * stops(y / 64, [[0, 0.9], [0.55, 0.55], [1, 0]])];
+      return [
+        colour[0],
+        colour[1],
+        colour[2],
+        edge *
+          stops(y / 64, [
+            [0, 0.9],
+            [0.55, 0.55],
+            [1, 0],
+          ]),
+      ];
     });
   }
 
@@ -673,7 +697,8 @@ export class LightingModel {
         if (level < 0.3) continue;
         const r = area.layout.rect;
         if (r.y === 0) {
-          for (const item of area.wallItems) if (item.kind === "window") glow(amber, item.cx, -12, 58, 30, 0.55 * d * level);
+          for (const item of area.wallItems)
+            if (item.kind === "window") glow(amber, item.cx, -12, 58, 30, 0.55 * d * level);
         } else if (area.layout.kind !== "corridor" && r.y + r.h >= 29) {
           const px = area.px;
           glow(amber, px.x + 0.25 * px.w, 480, 96, 30, 0.35 * d * level);
@@ -683,7 +708,8 @@ export class LightingModel {
       const width = this.sim.building.cols * 256;
       glow(amber, -20, 232, 56, 92, 0.6 * d);
       glow(amber, width + 20, 232, 56, 92, 0.45 * d);
-      for (const shell of emptyShells) for (const w of shell.windows) if (w.kind === "window") glow(amber, w.cx, w.baseY - 46, 52, 28, 0.5 * d);
+      for (const shell of emptyShells)
+        for (const w of shell.windows) if (w.kind === "window") glow(amber, w.cx, w.baseY - 46, 52, 28, 0.5 * d);
     }
     ctx.restore();
   }
@@ -695,7 +721,8 @@ export class LightingModel {
     const night = this.ambient.night;
     const cool = this.glowPicture(hexRgb("#7fb8ff"), "scene");
     const warm = this.glowPicture(hexRgb("#ffcf7a"), "scene");
-    const near = (x: number, y: number, m: number) => x >= view.x - m && x <= view.x + view.w + m && y >= view.y - m && y <= view.y + view.h + m;
+    const near = (x: number, y: number, m: number) =>
+      x >= view.x - m && x <= view.x + view.w + m && y >= view.y - m && y <= view.y + view.h + m;
     const put = (pic: Picture | null, x: number, y: number, w: number, h: number, alpha: number) => {
       if (!pic || alpha <= 0.01) return;
       ctx.globalAlpha = Math.min(1, alpha);
@@ -705,13 +732,21 @@ export class LightingModel {
     ctx.globalCompositeOperation = "lighter";
     for (const area of renderer.areas.values()) {
       const r = area.px;
-      if (r.x > view.x + view.w + 40 || r.x + r.w < view.x - 40 || r.y > view.y + view.h + 40 || r.y + r.h < view.y - 40) continue;
+      if (
+        r.x > view.x + view.w + 40 ||
+        r.x + r.w < view.x - 40 ||
+        r.y > view.y + view.h + 40 ||
+        r.y + r.h < view.y - 40
+      )
+        continue;
       const f = area.room ? Math.max(night, 1 - clamp01(area.room.light(now))) : night;
       if (f < 0.2) continue;
       for (const item of area.furniture) {
         if (item.kind === "desk" || item.kind === "desk_back") {
           if (!near(item.ax, item.ay, 40)) continue;
-          const mode = renderer.screenMode ? renderer.screenMode(area, item, now) : deskScreenMode(this.sim, area, item, now);
+          const mode = renderer.screenMode
+            ? renderer.screenMode(area, item, now)
+            : deskScreenMode(this.sim, area, item, now);
           if (mode === "off") continue;
           put(cool, item.ax - 24, item.ay - 34, 48, 48, (mode === "idle" ? 0.2 : 0.35) * f);
         } else if (item.kind === "floor_lamp") {
@@ -724,7 +759,8 @@ export class LightingModel {
       }
       if (night > 0.2) {
         for (const item of area.wallItems) {
-          if (item.kind === "tv" && near(item.cx, item.baseY, 60)) put(cool, item.cx - 28, item.baseY - 30, 56, 56, 0.3 * night);
+          if (item.kind === "tv" && near(item.cx, item.baseY, 60))
+            put(cool, item.cx - 28, item.baseY - 30, 56, 56, 0.3 * night);
         }
       }
     }
@@ -741,7 +777,8 @@ export class LightingModel {
       const head = this.glowPicture(hexRgb("#fff1c4"), "scene");
       const tail = this.glowPicture(hexRgb("#ff4a3a"), "scene");
       for (const car of renderer.cars) {
-        if (car.x < view.x - 80 || car.x > view.x + view.w + 80 || car.y < view.y - 30 || car.y > view.y + view.h + 30) continue;
+        if (car.x < view.x - 80 || car.x > view.x + view.w + 80 || car.y < view.y - 30 || car.y > view.y + view.h + 30)
+          continue;
         const dir = car.dir < 0 ? -1 : 1;
         const hx = dir > 0 ? car.x + 16 : car.x - 16 - 46;
         put(head, hx, car.y - 15, 46, 16, 0.55 * night);
@@ -829,7 +866,14 @@ export class LightingModel {
       const host = hosts[Math.floor(rnd() * hosts.length) % hosts.length];
       const x = host.x + (rnd() - 0.5) * 28;
       const y = host.y - (6 + 14 * rnd());
-      this.flies.push({ x, y, ph: 2 * Math.PI * rnd(), sx: 0.25 + 0.35 * rnd(), sy: 0.3 + 0.4 * rnd(), blink: 0.6 + 0.9 * rnd() });
+      this.flies.push({
+        x,
+        y,
+        ph: 2 * Math.PI * rnd(),
+        sx: 0.25 + 0.35 * rnd(),
+        sy: 0.3 + 0.4 * rnd(),
+        blink: 0.6 + 0.9 * rnd(),
+      });
     }
   }
 

@@ -52,7 +52,12 @@ function person(id: string, tile: { tx: number; ty: number }, extra: Partial<Ove
   };
 }
 
-function room(id: string, name: string, rect = { x: 32, y: 0, w: 16, h: 12 }, extra: Partial<OverlayRoom> = {}): OverlayRoom {
+function room(
+  id: string,
+  name: string,
+  rect = { x: 32, y: 0, w: 16, h: 12 },
+  extra: Partial<OverlayRoom> = {},
+): OverlayRoom {
   return {
     id,
     info: { name },
@@ -107,7 +112,12 @@ function fixture(zoom: number, options: { reduced?: boolean; view?: [number, num
 
 const NOW = 100_000;
 const saying = (text: string, at = NOW - 1000) => ({ sayText: text, sayAt: at, sayUntil: NOW + 3000 });
-const delivering = (icon: string, text: string) => ({ bubbleIcon: icon, bubbleText: text, bubbleAt: NOW - 1000, bubbleUntil: NOW + 3000 });
+const delivering = (icon: string, text: string) => ({
+  bubbleIcon: icon,
+  bubbleText: text,
+  bubbleAt: NOW - 1000,
+  bubbleUntil: NOW + 3000,
+});
 
 describe("fitting text", () => {
   it.each([
@@ -143,7 +153,8 @@ describe("speech bubbles", () => {
 
   it("at zoom 1 lets one of five people talking in one room keep its text; the others show their icons", () => {
     const f = fixture(1);
-    for (let i = 0; i < 5; i++) f.add(person(`p${i}`, { tx: 34 + 2 * i, ty: 5 }, saying(`fala ${i} 🙂`, NOW - 2000 + i)), 100 + 140 * i, 300);
+    for (let i = 0; i < 5; i++)
+      f.add(person(`p${i}`, { tx: 34 + 2 * i, ty: 5 }, saying(`fala ${i} 🙂`, NOW - 2000 + i)), 100 + 140 * i, 300);
     f.overlay.draw(NOW, { ...OPTIONS, showNames: false }, NO_SELECTION);
     const texts = f.texts();
     expect(texts.filter((t) => t.startsWith("fala"))).toEqual(["fala 4 🙂"]);
@@ -152,9 +163,15 @@ describe("speech bubbles", () => {
 
   it("keeps the text of the best line in each of up to four blocks", () => {
     const f = fixture(1, { view: [2400, 600] });
-    for (let i = 0; i < 6; i++) f.add(person(`p${i}`, { tx: 16 * i + 2, ty: 5 }, saying(`bloco ${i}`, NOW - 2000 + i)), 150 + 380 * i, 300);
+    for (let i = 0; i < 6; i++)
+      f.add(person(`p${i}`, { tx: 16 * i + 2, ty: 5 }, saying(`bloco ${i}`, NOW - 2000 + i)), 150 + 380 * i, 300);
     f.overlay.draw(NOW, { ...OPTIONS, showNames: false }, NO_SELECTION);
-    expect(f.texts().filter((t) => t.startsWith("bloco")).sort()).toEqual(["bloco 2", "bloco 3", "bloco 4", "bloco 5"]);
+    expect(
+      f
+        .texts()
+        .filter((t) => t.startsWith("bloco"))
+        .sort(),
+    ).toEqual(["bloco 2", "bloco 3", "bloco 4", "bloco 5"]);
   });
 
   it.each([
@@ -165,7 +182,11 @@ describe("speech bubbles", () => {
     ["the bottom", 400, 640],
   ])("never leave the canvas at %s", (_where, sx, sy) => {
     const f = fixture(3);
-    f.add(person("a", { tx: 4, ty: 4 }, delivering("📦", "Uma entrega com um texto bem comprido para o balão")), sx, sy);
+    f.add(
+      person("a", { tx: 4, ty: 4 }, delivering("📦", "Uma entrega com um texto bem comprido para o balão")),
+      sx,
+      sy,
+    );
     f.add(person("b", { tx: 40, ty: 4 }, saying("Uma fala comprida que precisa ser cortada no balão")), sx, sy + 60);
     f.overlay.draw(NOW, OPTIONS, NO_SELECTION);
     const bodies = f.ctx.ops("arc").filter((c) => c.args[2] === 7);
@@ -181,7 +202,11 @@ describe("speech bubbles", () => {
 
   it("fades a spoken line in and out, and shows none for someone leaving", () => {
     const f = fixture(2);
-    const a = f.add(person("a", { tx: 4, ty: 4 }, { sayText: "tchau", sayAt: NOW - 60, sayUntil: NOW + 5000 }), 300, 300);
+    const a = f.add(
+      person("a", { tx: 4, ty: 4 }, { sayText: "tchau", sayAt: NOW - 60, sayUntil: NOW + 5000 }),
+      300,
+      300,
+    );
     f.overlay.draw(NOW, { ...OPTIONS, showNames: false }, NO_SELECTION);
     expect(f.ctx.ops("fillText").find((c) => c.args[0] === "tchau")?.alpha).toBeCloseTo(0.5);
     f.ctx.reset();
@@ -200,12 +225,24 @@ describe("name tags", () => {
     f.overlay.draw(NOW, OPTIONS, NO_SELECTION);
     expect(nameY()).toBeGreaterThan(feet);
     // b's delivery bubble covers a's tag below the feet: the tag goes above the head.
-    f.add(person("b", { tx: 4, ty: 6 }, { ...delivering("📦", "Entrega"), info: { kind: "main", account: "x", name: "b" } }), 400, 409);
+    f.add(
+      person(
+        "b",
+        { tx: 4, ty: 6 },
+        { ...delivering("📦", "Entrega"), info: { kind: "main", account: "x", name: "b" } },
+      ),
+      400,
+      409,
+    );
     f.ctx.reset();
     f.overlay.draw(NOW, OPTIONS, NO_SELECTION);
     expect(nameY()).toBeLessThan(300);
     // c's bubble covers the place above as well: a's tag is dropped, unless a is hovered.
-    f.add(person("c", { tx: 4, ty: 5 }, { ...delivering("📦", "Outra"), info: { kind: "main", account: "x", name: "c" } }), 400, 309);
+    f.add(
+      person("c", { tx: 4, ty: 5 }, { ...delivering("📦", "Outra"), info: { kind: "main", account: "x", name: "c" } }),
+      400,
+      309,
+    );
     f.ctx.reset();
     f.overlay.draw(NOW, OPTIONS, NO_SELECTION);
     expect(nameY()).toBeUndefined();
@@ -236,7 +273,12 @@ describe("rooms", () => {
     const f = fixture(1);
     const r = room("r1", "Um projeto com um nome muito comprido mesmo");
     f.rooms.set("r1", r);
-    f.areas.set("r1", { id: "r1", layout: { id: "r1", rect: r.layout.rect }, room: r, px: { x: 512, y: 0, w: 256, h: 192 } });
+    f.areas.set("r1", {
+      id: "r1",
+      layout: { id: "r1", rect: r.layout.rect },
+      room: r,
+      px: { x: 512, y: 0, w: 256, h: 192 },
+    });
     f.add(person("a", { tx: 34, ty: 4 }), 3000, 3000);
     f.camera.x = 640;
     f.overlay.draw(NOW, OPTIONS, NO_SELECTION);
@@ -246,7 +288,12 @@ describe("rooms", () => {
 
     const tiny = fixture(0.2);
     tiny.rooms.set("r1", r);
-    tiny.areas.set("r1", { id: "r1", layout: { id: "r1", rect: r.layout.rect }, room: r, px: { x: 512, y: 0, w: 256, h: 192 } });
+    tiny.areas.set("r1", {
+      id: "r1",
+      layout: { id: "r1", rect: r.layout.rect },
+      room: r,
+      px: { x: 512, y: 0, w: 256, h: 192 },
+    });
     tiny.add(person("a", { tx: 34, ty: 4 }), 3000, 3000);
     tiny.camera.x = 640;
     tiny.overlay.draw(NOW, OPTIONS, NO_SELECTION);
@@ -258,8 +305,18 @@ describe("rooms", () => {
     const f = fixture(2);
     const r = room("r1", "Loja");
     f.rooms.set("r1", r);
-    f.areas.set("r1", { id: "r1", layout: { id: "r1", rect: r.layout.rect }, room: r, px: { x: 512, y: 0, w: 256, h: 192 } });
-    f.areas.set("core:recepcao", { id: "core:recepcao", layout: { id: "core:recepcao", rect: { x: 0, y: 0, w: 16, h: 12 } }, room: null, px: { x: 0, y: 0, w: 256, h: 192 } });
+    f.areas.set("r1", {
+      id: "r1",
+      layout: { id: "r1", rect: r.layout.rect },
+      room: r,
+      px: { x: 512, y: 0, w: 256, h: 192 },
+    });
+    f.areas.set("core:recepcao", {
+      id: "core:recepcao",
+      layout: { id: "core:recepcao", rect: { x: 0, y: 0, w: 16, h: 12 } },
+      room: null,
+      px: { x: 0, y: 0, w: 256, h: 192 },
+    });
     f.signs.set("r1", { x: 540, y: 4, w: 40, h: 9 });
     f.signs.set("core:recepcao", { x: 300, y: 4, w: 40, h: 9 });
     f.camera.x = 400;
@@ -384,7 +441,10 @@ describe("room effects", () => {
     };
     const rooms = new Map<string, OverlayRoom>([["r1", room("r1", "Loja", { x: 32, y: 0, w: 16, h: 12 })]]);
     const byRoom = new Map<string, OverlayEffect>();
-    const layer = new RoomEffectsLayer({ rooms, roomFx: { byRoom } }, { canvasFactory: factory, random: seededRandom(4), reducedMotion: () => reduced });
+    const layer = new RoomEffectsLayer(
+      { rooms, roomFx: { byRoom } },
+      { canvasFactory: factory, random: seededRandom(4), reducedMotion: () => reduced },
+    );
     return { layer, byRoom, rooms };
   }
   const VIEW = { x: 0, y: 0, w: 1000, h: 600 };
@@ -454,9 +514,15 @@ describe("over the real world", () => {
     camera.x = 100;
     camera.y = 100;
     const ctx = new FakeContext();
-    const overlay = new OverlayRenderer(ctx, h.world, { heads, areas: new Map(), signRect: () => null, signIsDark: () => false }, camera, {
-      reducedMotion: () => false,
-    });
+    const overlay = new OverlayRenderer(
+      ctx,
+      h.world,
+      { heads, areas: new Map(), signRect: () => null, signIsDark: () => false },
+      camera,
+      {
+        reducedMotion: () => false,
+      },
+    );
     for (const c of h.world.chars.values()) c.say("Bom dia ☀️", 3000, h.now);
     overlay.draw(h.now + 500, OPTIONS, NO_SELECTION);
     expect(ctx.ops("fillText").map((c) => c.args[0])).toContain("Bom dia ☀️");

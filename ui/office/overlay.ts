@@ -5,8 +5,10 @@
 // renderer calls at its stages, and the reveal factors of rooms being built or dismantled.
 
 import type { Rect } from "./art/core";
-import type { CanvasFactory } from "./art/surface";
+import type { ArtContext, CanvasFactory } from "./art/surface";
+import type { LightContext } from "./lighting";
 import type { OfficeSpot, TileRect } from "./layout";
+import { paintPicture, type Picture } from "./picture";
 
 // ── Construction reveal ──────────────────────────────────────────────────────────────────────────────────────
 
@@ -67,10 +69,9 @@ export function floorTileShown(i: number, j: number, w: number, h: number, floor
 // ── What the overlay reads ───────────────────────────────────────────────────────────────────────────────────
 
 /** The 2-D context the overlay draws with; a real one satisfies it. */
-export interface OverlayContext {
+export interface OverlayContext extends Pick<ArtContext, "fillStyle" | "fillRect" | "drawImage"> {
   globalAlpha: number;
   globalCompositeOperation: string;
-  fillStyle: unknown;
   strokeStyle: unknown;
   lineWidth: number;
   lineJoin: string;
@@ -80,8 +81,6 @@ export interface OverlayContext {
   save(): void;
   restore(): void;
   setTransform(a: number, b: number, c: number, d: number, e: number, f: number): void;
-  fillRect(x: number, y: number, w: number, h: number): void;
-  drawImage(image: unknown, sx: number, sy: number, sw: number, sh: number, dx: number, dy: number, dw: number, dh: number): void;
   beginPath(): void;
   closePath(): void;
   moveTo(x: number, y: number): void;
@@ -312,7 +311,13 @@ export class OverlayRenderer {
   /** When each character's current emoji balloon was first seen (by its end time). */
   private readonly balloonSeen = new Map<string, { until: number; at: number }>();
 
-  constructor(ctx: OverlayContext, sim: OverlayWorld, renderer: OverlayScene, camera: OverlayCamera, deps: OverlayDeps = {}) {
+  constructor(
+    ctx: OverlayContext,
+    sim: OverlayWorld,
+    renderer: OverlayScene,
+    camera: OverlayCamera,
+    deps: OverlayDeps = {},
+  ) {
     this.ctx = ctx;
     this.sim = sim;
     this.renderer = renderer;
@@ -468,7 +473,8 @@ export class OverlayRenderer {
       return a.type === "bubble" ? -1 : 1;
     });
     const kept: Item[] = [];
-    for (const item of items) if (item.type === "bubble" ? this.#placeBubble(item, now) : this.#placeLabel(item, now)) kept.push(item);
+    for (const item of items)
+      if (item.type === "bubble" ? this.#placeBubble(item, now) : this.#placeLabel(item, now)) kept.push(item);
     for (let i = kept.length - 1; i >= 0; i--) {
       const item = kept[i];
       if (item.type === "bubble") this.#drawBubble(item);
@@ -479,7 +485,15 @@ export class OverlayRenderer {
   #label(): LabelItem {
     let item = this.labelPool[this.labelsUsed];
     if (!item) {
-      item = { type: "label", char: null!, head: null!, prio: 0, above: false, compact: false, box: { x: 0, y: 0, w: 0, h: 0 } };
+      item = {
+        type: "label",
+        char: null!,
+        head: null!,
+        prio: 0,
+        above: false,
+        compact: false,
+        box: { x: 0, y: 0, w: 0, h: 0 },
+      };
       this.labelPool.push(item);
     }
     this.labelsUsed++;
@@ -832,7 +846,9 @@ export class OverlayRenderer {
 
   #roomPill(room: OverlayRoom, x: number, anchorY: number): void {
     const max = 256 * this.zoom - 8;
-    const accounts = room.accounts.map((id) => this.sim.accounts.get(id)).filter((a): a is { short: string; color: string } => !!a);
+    const accounts = room.accounts
+      .map((id) => this.sim.accounts.get(id))
+      .filter((a): a is { short: string; color: string } => !!a);
     let count = 0;
     for (const c of this.sim.chars.values()) if (c.roomId === room.id && !c.leaving && !c.gone) count++;
     const countText = count > 0 ? String(count) : "";
@@ -1017,7 +1033,8 @@ export class OverlayRenderer {
 
   #balloons(now: number): void {
     const ctx = this.ctx;
-    for (const [id, seen] of this.balloonSeen) if (!this.sim.chars.get(id) || seen.until <= now) this.balloonSeen.delete(id);
+    for (const [id, seen] of this.balloonSeen)
+      if (!this.sim.chars.get(id) || seen.until <= now) this.balloonSeen.delete(id);
     for (const char of this.sim.chars.values()) {
       if (!char.chatEmoji || char.chatUntil <= now) continue;
       const head = this.renderer.heads.get(char.id);
@@ -1142,18 +1159,7 @@ export function roundRectPath(ctx: PathContext, x: number, y: number, w: number,
 // ── Room effects, for the scene renderer ─────────────────────────────────────────────────────────────────────
 
 /** The part of a 2-D context the room effects draw with. */
-export interface EffectContext {
-  globalAlpha: number;
-  globalCompositeOperation: string;
-  fillStyle: unknown;
-  save(): void;
-  restore(): void;
-  fillRect(x: number, y: number, w: number, h: number): void;
-  drawImage(image: unknown, sx: number, sy: number, sw: number, sh: number, dx: number, dy: number, dw: number, dh: number): void;
-  beginPath(): void;
-  rect(x: number, y: number, w: number, h: number): void;
-  clip(): void;
-}
+export type EffectContext = Omit<LightContext, "transform">;
 
 /** Where room effects emit confetti. */
 export interface ConfettiSink {
@@ -1172,7 +1178,16 @@ export interface RoomEffectsDeps {
   reducedMotion?: () => boolean;
 }
 
-const LAMP_FRAME0 = ["..kkkkk..", ".kRbwbrk.", "kRRbwbRrk", "kRRbwbRrk", "kRRRRRRrk", "kmmmmmmmk", "kMMMMMMMk", ".kkkkkkk."];
+const LAMP_FRAME0 = [
+  "..kkkkk..",
+  ".kRbwbrk.",
+  "kRRbwbRrk",
+  "kRRbwbRrk",
+  "kRRRRRRrk",
+  "kmmmmmmmk",
+  "kMMMMMMMk",
+  ".kkkkkkk.",
+];
 const LAMP_ROWS: ReadonlyArray<Record<number, string>> = [
   {},
   { 1: ".kRRRwbk.", 2: "kRRRRRwbk", 3: "kRRRRRwbk" },
@@ -1198,7 +1213,7 @@ export function lampFrameRows(frame: number): string[] {
   return rows;
 }
 
-type Pic = { canvas: unknown; w: number; h: number };
+type Pic = Picture;
 
 /** Alarms (red tint, beacons) and parties (confetti) of the rooms, at the renderer's floor, particle and light stages. */
 export class RoomEffectsLayer {
@@ -1226,7 +1241,8 @@ export class RoomEffectsLayer {
       if (!room || !room.present || room.phase === "dismantling") continue;
       const r = room.layout.rect;
       const px = { x: r.x * 16, y: r.y * 16, w: r.w * 16, h: r.h * 16 };
-      if (px.x >= view.x + view.w || px.x + px.w <= view.x || px.y - 8 >= view.y + view.h || px.y + px.h <= view.y) continue;
+      if (px.x >= view.x + view.w || px.x + px.w <= view.x || px.y - 8 >= view.y + view.h || px.y + px.h <= view.y)
+        continue;
       yield [fx, room, px];
     }
   }
@@ -1314,7 +1330,7 @@ export class RoomEffectsLayer {
           ctx.globalAlpha = (0.25 + 0.75 * u) * fade;
           ctx.drawImage(small.canvas, 0, 0, small.w, small.h, bx - 24, by - 24, 48, 48);
         }
-        const frame = this.reduced ? 0 : Math.min(3, Math.floor((((q + 0.5 * i + 0.125) % 1) + 1) % 1 * 4));
+        const frame = this.reduced ? 0 : Math.min(3, Math.floor(((((q + 0.5 * i + 0.125) % 1) + 1) % 1) * 4));
         const lamp = lamps[frame];
         ctx.globalCompositeOperation = "source-over";
         ctx.globalAlpha = fade;
@@ -1336,7 +1352,7 @@ export class RoomEffectsLayer {
     if (!this.glows.has(size)) {
       this.glows.set(
         size,
-        paint(this.factory, size, size, (x, y) => {
+        paintPicture(this.factory, size, size, (x, y) => {
           const d = Math.hypot(x - size / 2, y - size / 2) / (size / 2);
           const a = d >= 1 ? 0 : d <= 0.45 ? 0.75 - (0.45 * d) / 0.45 : 0.3 * (1 - (d - 0.45) / 0.55);
           return [255, 36, 48, a];
@@ -1350,35 +1366,12 @@ export class RoomEffectsLayer {
     if (!this.lamps) {
       this.lamps = [0, 1, 2, 3].map((frame) => {
         const rows = lampFrameRows(frame);
-        return paint(this.factory, 9, 8, (x, y) => {
+        return paintPicture(this.factory, 9, 8, (x, y) => {
           const c = LAMP_COLOURS[rows[Math.floor(y)][Math.floor(x)]];
           return c ? [c[0], c[1], c[2], 1] : [0, 0, 0, 0];
         });
       });
     }
     return this.lamps;
-  }
-}
-
-function paint(factory: CanvasFactory, w: number, h: number, pixel: (x: number, y: number) => [number, number, number, number]): Pic | null {
-  try {
-    const canvas = factory(w, h);
-    const ctx = canvas.getContext("2d");
-    if (!ctx) return null;
-    const image = ctx.createImageData(w, h);
-    for (let y = 0; y < h; y++) {
-      for (let x = 0; x < w; x++) {
-        const p = pixel(x + 0.5, y + 0.5);
-        const o = (y * w + x) * 4;
-        image.data[o] = p[0];
-        image.data[o + 1] = p[1];
-        image.data[o + 2] = p[2];
-        image.data[o + 3] = Math.round(255 * clamp01(p[3]));
-      }
-    }
-    ctx.putImageData(image, 0, 0);
-    return { canvas, w, h };
-  } catch {
-    return null;
   }
 }

@@ -285,7 +285,8 @@ function weighted<Kind extends string>(
     left -= weights[kind];
     if (left < 0) return kind;
   }
-  return undefined;
+  // Rounding can leave a residue at the end of the walk: the last kind takes it.
+  return kinds.at(-1);
 }
 
 export function soloOutingWeights(personality: Personality): Record<SoloOuting, number> {
@@ -329,7 +330,7 @@ export function pickGathering(
     GatheringKindId,
     number
   >;
-  return weighted(weights, order, can, random) ?? order.filter(can).at(-1);
+  return weighted(weights, order, can, random);
 }
 
 /** How keen a candidate is on the host's gathering; higher is better. */

@@ -5,6 +5,7 @@ import { BufferCanvas, BufferContext } from "./art/surface";
 import { OfficeCamera } from "./camera";
 import type { OfficeCharacter } from "./character";
 import { MAX_ICONS, OfficeRenderer } from "./renderer";
+import { BUILD_MS } from "./rooms";
 import { WorldHarness } from "./testing/world";
 
 // Each renderer paints the whole grounds once in Node, which takes a few hundred milliseconds on a busy machine.
@@ -13,13 +14,24 @@ vi.setConfig({ testTimeout: 30000 });
 /** A 2-D context over a pixel buffer that records what it is asked to draw. */
 class RecordingContext extends BufferContext {
   readonly images: unknown[] = [];
+  readonly blits: Array<{ image: unknown; args: number[]; alpha: number; op: string }> = [];
+  readonly fills: Array<{ style: unknown; rect: number[]; op: string }> = [];
   getImageData(): never {
     throw new Error("pixels are never read back");
   }
   drawImage(image: unknown, ...args: number[]): void {
     this.images.push(image);
+    this.blits.push({ image, args, alpha: this.globalAlpha, op: this.globalCompositeOperation });
     super.drawImage(image, ...args);
   }
+  fillRect(x: number, y: number, w: number, h: number): void {
+    this.fills.push({ style: this.fillStyle, rect: [x, y, w, h], op: this.globalCompositeOperation });
+    super.fillRect(x, y, w, h);
+  }
+  beginPath(): void {}
+  rect(): void {}
+  clip(): void {}
+  transform(): void {}
 }
 
 class RecordingCanvas extends BufferCanvas {
@@ -44,7 +56,16 @@ function flatFloors(art: OfficeArt): OfficeArt {
   };
 }
 
-function setup(options: { art?: OfficeArt; random?: () => number; agents?: number; size?: [number, number] } = {}) {
+function setup(
+  options: {
+    art?: OfficeArt;
+    random?: () => number;
+    agents?: number;
+    size?: [number, number];
+    hour?: number;
+    reduced?: boolean;
+  } = {},
+) {
   const h = new WorldHarness();
   if (options.agents) {
     h.snapshot(
@@ -65,6 +86,8 @@ function setup(options: { art?: OfficeArt; random?: () => number; agents?: numbe
     clock: () => h.now,
     random: options.random ?? (() => 0.5),
     canvasFactory: bufferCanvasFactory,
+    hourOverride: options.hour ?? 12,
+    reducedMotion: () => options.reduced ?? false,
   });
   return { h, art, canvas, camera, renderer };
 }
@@ -358,5 +381,134 @@ describe("the restroom mirror", () => {
     canvas.recorder.images.length = 0;
     renderer.frame(h.now, 0.016, {}, {});
     expect(canvas.recorder.images.filter((i) => i === reflection)).toHaveLength(0);
+  });
+});
+
+describe("light, particles and room effects in the frame", () => {
+  /** A project room caught at a point of its construction. */
+  function building(progress: number) {
+    const scene = setup({ agents: 1 });
+    const room = [...scene.h.world.rooms.values()][0];
+    room.setPhase("building", scene.h.now - progress * BUILD_MS);
+    scene.renderer.sync();
+    const view = scene.renderer.areas.get(room.layout.id)!;
+    scene.camera.x = view.px.x + view.px.w / 2;
+    scene.camera.y = view.px.y + view.px.h / 2;
+    scene.camera.zoom = 0.5;
+    scene.renderer.frame(scene.h.now, 0.016, {}, {});
+    const fromFloor = scene.canvas.recorder.blits.filter((b) => b.image === view.floor);
+    const fromWalls = scene.canvas.recorder.blits.filter((b) => b.image === view.walls);
+    const furniture = scene.renderer.ents.filter((e) => e.area === view && e.k === 0);
+    return { ...scene, view, fromFloor, fromWalls, furniture };
+  }
+
+  it("lays a room's floor from the top-left, then fades its walls in and pops its furniture in by build order", () => {
+    const early = building(0.1);
+    // Tile by tile, starting at the top-left corner; the far corner is not laid yet.
+    expect(early.fromFloor.length).toBeGreaterThan(0);
+    expect(early.fromFloor.every((b) => b.args[2] === 16 && b.args[3] === 16)).toBe(true);
+    const tiles = early.fromFloor.map((b) => `${b.args[0] / 16},${b.args[1] / 16}`);
+    expect(tiles).toContain("0,0");
+    expect(tiles).not.toContain(`${early.view.px.w / 16 - 1},${early.view.px.h / 16 - 1}`);
+    expect(early.fromWalls).toHaveLength(0);
+    expect(early.furniture).toHaveLength(0);
+
+    const middle = building(0.4);
+    expect(middle.fromFloor).toHaveLength(1);
+    expect(middle.fromFloor[0].args.slice(2, 4)).toEqual([middle.view.floor!.width, middle.view.floor!.height]);
+    // The walls show half faded and a few pixels low.
+    expect(middle.fromWalls).toHaveLength(1);
+    expect(middle.fromWalls[0].alpha).toBeGreaterThan(0);
+    expect(middle.fromWalls[0].alpha).toBeLessThan(1);
+    expect(middle.fromWalls[0].args[5]).toBeGreaterThan(middle.view.px.y - 16);
+
+    const late = building(0.7);
+    const orders = (list: typeof late.furniture) => list.map((e) => (e.ref as { order: number }).order);
+    expect(late.furniture.length).toBeGreaterThan(0);
+    expect(Math.max(...orders(late.furniture))).toBeLessThan(0.7);
+    expect(late.furniture.some((e) => e.scale > 0 && e.scale !== 1)).toBe(true);
+    const done = building(1);
+    expect(done.furniture.length).toBeGreaterThan(late.furniture.length);
+    expect(done.furniture.every((e) => e.scale === 1)).toBe(true);
+  });
+
+  it("turns fresh effects over visible heads into sparkles and coins, and none when stale, unseen or in reduced motion", () => {
+    for (const reduced of [false, true]) {
+      const { art, renderer, h } = setup({ reduced });
+      h.world.chars.set("a", fakeChar(art, "a", 370, 230));
+      h.world.chars.set("b", fakeChar(art, "b", 400, 232));
+      h.world.chars.set("far", fakeChar(art, "far", 3000, 230));
+      renderer.sync();
+      renderer.frame(h.now, 0.016, {}, {});
+      h.world.effects.push(
+        { kind: "sparkle", charId: "a", at: h.now },
+        { kind: "coins", charId: "a", toId: "b", at: h.now - 1000 },
+        { kind: "sparkle", charId: "b", at: h.now - 1600 },
+        { kind: "sparkle", charId: "far", at: h.now },
+        { kind: "coins", charId: "b", toId: "far", at: h.now },
+      );
+      renderer.frame(h.now, 0.016, {}, {});
+      expect(h.world.effects).toHaveLength(0);
+      expect(renderer.particles.count).toBe(reduced ? 0 : 9 + 7);
+    }
+  });
+
+  it("lets confetti fall in a room whose squad is done, unless the user prefers reduced motion", () => {
+    for (const reduced of [false, true]) {
+      const { renderer, h, camera } = setup({ agents: 3, reduced });
+      h.snapshot(
+        Array.from({ length: 3 }, (_, i) => ({ id: `a${i}`, role: "Dev", status: "done" })),
+        { isDeploying: false },
+      );
+      renderer.sync();
+      const room = [...h.world.rooms.values()][0];
+      const view = renderer.areas.get(room.layout.id)!;
+      camera.x = view.px.x + view.px.w / 2;
+      camera.y = view.px.y + view.px.h / 2;
+      for (let i = 0; i < 10; i++) {
+        h.now += 100;
+        renderer.frame(h.now, 0.1, {}, {});
+      }
+      if (reduced) expect(renderer.particles.count).toBe(0);
+      else expect(renderer.particles.count).toBeGreaterThan(20);
+    }
+  });
+
+  it("multiplies the scene by the light map at night and draws no ambient pass at noon", () => {
+    const noon = setup({ hour: 12 });
+    noon.renderer.sync();
+    noon.renderer.frame(noon.h.now, 0.016, {}, {});
+    expect(noon.renderer.night).toBe(0);
+    expect(noon.canvas.recorder.blits.some((b) => b.op === "multiply")).toBe(false);
+
+    const night = setup({ hour: 22 });
+    night.renderer.sync();
+    night.renderer.frame(night.h.now, 0.016, {}, {});
+    expect(night.renderer.night).toBe(1);
+    expect(
+      night.canvas.recorder.blits.some((b) => b.op === "multiply" && b.image === night.renderer.lighting.map),
+    ).toBe(true);
+    // The wall clocks show the address's hour.
+    expect(night.renderer.date.getHours()).toBe(22);
+  });
+
+  it("fills the view beyond the grounds with the lawn, tiled from the grounds' corner", () => {
+    const { renderer, h, camera, canvas } = setup();
+    renderer.sync();
+    expect(renderer.clearColor).toMatch(/^rgb\(\d+,\d+,\d+\)$/);
+    expect(renderer.grass).not.toBeNull();
+    camera.x = renderer.baseX - 100;
+    renderer.frame(h.now, 0.016, {}, {});
+    const lawn = canvas.recorder.blits.filter((b) => b.image === renderer.grass);
+    expect(lawn.length).toBeGreaterThan(0);
+    for (const b of lawn)
+      expect([Math.abs((b.args[4] - renderer.baseX) % 512), Math.abs((b.args[5] - renderer.baseY) % 512)]).toEqual([
+        0, 0,
+      ]);
+    // In the middle of the grounds there is no lawn to lay.
+    canvas.recorder.blits.length = 0;
+    camera.x = 380;
+    renderer.frame(h.now, 0.016, {}, {});
+    expect(canvas.recorder.blits.some((b) => b.image === renderer.grass)).toBe(false);
   });
 });

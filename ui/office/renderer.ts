@@ -5,7 +5,7 @@
 
 import type { OfficeArt } from "./art";
 import type { Rect, Sprite } from "./art/core";
-import { type ArtCanvas, type ArtContext, type CanvasFactory, domCanvasFactory } from "./art/surface";
+import { type ArtCanvas, type ArtContext, BufferCanvas, type CanvasFactory, domCanvasFactory } from "./art/surface";
 import type { OfficeCamera } from "./camera";
 import type { OfficeCharacter } from "./character";
 import {
@@ -19,6 +19,9 @@ import {
   propSprite,
 } from "./exterior";
 import type { AreaLayout, Wall, WallItem } from "./layout";
+import { LightingModel, prefersReducedMotion } from "./lighting";
+import { type RevealFactors, RoomEffectsLayer, constructionReveal, floorTileShown, furnitureReveal } from "./overlay";
+import { ParticleSystem } from "./particles";
 import type { OfficeRoom } from "./rooms";
 import type { OfficeWorld } from "./world";
 
@@ -32,6 +35,10 @@ export interface RenderContext extends ArtContext {
   setTransform(a: number, b: number, c: number, d: number, e: number, f: number): void;
   translate(x: number, y: number): void;
   clearRect(x: number, y: number, w: number, h: number): void;
+  beginPath(): void;
+  rect(x: number, y: number, w: number, h: number): void;
+  clip(): void;
+  transform(a: number, b: number, c: number, d: number, e: number, f: number): void;
 }
 
 export interface RenderCanvas {
@@ -143,7 +150,15 @@ export interface RendererOptions {
   canvasFactory?: CanvasFactory;
   /** The hour set by the page address, or null to follow the clock. */
   hourOverride?: number | null;
+  /** Whether the user prefers reduced motion (the light jumps, no confetti falls, effects spawn no particles). */
+  reducedMotion?: () => boolean;
 }
+
+const FULL_REVEAL: RevealFactors = { floor: 1, walls: 1, sign: 1 };
+const DARK_GREEN = [18, 40, 26] as const;
+
+/** The lawn beyond the grounds is blitted in tiles of this size, made of the seamless 128-pixel pattern. */
+const GRASS_TILE = 512;
 
 export const MAX_ICONS = 256;
 const LIVE_WALL_ITEMS = new Set(["window", "clock", "whiteboard", "tv", "elevator", "light_switch", "mirror"]);
@@ -193,7 +208,12 @@ export class OfficeRenderer {
   assets: OfficeAssets | null = null;
   night = 0;
   clearColor = "#7fae62";
-  grass: unknown = null;
+  /** The lawn beyond the grounds: a seamless tile, repeated from the grounds' corner (none without pixels). */
+  grass: ArtCanvas | null = null;
+  private readonly pavings = new Map<string, ArtCanvas | null>();
+  readonly particles: ParticleSystem;
+  readonly roomFx: RoomEffectsLayer;
+  readonly lighting: LightingModel;
   private readonly random: () => number;
   private readonly factory: CanvasFactory;
   private view: Rect = { x: 0, y: 0, w: 0, h: 0 };
@@ -215,6 +235,10 @@ export class OfficeRenderer {
     this.factory = options.canvasFactory ?? domCanvasFactory;
     this.hourOverride = options.hourOverride ?? null;
     this.exterior = exteriorPlan(sim.building.cols);
+    const reducedMotion = options.reducedMotion ?? prefersReducedMotion;
+    this.particles = new ParticleSystem(this.random);
+    this.roomFx = new RoomEffectsLayer(sim, { canvasFactory: this.factory, random: this.random, reducedMotion });
+    this.lighting = new LightingModel(art, sim, { canvasFactory: this.factory, reducedMotion });
     for (let i = 0; i < MAX_ICONS; i++) this.icons.push({ x: 0, y: 0, name: "", bounce: 0, alpha: 1 });
   }
 
@@ -325,6 +349,13 @@ export class OfficeRenderer {
       for (const f of g.floors) guard(() => this.art.drawFloor(ctx, f.kind, f.x, f.y, f.w, f.h, { seed: f.seed }));
       for (const w of g.walls) this.drawWall(ctx, w);
     }
+    // A little less saturated than the art, so that the building stands out.
+    ctx.save();
+    ctx.globalCompositeOperation = "saturation";
+    ctx.fillStyle = "rgba(128,128,128,0.16)";
+    ctx.fillRect(this.baseX, this.baseY, b.w * 16, b.h * 16);
+    ctx.restore();
+    this.makeGrass();
     // The corridor's west entrance: a slatted panel.
     ctx.fillStyle = "#3f4652";
     ctx.fillRect(-28, 212, 24, 40);
@@ -335,22 +366,62 @@ export class OfficeRenderer {
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     this.edgeShade(ctx, cols);
     this.base = canvas;
-    this.clearColor = this.averageClear(ctx) ?? "#6f9a5a";
   }
 
-  /** The clear colour: 0.8 of the grounds' top-left average and 0.2 of a dark green; null when pixels can't be read. */
-  private averageClear(ctx: RenderContext): string | null {
-    const read = (
-      ctx as unknown as { getImageData?: (x: number, y: number, w: number, h: number) => { data: Uint8ClampedArray } }
-    ).getImageData;
-    if (!read) return null;
-    const image = guard(() => read.call(ctx, 0, 0, 64, 64));
-    if (!image) return null;
+  /**
+   * The lawn beyond the grounds: the grounds' top-left 64 × 64 pixels mirrored into a seamless 128 × 128 tile,
+   * toned towards its own average and a dark green. The clear colour is 0.8 of that average and 0.2 of the green.
+   * The corner is painted again in memory rather than read back from the grounds' canvas (the page never reads
+   * pixels back from a canvas), and the tile is repeated into one larger canvas that frames blit like any other
+   * picture. When the corner cannot be painted there is no lawn and the clear colour is a flat green.
+   */
+  private makeGrass(): void {
+    this.grass = null;
+    this.clearColor = "#6f9a5a";
+    const corner = guard(() => {
+      const canvas = new BufferCanvas(64, 64);
+      const ctx = canvas.getContext("2d")!;
+      ctx.translate(-this.baseX, -this.baseY);
+      const area = { x: this.baseX, y: this.baseY, w: 64, h: 64 };
+      for (const f of this.exterior.floors) {
+        const x = Math.max(f.x, area.x);
+        const y = Math.max(f.y, area.y);
+        const w = Math.min(f.x + f.w, area.x + 64) - x;
+        const h = Math.min(f.y + f.h, area.y + 64) - y;
+        if (w <= 0 || h <= 0) continue;
+        if (!guard(() => (this.art.drawFloor(ctx, f.kind, x, y, w, h, { seed: f.seed }), true))) {
+          ctx.fillStyle = "#9fc77f";
+          ctx.fillRect(x, y, w, h);
+        }
+      }
+      ctx.globalCompositeOperation = "saturation";
+      ctx.fillStyle = "rgba(128,128,128,0.16)";
+      ctx.fillRect(area.x, area.y, 64, 64);
+      return ctx.getImageData(0, 0, 64, 64).data;
+    });
+    if (!corner || corner.length < 64 * 64 * 4) return;
     const sum = [0, 0, 0];
-    const n = image.data.length / 4;
-    for (let i = 0; i < image.data.length; i += 4) for (let k = 0; k < 3; k++) sum[k] += image.data[i + k];
-    const dark = [18, 40, 26];
-    return `rgb(${sum.map((v, k) => Math.round(0.8 * (v / n) + 0.2 * dark[k])).join(",")})`;
+    for (let i = 0; i < corner.length; i += 4) for (let k = 0; k < 3; k++) sum[k] += corner[i + k];
+    const avg = sum.map((v) => v / (64 * 64));
+    this.clearColor = `rgb(${avg.map((v, k) => Math.round(0.8 * v + 0.2 * DARK_GREEN[k])).join(",")})`;
+    const lawn = this.offscreen(GRASS_TILE, GRASS_TILE);
+    const image = lawn ? guard(() => lawn.ctx.createImageData(GRASS_TILE, GRASS_TILE)) : null;
+    if (!lawn || !image) return;
+    // 0.6 of the average over the mirrored corner, then the dark green at 0.2 over that.
+    const tone = (v: number, k: number) => Math.round((v * 0.4 + avg[k] * 0.6) * 0.8 + DARK_GREEN[k] * 0.2);
+    for (let y = 0; y < GRASS_TILE; y++) {
+      const ty = y % 128;
+      const sy = ty < 64 ? ty : 127 - ty;
+      for (let x = 0; x < GRASS_TILE; x++) {
+        const tx = x % 128;
+        const sx = tx < 64 ? tx : 127 - tx;
+        const i = (sy * 64 + sx) * 4;
+        const o = (y * GRASS_TILE + x) * 4;
+        for (let k = 0; k < 3; k++) image.data[o + k] = tone(corner[i + k], k);
+        image.data[o + 3] = 255;
+      }
+    }
+    if (guard(() => (lawn.ctx.putImageData(image, 0, 0), true))) this.grass = lawn.canvas;
   }
 
   /** The world darkens smoothly towards the grounds' rim: one pixel per tile, stretched over the grounds. */
@@ -604,13 +675,18 @@ export class OfficeRenderer {
     return (sprite?.rectLuma?.sign ?? 255) < 120;
   }
 
+  /** Whether particles are still in the air, which keeps the engine's loop awake. */
+  animating(): boolean {
+    return this.particles.count > 0;
+  }
+
   pruneHeads(): void {
     for (const id of [...this.heads.keys()]) if (!this.sim.chars.has(id)) this.heads.delete(id);
   }
 
   // ── One frame ──────────────────────────────────────────────────────────────────────────────────────────────
 
-  frame(now: number, dt: number, _options: unknown, selection: Selection = {}): void {
+  frame(now: number, dt: number, options: unknown, selection: Selection = {}): void {
     const ctx = this.ctx;
     this.date = new Date(this.clock());
     this.dt = dt;
@@ -625,6 +701,11 @@ export class OfficeRenderer {
     const x0 = -t.ox / t.scale;
     const y0 = -t.oy / t.scale;
     this.view = { x: x0, y: y0, w: this.canvas.width / t.scale, h: this.canvas.height / t.scale };
+    const gw = this.exterior.bounds.w * 16;
+    const gh = this.exterior.bounds.h * 16;
+    const beyond =
+      x0 < this.baseX || y0 < this.baseY || x0 + this.view.w > this.baseX + gw || y0 + this.view.h > this.baseY + gh;
+    if (beyond && this.grass) this.drawLawn(this.grass, gw, gh);
     if (this.base) {
       // Only the visible part of the grounds, with a pixel of margin.
       const sx = Math.max(0, Math.floor(x0 - this.baseX) - 1);
@@ -635,12 +716,15 @@ export class OfficeRenderer {
         ctx.drawImage(this.base, sx, sy, ex - sx, ey - sy, this.baseX + sx, this.baseY + sy, ex - sx, ey - sy);
     }
     if (this.hourOverride !== null) {
+      // Wall clocks agree with the light.
       const h = Math.floor(this.hourOverride);
       const d = new Date(this.date.getTime());
       d.setHours(h, Math.floor((this.hourOverride - h) * 60), 0, 0);
       this.date = d;
     }
-    const hour = this.date.getHours() + this.date.getMinutes() / 60 + this.date.getSeconds() / 3600;
+    const hour =
+      guard(() => this.lighting.update(now, options, this.hourOverride, this.date)) ??
+      this.date.getHours() + this.date.getMinutes() / 60 + this.date.getSeconds() / 3600;
 
     for (const w of this.shellWindows) {
       const slot = Number(w.areaId.slice(6));
@@ -652,17 +736,35 @@ export class OfficeRenderer {
     const views = [...this.areas.values()].filter((v) =>
       overlaps({ x: v.px.x, y: v.px.y - 16, w: v.px.w, h: v.px.h + 16 }, this.view),
     );
-    for (const v of views)
-      if (v.floor) ctx.drawImage(v.floor, 0, 0, v.floor.width, v.floor.height, v.px.x, v.px.y, v.px.w, v.px.h);
+    for (const v of views) this.drawFloorOf(v, this.reveal(v, now).floor);
     for (const v of views) {
+      const r = this.reveal(v, now);
+      if (r.walls <= 0) continue;
+      // Walls fade in and settle into place; the sign drops in last.
+      const dy = Math.round((1 - r.walls) * 10);
+      ctx.globalAlpha = r.walls;
       if (v.walls)
-        ctx.drawImage(v.walls, 0, 0, v.walls.width, v.walls.height, v.px.x, v.px.y - 16, v.walls.width, v.walls.height);
-      for (const item of v.wallItems) this.drawLiveWallItem(item, v, now, hour, 0);
+        ctx.drawImage(
+          v.walls,
+          0,
+          0,
+          v.walls.width,
+          v.walls.height,
+          v.px.x,
+          v.px.y - 16 + dy,
+          v.walls.width,
+          v.walls.height,
+        );
+      for (const item of v.wallItems) this.drawLiveWallItem(item, v, now, hour, dy);
+      ctx.globalAlpha = 1;
+      if (r.sign <= 0 || !v.sign) continue;
+      const lift = Math.round((1 - r.sign) * 18);
+      ctx.globalAlpha = r.sign;
       const signage =
         v.id === "core:recepcao" && !v.room
           ? (this.assets?.signage as { width: number; height: number } | undefined)
           : undefined;
-      if (signage && v.sign) {
+      if (signage) {
         const k = Math.min(80 / signage.width, 24 / signage.height);
         const scale = k >= 1 ? Math.floor(k) : k;
         const w = signage.width * scale;
@@ -676,7 +778,7 @@ export class OfficeRenderer {
             signage.width,
             signage.height,
             Math.round(v.sign!.cx - w / 2),
-            Math.round(v.sign!.baseY - 8 - h),
+            Math.round(v.sign!.baseY - 8 - h) - lift,
             w,
             h,
           ),
@@ -684,18 +786,27 @@ export class OfficeRenderer {
         ctx.imageSmoothingEnabled = false;
       } else {
         const sign = this.signSprite(v);
-        if (sign && v.sign) this.placeWallSprite(ctx, sign, v.sign);
+        if (sign) this.placeWallSprite(ctx, sign, v.sign, -lift);
       }
+      ctx.globalAlpha = 1;
     }
+    this.stage(() => this.roomFx.drawFloor(ctx, this.view, now));
 
     this.collect(now);
     this.ents.sort((a, b) => a.y - b.y || a.k - b.k);
     this.iconCount = 0;
     for (const e of this.ents) this.drawEntity(e, now, selection);
     this.drawPingPong(now);
-    this.drainEffects();
-    this.night = 0;
+    this.drainEffects(now);
+    guard(() => this.roomFx.emit(this.particles, this.view, now, dt));
+    this.particles.update(dt);
+    this.stage(() => this.particles.draw(ctx, x0, y0, x0 + this.view.w, y0 + this.view.h, now));
+
+    this.night = this.lighting.night;
+    this.stage(() => this.lighting.drawAmbient(ctx, this, this.view, now, dt));
     this.shadeRooms(now);
+    this.stage(() => this.lighting.drawGlows(ctx, this, this.view, now));
+    this.stage(() => this.roomFx.drawLights(ctx, this.view, now));
     for (let i = 0; i < this.iconCount; i++) {
       const icon = this.icons[i];
       const sprite = guard(() => this.art.iconSprite(icon.name));
@@ -703,6 +814,57 @@ export class OfficeRenderer {
       ctx.globalAlpha = icon.alpha;
       this.blit(ctx, sprite, Math.round(icon.x - sprite.ax), Math.round(icon.y - sprite.ay - icon.bounce));
       ctx.globalAlpha = 1;
+    }
+  }
+
+  /** The lawn over the view where it reaches beyond the grounds, tiled from the grounds' corner. */
+  private drawLawn(grass: ArtCanvas, gw: number, gh: number): void {
+    const v = this.view;
+    const T = GRASS_TILE;
+    const fx = this.baseX + Math.floor((v.x - this.baseX) / T) * T;
+    const fy = this.baseY + Math.floor((v.y - this.baseY) / T) * T;
+    const grounds = { x: this.baseX, y: this.baseY, w: gw, h: gh };
+    for (let y = fy; y < v.y + v.h; y += T) {
+      for (let x = fx; x < v.x + v.w; x += T) {
+        // Tiles wholly under the grounds are covered by them anyway.
+        if (x >= grounds.x && y >= grounds.y && x + T <= grounds.x + gw && y + T <= grounds.y + gh) continue;
+        this.ctx.drawImage(grass, 0, 0, T, T, x, y, T, T);
+      }
+    }
+  }
+
+  /** A stage drawn by another module: its state changes stay inside, and a throw only loses that stage. */
+  private stage(draw: () => void): void {
+    const ctx = this.ctx;
+    ctx.save();
+    guard(draw);
+    ctx.restore();
+    ctx.globalAlpha = 1;
+    ctx.globalCompositeOperation = "source-over";
+  }
+
+  /** How much of an area shows: a room being built or dismantled shows part of it, every other area all. */
+  reveal(view: AreaView, now: number): RevealFactors {
+    const room = view.room;
+    if (!room || (room.phase !== "building" && room.phase !== "dismantling")) return FULL_REVEAL;
+    return guard(() => constructionReveal(room, now)) ?? FULL_REVEAL;
+  }
+
+  /** An area's floor: whole, or while a room is built only the tiles laid so far, diagonally from the top-left. */
+  private drawFloorOf(v: AreaView, factor: number): void {
+    const floor = v.floor;
+    if (!floor || factor <= 0) return;
+    if (factor >= 1) {
+      this.ctx.drawImage(floor, 0, 0, floor.width, floor.height, v.px.x, v.px.y, v.px.w, v.px.h);
+      return;
+    }
+    const tw = Math.ceil(v.px.w / 16);
+    const th = Math.ceil(v.px.h / 16);
+    for (let j = 0; j < th; j++) {
+      for (let i = 0; i < tw; i++) {
+        if (!floorTileShown(i, j, tw, th, factor)) continue;
+        this.ctx.drawImage(floor, i * 16, j * 16, 16, 16, v.px.x + i * 16, v.px.y + j * 16, 16, 16);
+      }
     }
   }
 
@@ -717,6 +879,8 @@ export class OfficeRenderer {
     if (item.kind === "light_switch") variant = !view?.room || view.room.lightOn ? "on" : "off";
     const sprite = guard(() => this.art.furnitureSprites(item.kind, variant, state, { seed: item.seed }).base);
     if (!sprite) return;
+    // The walls' own fade while a room is built.
+    const alpha = ctx.globalAlpha;
     const p = this.wallSpritePos(sprite, item);
     p.y += dy;
     const rect = (name: string, inset = 2): Rect | null => {
@@ -763,11 +927,11 @@ export class OfficeRenderer {
     } else if (item.kind === "mirror") {
       const glass = sprite.rects?.glass;
       if (glass) {
-        this.drawReflection(item, { x: p.x + glass.x, y: p.y + glass.y, w: glass.w, h: glass.h });
-        ctx.globalAlpha = 0.28;
+        this.drawReflection(item, { x: p.x + glass.x, y: p.y + glass.y, w: glass.w, h: glass.h }, alpha);
+        ctx.globalAlpha = 0.28 * alpha;
         ctx.fillStyle = "#cfe6f2";
         ctx.fillRect(p.x + glass.x, p.y + glass.y, glass.w, glass.h);
-        ctx.globalAlpha = 1;
+        ctx.globalAlpha = alpha;
       }
     }
   }
@@ -776,7 +940,7 @@ export class OfficeRenderer {
    * The first standing character facing the mirror just below it, seen facing the viewer: grooming with its
    * item, else standing; drawn through the glass only (the sprite's source rectangle is cut to it).
    */
-  private drawReflection(item: WallItemEntry, glass: Rect): void {
+  private drawReflection(item: WallItemEntry, glass: Rect, alpha: number): void {
     const ctx = this.ctx;
     for (const c of this.sim.chars.values()) {
       if (c.inside || c.alpha < 0.5 || c.dir !== "up" || c.seated) continue;
@@ -806,9 +970,9 @@ export class OfficeRenderer {
       const ex = Math.min(sprite.canvas.width, glass.x + glass.w - x);
       const ey = Math.min(sprite.canvas.height, glass.y + glass.h - y);
       if (ex <= sx || ey <= sy) return;
-      ctx.globalAlpha = 0.8 * c.alpha;
+      ctx.globalAlpha = 0.8 * c.alpha * alpha;
       ctx.drawImage(sprite.canvas, sx, sy, ex - sx, ey - sy, x + sx, y + sy, ex - sx, ey - sy);
-      ctx.globalAlpha = 1;
+      ctx.globalAlpha = alpha;
       return;
     }
   }
@@ -840,12 +1004,17 @@ export class OfficeRenderer {
     this.ents.length = 0;
     for (const v of this.areas.values()) {
       if (!overlaps({ x: v.px.x - 16, y: v.px.y - 48, w: v.px.w + 32, h: v.px.h + 64 }, this.view)) continue;
+      const room = v.room;
+      const building = !!room && (room.phase === "building" || room.phase === "dismantling");
       for (const f of v.furniture) {
+        // Furniture pops in by its build order while a room is built, and shrinks away while it is dismantled.
+        const scale = building ? (guard(() => furnitureReveal(room!, now, f.order)) ?? 1) : 1;
+        if (scale <= 0.01) continue;
         if (!overlaps({ x: f.ax - 48, y: f.ay - 64, w: 96, h: 68 }, this.view)) continue;
         const pair = this.pair(f, this.furnitureState(f, now));
         if (!pair) continue;
-        this.entity(0, f.ay, f, v);
-        if (pair.front) this.entity(1, f.ay + 0.5, f, v);
+        this.entity(0, f.ay, f, v, scale);
+        if (pair.front) this.entity(1, f.ay + 0.5, f, v, scale);
       }
     }
     for (const c of this.sim.chars.values()) {
@@ -916,6 +1085,11 @@ export class OfficeRenderer {
         if (!sprite) return;
         const x = Math.round(f.ax - sprite.ax);
         const y = Math.round(f.ay - sprite.ay);
+        if (e.scale !== 1) {
+          // Scaled about its anchor; a piece still growing carries no screen, steam or game.
+          this.blit(ctx, sprite, x, y, e.scale, f.ax, f.ay);
+          return;
+        }
         this.blit(ctx, sprite, x, y);
         if (e.k !== 0) return;
         if (f.kind === "desk" && sprite.rects?.screen) {
@@ -957,8 +1131,10 @@ export class OfficeRenderer {
       case 3: {
         const p = e.ref as Prop;
         ctx.globalAlpha = e.scale < 1 ? e.scale : 1;
-        if (p.kind === "paving") guard(() => this.art.drawFloor(ctx, "sidewalk", p.x, p.y, 32, 32, { seed: 0 }));
-        else {
+        if (p.kind === "paving") {
+          const paving = this.paving(p.x, p.y);
+          if (paving) ctx.drawImage(paving, 0, 0, 32, 32, p.x, p.y, 32, 32);
+        } else {
           const s = guard(() => propSprite(this.art.env, p));
           if (s) this.blit(ctx, s, Math.round(p.x - s.ax), Math.round(p.y - s.ay));
         }
@@ -971,6 +1147,27 @@ export class OfficeRenderer {
         if (s) this.blit(ctx, s, Math.round(car.x - s.ax), Math.round(car.y - s.ay));
       }
     }
+  }
+
+  /**
+   * A paving stone's own 32 × 32 canvas of sidewalk, painted once per position. The page's canvas never draws the
+   * art's floor chunks itself: the art releases them when its cache fills, and a chunk released while the page's
+   * canvas still refers to it has brought WebKitGTK's web process down.
+   */
+  private paving(x: number, y: number): ArtCanvas | null {
+    const key = x + "," + y;
+    let canvas = this.pavings.get(key);
+    if (canvas === undefined) {
+      const made = this.offscreen(32, 32);
+      canvas = null;
+      if (made) {
+        made.ctx.translate(-x, -y);
+        if (guard(() => (this.art.drawFloor(made.ctx, "sidewalk", x, y, 32, 32, { seed: 0 }), true)))
+          canvas = made.canvas;
+      }
+      this.pavings.set(key, canvas);
+    }
+    return canvas;
   }
 
   /** A desk's screen: off in a dark room or without its owner, code while the owner works there, else idle. */
@@ -1096,7 +1293,10 @@ export class OfficeRenderer {
     }
   }
 
-  /** Darkens each project room by its own light: (1 - light) × (0.5 while building, else 0.74) + 0.1 × night. */
+  /**
+   * Darkens each project room by its own light: (1 - light) × k × cover, with k 0.5 while building, else 0.74,
+   * plus 0.1 × night; cover is how much of a room being built or dismantled stands.
+   */
   private shadeRooms(now: number): void {
     const ctx = this.ctx;
     for (const v of this.areas.values()) {
@@ -1104,16 +1304,40 @@ export class OfficeRenderer {
       const shade = v.layout.shade;
       if (!room || !shade || !overlaps(shade, this.view)) continue;
       const light = guard(() => room.light(now)) ?? 1;
-      const darkness = (1 - light) * (room.phase === "building" ? 0.5 : 0.74) + 0.1 * this.night;
+      const changing = room.phase === "building" || room.phase === "dismantling";
+      const cover = changing ? this.reveal(v, now).floor : 1;
+      const k = (room.phase === "building" ? 0.5 : 0.74) + 0.1 * this.night;
+      const darkness = (1 - light) * k * cover;
       if (darkness <= 0.01) continue;
       ctx.fillStyle = `rgba(8,12,36,${Math.min(1, darkness)})`;
       ctx.fillRect(shade.x, shade.y, shade.w, shade.h);
     }
   }
 
-  /** Takes the world's queued visual effects (sparkles, coins); their particles come with the lighting. */
-  private drainEffects(): void {
-    this.sim.effects.length = 0;
+  /**
+   * Turns the world's queued effects into particles: a sparkle burst over a visible head, coins flying to a
+   * visible receiver. Effects older than 1.5 s are dropped, and with reduced motion none spawn.
+   */
+  private drainEffects(now: number): void {
+    const effects = this.sim.effects;
+    if (!this.lighting.reduced) {
+      for (const fx of effects) {
+        if (now - fx.at > 1500) continue;
+        const head = this.heads.get(fx.charId);
+        if (!head?.visible) continue;
+        if (fx.kind === "sparkle") this.particles.sparkle(head.x, head.y + 4);
+        else if (fx.kind === "coins" && fx.toId) {
+          const to = this.heads.get(fx.toId);
+          if (to?.visible) this.particles.coins(head.x, head.y + 2, to.x, to.y + 2);
+        }
+      }
+    }
+    effects.length = 0;
+  }
+
+  /** A desk's screen mode, shared with the lighting so that glows follow the screens. */
+  screenMode(view: AreaView, desk: FurnitureEntry, now: number): string {
+    return this.deskMode(desk, view, now);
   }
 
   // ── Street traffic ─────────────────────────────────────────────────────────────────────────────────────────

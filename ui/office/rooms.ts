@@ -59,7 +59,7 @@ export class ElevatorState {
 }
 
 export type RoomPhase = "building" | "ready" | "dismantling" | "gone";
-const BUILD_MS = 2600;
+export const BUILD_MS = 2600;
 const DISMANTLE_MS = 2200;
 /** How long before its creation a lit room counts as switched on, so that it starts steady. */
 export const STEADY_LIGHT_MS = 10_000;

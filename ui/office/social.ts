@@ -1192,7 +1192,7 @@ export class SocialDirector {
   housekeeping(now: number): void {
     for (const g of [...this.gatherings]) if (g.phase === "ended") this.gatherings.delete(g);
     if (now >= this.nextSaveAt) {
-      this.wallets.save(now);
+      this.wallets.save(now, this.sim.chars.keys());
       this.nextSaveAt = now + 5000;
     }
   }

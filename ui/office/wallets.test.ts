@@ -69,6 +69,19 @@ describe("WalletStore", () => {
     expect(store.wallets.get("b")!).toMatchObject({ wins: 1, losses: 2, vs: { a: [1, 2] } });
   });
 
+  it("never forgets the characters in the office, and drops records against opponents without a wallet", () => {
+    const storage = new MemoryStorage();
+    const store = new WalletStore(storage, 0);
+    store.ensure({ id: "pilot", name: "Piloto" }, 0);
+    store.ensure({ id: "gone", name: "Foi", kind: "sub" }, 0);
+    store.recordMatch("pilot", "gone");
+    store.save(4 * DAY, ["pilot"]);
+    const reopened = new WalletStore(storage, 4 * DAY);
+    expect([...reopened.wallets.keys()]).toEqual(["pilot"]);
+    expect({ ...reopened.wallets.get("pilot")!.vs }).toEqual({});
+    expect(reopened.coins("pilot")).toBe(100);
+  });
+
   it("survives a restart, forgets wallets unseen for three days and keeps at most 400", () => {
     const storage = new MemoryStorage();
     const store = new WalletStore(storage);
@@ -76,7 +89,7 @@ describe("WalletStore", () => {
     for (let i = 0; i < 405; i++) store.ensure({ id: `w${i}`, name: `W${i}` }, DAY + i);
     store.ensure({ id: "__proto__", name: "Proto", kind: "sub" }, 2 * DAY);
     store.save(3 * DAY + 1);
-    const reopened = new WalletStore(storage);
+    const reopened = new WalletStore(storage, 3 * DAY + 1);
     expect(reopened.wallets.size).toBe(400);
     expect(reopened.wallets.has("old")).toBe(false);
     expect(reopened.wallets.has("w0")).toBe(false);
@@ -88,23 +101,30 @@ describe("WalletStore", () => {
     expect(storage.writes).toBe(writes);
   });
 
-  it("takes defaults for bad fields and skips entries without finite coins", () => {
+  it("checks a stored wallet field by field and skips entries without finite coins", () => {
     const storage = new MemoryStorage();
+    const line = (i: number) => ({ at: i, delta: i, icon: "🪙", text: `linha ${i}` });
     storage.setItem(
       WALLETS_KEY,
-      JSON.stringify({
-        v: 1,
-        wallets: {
-          good: { coins: 12.9, ledger: Array.from({ length: 20 }, () => ({})), paid: ["x", 3] },
-          bad: { coins: "many" },
-          worse: null,
-        },
-      }),
+      '{"v":1,"wallets":{"good":' +
+        JSON.stringify({
+          coins: 12.9,
+          wins: 2.5,
+          losses: -1,
+          vs: { a: [1, 2], b: [1, -3], c: [1], d: "x" },
+          ledger: [{}, { at: 1, delta: 0.5, text: "meio" }, ...Array.from({ length: 20 }, (_, i) => line(i))],
+          paid: ["x", 3],
+          seenAt: 9e15,
+        }) +
+        ',"bad":{"coins":"many"},"huge":{"coins":1e400},"worse":null}}',
     );
-    const store = new WalletStore(storage);
+    const store = new WalletStore(storage, 1000);
     expect([...store.wallets.keys()]).toEqual(["good"]);
-    expect(store.wallets.get("good")).toMatchObject({ name: "good", coins: 12, earned: 12, wins: 0, paid: ["x"] });
-    expect(store.wallets.get("good")!.ledger).toHaveLength(12);
+    const good = store.wallets.get("good")!;
+    expect(good).toMatchObject({ name: "good", coins: 12, earned: 12, wins: 0, losses: 0, paid: ["x"], seenAt: 1000 });
+    expect({ ...good.vs }).toEqual({ a: [1, 2] });
+    expect(Object.getPrototypeOf(good.vs)).toBeNull();
+    expect(good.ledger.map((l) => l.text)).toEqual(Array.from({ length: 12 }, (_, i) => `linha ${i}`));
 
     storage.setItem(WALLETS_KEY, "{not json");
     expect(new WalletStore(storage).wallets.size).toBe(0);

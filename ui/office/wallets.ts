@@ -42,26 +42,44 @@ const isNumber = (value: unknown): value is number => typeof value === "number" 
 const isObject = (value: unknown): value is Record<string, unknown> =>
   typeof value === "object" && value !== null && !Array.isArray(value);
 
-function entryFrom(id: string, stored: unknown): WalletEntry | undefined {
+const isCount = (value: unknown): value is number => Number.isInteger(value) && (value as number) >= 0;
+const isLedgerLine = (value: unknown): value is LedgerLine =>
+  isObject(value) &&
+  isNumber(value.at) &&
+  Number.isInteger(value.delta) &&
+  typeof value.text === "string" &&
+  (value.icon === undefined || typeof value.icon === "string");
+
+/** A stored wallet, checked field by field: a malformed field takes its starting value. */
+function entryFrom(id: string, stored: unknown, now: number): WalletEntry | undefined {
   if (!isObject(stored) || !isNumber(stored.coins)) return undefined;
   const coins = Math.max(0, Math.floor(stored.coins));
   const vs: Record<string, [number, number]> = Object.create(null);
   if (isObject(stored.vs)) {
     for (const [other, record] of Object.entries(stored.vs)) {
-      if (Array.isArray(record)) vs[other] = [isNumber(record[0]) ? record[0] : 0, isNumber(record[1]) ? record[1] : 0];
+      if (Array.isArray(record) && record.length === 2 && isCount(record[0]) && isCount(record[1])) {
+        vs[other] = [record[0], record[1]];
+      }
     }
   }
+  const ledger = Array.isArray(stored.ledger)
+    ? stored.ledger
+        .filter(isLedgerLine)
+        .slice(0, LEDGER_LENGTH)
+        .map((line) => ({ at: line.at, delta: line.delta, icon: line.icon ?? "", text: line.text }))
+    : [];
+  const seenAt = isNumber(stored.seenAt) ? Math.min(stored.seenAt, now) : 0;
   return {
     name: typeof stored.name === "string" ? stored.name : id,
     coins,
-    earned: isNumber(stored.earned) ? stored.earned : coins,
-    wins: isNumber(stored.wins) ? stored.wins : 0,
-    losses: isNumber(stored.losses) ? stored.losses : 0,
+    earned: isNumber(stored.earned) && stored.earned >= 0 ? stored.earned : coins,
+    wins: isCount(stored.wins) ? stored.wins : 0,
+    losses: isCount(stored.losses) ? stored.losses : 0,
     vs,
     paid: Array.isArray(stored.paid) ? stored.paid.filter((item): item is string => typeof item === "string") : [],
-    ledger: Array.isArray(stored.ledger) ? (stored.ledger.slice(0, LEDGER_LENGTH) as LedgerLine[]) : [],
+    ledger,
     createdAt: isNumber(stored.createdAt) ? stored.createdAt : 0,
-    seenAt: isNumber(stored.seenAt) ? stored.seenAt : 0,
+    seenAt,
   };
 }
 
@@ -70,14 +88,17 @@ export class WalletStore {
   readonly wallets = new Map<string, WalletEntry>();
   #dirty = false;
 
-  constructor(private readonly storage?: WalletStorage) {
+  constructor(
+    private readonly storage?: WalletStorage,
+    now = Date.now(),
+  ) {
     try {
       const text = storage?.getItem(WALLETS_KEY);
       if (!text) return;
       const stored: unknown = JSON.parse(text);
       if (!isObject(stored) || !isObject(stored.wallets)) return;
       for (const [id, value] of Object.entries(stored.wallets)) {
-        const entry = entryFrom(id, value);
+        const entry = entryFrom(id, value, now);
         if (entry) this.wallets.set(id, entry);
       }
     } catch {
@@ -154,8 +175,19 @@ export class WalletStore {
     this.#dirty = true;
   }
 
-  /** Writes the wallets when something changed, after dropping the long unseen and the oldest beyond the limit. */
-  save(now: number): void {
+  /**
+   * Writes the wallets when something changed, after dropping the long unseen and the oldest beyond the limit. The
+   * characters `present` in the office count as seen now, so that an office left open never forgets them, and the
+   * records against opponents without a wallet go.
+   */
+  save(now: number, present: Iterable<string> = []): void {
+    for (const id of present) {
+      const entry = this.wallets.get(id);
+      if (entry && entry.seenAt !== now) {
+        entry.seenAt = now;
+        this.#dirty = true;
+      }
+    }
     if (!this.#dirty) return;
     this.#dirty = false;
     for (const [id, entry] of this.wallets) {
@@ -164,6 +196,9 @@ export class WalletStore {
     if (this.wallets.size > MOST_WALLETS) {
       const oldest = [...this.wallets].sort(([, a], [, b]) => a.seenAt - b.seenAt);
       for (const [id] of oldest.slice(0, this.wallets.size - MOST_WALLETS)) this.wallets.delete(id);
+    }
+    for (const entry of this.wallets.values()) {
+      for (const other of Object.keys(entry.vs)) if (!this.wallets.has(other)) delete entry.vs[other];
     }
     try {
       this.storage?.setItem(WALLETS_KEY, JSON.stringify({ v: 1, wallets: Object.fromEntries(this.wallets) }));

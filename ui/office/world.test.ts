@@ -1,5 +1,6 @@
 // @vitest-environment node
 import { describe, expect, it } from "vitest";
+import { buildOfficeSnapshot } from "./snapshot";
 import { WorldHarness } from "./testing/world";
 
 const members = (n: number, status = "working") =>
@@ -164,4 +165,77 @@ it("keeps idle characters busy without errors for a long while", () => {
     expect(Number.isFinite(char.x) && Number.isFinite(char.y)).toBe(true);
     expect(h.world.building.grid.inside(char.tx, char.ty)).toBe(true);
   }
+});
+
+describe("housekeeping", () => {
+  it("lets a sleepy character standing about sit down and sleep", () => {
+    const h = new WorldHarness();
+    h.snapshot([{ id: "t1", role: "Dev", status: "idle" }]);
+    h.run(500);
+    const char = h.char("t1")!;
+    h.world.clearPlan(char);
+    h.world.releaseTemp(char);
+    char.atSpot = null;
+    char.seated = false;
+    char.placeAtTile(6, 9);
+    char.info = { ...char.info, statusSince: h.now - 700_000 };
+    h.run(40_000);
+    expect(char.seated).toBe(true);
+    expect(char.pose).toBe("sleep");
+  });
+
+  it("does not rebuild the building every second while a shrink waits for someone to step out", () => {
+    const h = new WorldHarness();
+    const room = (id: string, slot: number) => ({ id, name: id, slot, seed: slot + 1 });
+    const pilot = buildOfficeSnapshot(
+      { agents: [], squad: null, squads: {}, isDeploying: false, folder: "/a" },
+      h.now,
+    ).agents;
+    const apply = (rooms: ReturnType<typeof room>[]) =>
+      h.world.applySnapshot({ serverTime: h.now, rooms, agents: pilot, accounts: [] }, h.now);
+    apply([room("/a", 0), room("/b", 1), room("/c", 2)]);
+    expect(h.world.building.cols).toBe(4);
+    // Someone stands in the column that goes with the third room (frames of no length: nobody walks).
+    const blocker = h.char("pilot")!;
+    blocker.x = 3 * 256 + 40;
+    const tick = (ms: number) => {
+      const end = h.now + ms;
+      while (h.now < end) {
+        h.now += 100;
+        h.world.update(0, h.now);
+      }
+    };
+    apply([room("/a", 0), room("/b", 1)]);
+    tick(20_000);
+    expect(h.world.rooms.has("/c")).toBe(false);
+    expect(h.world.shrinkPending).toBe(true);
+    const version = h.world.layoutVersion;
+    tick(5000);
+    expect([h.world.layoutVersion, h.world.building.cols]).toEqual([version, 4]);
+    blocker.x = 100;
+    tick(2000);
+    expect(h.world.shrinkPending).toBe(false);
+    expect(h.world.building.cols).toBe(3);
+    expect(h.world.layoutVersion).toBe(version + 1);
+  });
+
+  it("lets each character cheer once per party", () => {
+    const h = new WorldHarness();
+    const done = members(3, "done").map((m) => ({ ...m, status: "done" }));
+    h.snapshot(members(3));
+    h.run(2000);
+    h.snapshot(done);
+    const cheers = new Map<string, number>();
+    let previous = new Map<string, string>();
+    h.run(6000, () => {
+      const now = new Map<string, string>();
+      for (const char of h.world.chars.values()) {
+        now.set(char.id, char.pose);
+        if (char.pose === "cheer" && previous.get(char.id) !== "cheer")
+          cheers.set(char.id, (cheers.get(char.id) ?? 0) + 1);
+      }
+      previous = now;
+    });
+    for (const count of cheers.values()) expect(count).toBe(1);
+  });
 });

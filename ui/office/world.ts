@@ -346,21 +346,30 @@ export class OfficeWorld {
 
   // ── Building ─────────────────────────────────────────────────────────────────────────────────────────────────
 
+  /** The building's width for the present rooms, kept while someone stands in a column that would go. */
+  #targetColumns(): { cols: number; blocked: boolean } {
+    const present = [...this.rooms.values()].filter((room) => room.present);
+    const cols = columnsFor(present.map((room) => room.slot));
+    if (cols >= this.building.cols) return { cols, blocked: false };
+    const edge = cols * 16 * 16 - 16;
+    const blocked = [...this.chars.values()].some((char) => !char.gone && char.x >= edge);
+    return blocked ? { cols: this.building.cols, blocked } : { cols, blocked };
+  }
+
+  /** Retries a shrink that someone held up: only once the width really changes is the building rebuilt. */
+  #retryShrink(now: number) {
+    const { cols, blocked } = this.#targetColumns();
+    if (blocked || cols === this.building.cols) {
+      this.shrinkPending = blocked;
+      return;
+    }
+    this.rebuildBuilding(now);
+  }
+
   rebuildBuilding(now: number): void {
     const present = [...this.rooms.values()].filter((room) => room.present);
-    let cols = columnsFor(present.map((room) => room.slot));
-    if (cols < this.building.cols) {
-      const edge = cols * 16 * 16 - 16;
-      const blocking = [...this.chars.values()].some((char) => !char.gone && char.x >= edge);
-      if (blocking) {
-        cols = this.building.cols;
-        this.shrinkPending = true;
-      } else {
-        this.shrinkPending = false;
-      }
-    } else {
-      this.shrinkPending = false;
-    }
+    const { cols, blocked } = this.#targetColumns();
+    this.shrinkPending = blocked;
     this.layoutVersion++;
     this.building = buildingLayout(
       cols,
@@ -598,7 +607,7 @@ export class OfficeWorld {
         char.setIcon("zzz", Number.MAX_SAFE_INTEGER / 2, now);
       }
     }
-    if (this.shrinkPending) this.rebuildBuilding(now);
+    if (this.shrinkPending) this.#retryShrink(now);
     this.social.housekeeping(now);
     for (const [id, until] of this.machineUntil) if (until <= now) this.machineUntil.delete(id);
     for (const room of this.rooms.values()) {
@@ -1134,7 +1143,16 @@ export class OfficeWorld {
       return;
     }
     char.arriving = false;
-    if (char.sleepy(now)) return;
+    if (char.sleepy(now)) {
+      // A sleepy character sleeps where it sits; standing, it goes home, or to a free seat, and sits down.
+      const spot = char.atSpot ? this.spots.get(char.atSpot) : undefined;
+      if (spot?.seated) return;
+      if (this.pushHome(char, "none", now)) return;
+      const seat = this.#randomFree(SEAT_KINDS, char);
+      if (seat && this.reserveTemp(char, seat))
+        char.queue.push(...this.leaveSpotSteps(char), ...this.toSpotSteps(seat));
+      return;
+    }
     if (!char.nextOutingAt) char.nextOutingAt = now;
     if (now < char.nextOutingAt) return;
     if (!this.#tryOuting(char, now)) char.nextOutingAt = now + between(char.rng, 1000, 3000);

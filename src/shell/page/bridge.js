@@ -65,5 +65,7 @@
     }
   }
 
+  window.addEventListener("velmora:answer", (event) => receive(event.detail));
+
   Object.defineProperty(window, "__VELMORA__", { value: Object.freeze({ invoke, request, listen, receive }) });
 })();

@@ -13,7 +13,17 @@ export interface ArtImageData {
 export interface ArtContext {
   fillStyle: unknown;
   fillRect(x: number, y: number, w: number, h: number): void;
-  drawImage(image: any, sx: number, sy: number, sw: number, sh: number, dx: number, dy: number, dw: number, dh: number): void;
+  drawImage(
+    image: any,
+    sx: number,
+    sy: number,
+    sw: number,
+    sh: number,
+    dx: number,
+    dy: number,
+    dw: number,
+    dh: number,
+  ): void;
   createImageData(sw: number, sh: number): ArtImageData;
   putImageData(data: any, dx: number, dy: number): void;
 }
@@ -88,8 +98,16 @@ export class BufferContext implements ArtContext {
     const y1 = Math.round((y + h) * this.k + this.ty);
     const buf = this.buf;
     const multiply = this.globalCompositeOperation === "multiply";
+    const saturation = this.globalCompositeOperation === "saturation";
     for (let py = Math.max(0, Math.min(y0, y1)); py < Math.min(buf.h, Math.max(y0, y1)); py++) {
       for (let px = Math.max(0, Math.min(x0, x1)); px < Math.min(buf.w, Math.max(x0, x1)); px++) {
+        if (saturation) {
+          const i = (py * buf.w + px) * 4;
+          const out = withSaturation(buf.data[i], buf.data[i + 1], buf.data[i + 2], c);
+          const a = alpha / 255;
+          for (let k = 0; k < 3; k++) buf.data[i + k] = buf.data[i + k] * (1 - a) + out[k] * a;
+          continue;
+        }
         if (multiply) {
           const i = (py * buf.w + px) * 4;
           const a = alpha / 255;
@@ -105,8 +123,16 @@ export class BufferContext implements ArtContext {
   clearRect(x: number, y: number, w: number, h: number): void {
     const buf = this.buf;
     const k = this.k;
-    for (let py = Math.max(0, Math.round(y * k + this.ty)); py < Math.min(buf.h, Math.round((y + h) * k + this.ty)); py++) {
-      for (let px = Math.max(0, Math.round(x * k + this.tx)); px < Math.min(buf.w, Math.round((x + w) * k + this.tx)); px++) {
+    for (
+      let py = Math.max(0, Math.round(y * k + this.ty));
+      py < Math.min(buf.h, Math.round((y + h) * k + this.ty));
+      py++
+    ) {
+      for (
+        let px = Math.max(0, Math.round(x * k + this.tx));
+        px < Math.min(buf.w, Math.round((x + w) * k + this.tx));
+        px++
+      ) {
         buf.put(px - buf.ox, py - buf.oy, [0, 0, 0, 0]);
       }
     }
@@ -190,6 +216,27 @@ export class BufferContext implements ArtContext {
     const crop = this.buf.crop(x, y, w, h);
     return { width: crop.w, height: crop.h, data: crop.data };
   }
+}
+
+/**
+ * The "saturation" blend of a canvas: the backdrop's hue and luminosity with the source's saturation (a grey
+ * source turns the backdrop grey at its own luminosity).
+ */
+function withSaturation(r: number, g: number, b: number, src: readonly number[]): [number, number, number] {
+  const sat = Math.max(src[0], src[1], src[2]) - Math.min(src[0], src[1], src[2]);
+  const lo = Math.min(r, g, b);
+  const span = Math.max(r, g, b) - lo;
+  const c = span > 0 ? [r, g, b].map((v) => ((v - lo) * sat) / span) : [0, 0, 0];
+  const lum = (x: number[]) => 0.3 * x[0] + 0.59 * x[1] + 0.11 * x[2];
+  const d = lum([r, g, b]) - lum(c);
+  let out = c.map((v) => v + d);
+  // Clip into range keeping the luminosity.
+  const l = lum(out);
+  const n = Math.min(...out);
+  const x = Math.max(...out);
+  if (n < 0) out = out.map((v) => l + ((v - l) * l) / (l - n));
+  if (x > 255) out = out.map((v) => l + ((v - l) * (255 - l)) / (x - l));
+  return [out[0], out[1], out[2]];
 }
 
 /** An in-memory canvas backed by a pixel buffer; resizing it clears it, as a real canvas does. */
