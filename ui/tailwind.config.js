@@ -1,9 +1,13 @@
 import typography from "@tailwindcss/typography";
 
 /**
- * The theme is Tailwind's own (its breakpoints 640-1536 px, the system's sans-serif and monospace stacks, the 1 s
- * "ping" and "spin", the 2 s "pulse" and 150 ms transitions); the components name the application's colours as
- * arbitrary values (#0a0c10 behind the panes, #0d1117 for bars and dialogs, #161b22 for inputs and cards).
+ * The theme is Tailwind's own (its breakpoints 640-1536 px, the 1 s "ping" and "spin", the 2 s "pulse" and 150 ms
+ * transitions); the components name the application's colours as arbitrary values (#0a0c10 behind the panes, #0d1117
+ * for bars and dialogs, #161b22 for inputs and cards).
+ *
+ * The font stacks are Tailwind's without the names that WebKitGTK never finds on Linux (ui-sans-serif, ui-monospace and
+ * the macOS and Windows fonts): it asks fontconfig for every name before the first it has, once for each size and
+ * weight, and at start-up those lookups took longer than drawing the page. The fonts shown are the same.
  *
  * @type {import("tailwindcss").Config}
  */
@@ -11,6 +15,10 @@ export default {
   content: ["./index.html", "./{app,squads,cockpit,views,office}/**/!(*.test).{ts,tsx}"],
   theme: {
     extend: {
+      fontFamily: {
+        sans: ["system-ui", "sans-serif", '"Noto Color Emoji"'],
+        mono: ['"Liberation Mono"', '"Courier New"', "monospace"],
+      },
       transitionProperty: { width: "width" },
     },
   },

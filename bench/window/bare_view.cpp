@@ -7,6 +7,7 @@
 #include "base/text.hpp"
 #include "shell/assets.hpp"
 #include "shell/glib_support.hpp"
+#include "shell/main_window.hpp"
 #include "window/views.hpp"
 
 namespace velmora::bench {
@@ -69,6 +70,11 @@ void run_bare_view(Recorder& recorder, bool one_line) {
   webkit_security_manager_register_uri_scheme_as_cors_enabled(webkit_web_context_get_security_manager(web_context),
                                                               "bare");
   WebKitWebView* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  // The window draws as the shell's does, so that both sides of a figure pay for the same drawing.
+  if (shell::renders_in_software()) {
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
+  }
   Flood flood(view);
 
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);

@@ -33,13 +33,6 @@ GtkWindow* new_window(const Context& context) {
   return window;
 }
 
-/// Mesa's software renderer (a machine without a GPU, or a virtual display) brings WebKit's threaded compositor down
-/// under load, while the office draws on its canvas; without compositing the web process draws the page itself.
-bool renders_in_software() {
-  const char* flag = std::getenv("LIBGL_ALWAYS_SOFTWARE");
-  return flag != nullptr && (std::string_view(flag) == "1" || std::string_view(flag) == "true");
-}
-
 WebKitWebView* new_web_view(const Context& context, const std::string& data_directory) {
   const std::string storage = data_directory + "/webview";
   const std::string cache = storage + "/cache";
@@ -70,6 +63,11 @@ void mark_page_dialogs(WebKitWebView* view, const std::string& mark) {
 }
 
 }  // namespace
+
+bool renders_in_software() {
+  const char* flag = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+  return flag != nullptr && (std::string_view(flag) == "1" || std::string_view(flag) == "true");
+}
 
 MainWindow::MainWindow(const Context& context, const std::string& data_directory, Bridge& bridge, Outbox& outbox)
     : window_(new_window(context)),

@@ -15,6 +15,10 @@
 
 namespace velmora::shell {
 
+/// Mesa's software renderer (a machine without a GPU, or a virtual display) brings WebKit's threaded compositor down
+/// under load, while the office draws on its canvas; without compositing the web process draws the page itself.
+bool renders_in_software();
+
 /// The application's one window with its web view, shown and loading its page as soon as it is made.
 class MainWindow final : public Window {
  public:
