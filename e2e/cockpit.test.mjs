@@ -1,5 +1,4 @@
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
@@ -18,31 +17,15 @@ echo "piloto pronto"
 while IFS= read -r line; do echo "ouvi [$line] em $(stty size)"; done
 `;
 
-function git(folder, ...args) {
-  execFileSync("git", ["-C", folder, ...args], { stdio: "ignore" });
-}
-
 /** The application with a fake agent CLI and a git repository as its open folder. */
 async function openCockpit(t) {
   const home = new Home();
   home.write(".local/bin/claude", FAKE_CLAUDE);
-  home.write("projeto/README.md", "# projeto\n");
-  home.write(".gitconfig", "[user]\n\tname = Teste\n\temail = teste@example.com\n");
-  const folder = path.join(home.path, "projeto");
-  git(folder, "init", "-q", "-b", "main");
-  git(folder, "add", ".");
-  git(folder, "-c", "user.name=Teste", "-c", "user.email=t@e", "commit", "-q", "-m", "início");
+  const folder = home.repository("projeto", { "README.md": "# projeto\n" });
 
   const app = await openFor(t, "velmora", home);
   // The folder as the sidebar would have left it: the page starts with it.
-  await waitFor("the page to start in the folder", async () => {
-    await app.page.evaluate((folder) => {
-      localStorage.setItem("kro_folder", folder);
-      localStorage.setItem("kro_cockpit_show_preview", "false");
-    }, folder);
-    await app.page.replace('() => __VELMORA__.request("webview", "reload")');
-    return app.page.evaluate(() => !document.querySelector('[data-testid="piloto-empty-state"]'));
-  });
+  await app.page.restartWith({ kro_folder: folder, kro_cockpit_show_preview: "false" });
   return { app, home, folder };
 }
 

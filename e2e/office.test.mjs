@@ -1,5 +1,4 @@
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { rmSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
@@ -54,19 +53,10 @@ const TRIO_SQUADS = {
   ],
 };
 
-function git(folder, ...args) {
-  return execFileSync("git", ["-C", folder, ...args], { encoding: "utf8" }).trim();
-}
-
 test("the office follows the hour of its address, with a squad at work and then celebrating", async (t) => {
   const home = new Home();
   home.write(".local/bin/claude", HOLDING_CLAUDE);
-  home.write(".gitconfig", "[user]\n\tname = Teste\n\temail = teste@exemplo.com\n");
-  home.write("projeto/README.md", "# projeto\n");
-  const folder = path.join(home.path, "projeto");
-  git(folder, "init", "-q", "-b", "main");
-  git(folder, "add", ".");
-  git(folder, "commit", "-q", "-m", "início");
+  const folder = home.repository("projeto", { "README.md": "# projeto\n" });
   const app = await openFor(t, "velmora", home);
   const { page } = app;
   await page.until(() => localStorage.getItem("kro_squads"));
@@ -75,33 +65,17 @@ test("the office follows the hour of its address, with a squad at work and then 
     rmSync(path.join(home.path, "liberado"), { force: true });
     // The page starts on the cockpit; the office reads its hour from the address when it first opens.
     // The page that is replaced may still write its own state over these: set them until a restart keeps them.
-    await waitFor("the page on the cockpit", async () => {
-      await page.evaluate(
-        (folder, squads) => {
-          localStorage.setItem("kro_folder", folder);
-          localStorage.setItem("kro_squads", JSON.stringify(squads));
-          localStorage.setItem("kro_cockpit_show_preview", "false");
-          localStorage.setItem("kro_active_tab", "cockpit");
-        },
-        folder,
-        TRIO_SQUADS,
-      );
-      await page.replace(() => __VELMORA__.request("webview", "reload"));
-      await sleep(500);
-      return page.evaluate(
-        (folder) =>
-          localStorage.getItem("kro_folder") === folder && localStorage.getItem("kro_active_tab") === "cockpit",
-        folder,
-      );
-    });
+    await page.restartWith(
+      {
+        kro_folder: folder,
+        kro_squads: JSON.stringify(TRIO_SQUADS),
+        kro_cockpit_show_preview: "false",
+        kro_active_tab: "cockpit",
+      },
+      ["kro_folder", "kro_active_tab"],
+    );
     await page.evaluate((hour) => history.replaceState(null, "", `?hora=${hour}`), hour);
-    await page.until((squad) => {
-      const select = document.querySelector('select[aria-label="Squad"]');
-      if (!select || ![...select.options].some((option) => option.value === squad)) return false;
-      Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(select, squad);
-      select.dispatchEvent(new Event("change", { bubbles: true }));
-      return true;
-    }, TRIO);
+    await page.chooseSquad(TRIO);
     await page.type('input[placeholder="Briefing rápido para o squad..."]', "Monte o módulo de relatórios");
     await page.click('[data-testid="deploy-squad-btn"]');
     await waitFor("the squad at work", async () => {

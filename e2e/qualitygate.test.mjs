@@ -1,5 +1,4 @@
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
@@ -19,24 +18,15 @@ fi
 while IFS= read -r line; do :; done
 `;
 
-function git(folder, ...args) {
-  execFileSync("git", ["-C", folder, "-c", "user.name=Teste", "-c", "user.email=t@e", ...args], { stdio: "ignore" });
-}
-
 const DIALOG = '[aria-labelledby="diff-review-title"]';
 
 test("the quality gate shows a phase's diff, side by side in the bundled Monaco, and Escape asks first", async (t) => {
   const home = new Home();
   home.write(".local/bin/claude", FAKE_CLAUDE);
-  home.write("projeto/README.md", "# projeto\n");
-  home.write("projeto/src/login.ts", "export function login(user: string) {\n  return user.length > 0;\n}\n");
-  const folder = path.join(home.path, "projeto");
-  git(folder, "init", "-q", "-b", "main");
-  // The agents' work is committed in the project's own name.
-  git(folder, "config", "user.name", "Teste");
-  git(folder, "config", "user.email", "t@e");
-  git(folder, "add", ".");
-  git(folder, "commit", "-q", "-m", "início");
+  const folder = home.repository("projeto", {
+    "README.md": "# projeto\n",
+    "src/login.ts": "export function login(user: string) {\n  return user.length > 0;\n}\n",
+  });
 
   const app = await openFor(t, "velmora", home);
   const { page } = app;

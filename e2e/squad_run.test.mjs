@@ -1,5 +1,4 @@
 import assert from "node:assert/strict";
-import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import path from "node:path";
 import { test } from "node:test";
@@ -32,19 +31,11 @@ const SQUADS = {
 const painted = (page) =>
   page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(done, 100))));
 
-function git(folder, ...args) {
-  return execFileSync("git", ["-C", folder, ...args], { encoding: "utf8" }).trim();
-}
-
 test("a two-phase squad run started from the page ends completed, merged and with the user's changes back", async (t) => {
   const home = new Home();
   home.write(".local/bin/claude", FAKE_CLAUDE);
-  home.write(".gitconfig", "[user]\n\tname = Teste\n\temail = teste@exemplo.com\n");
-  home.write("projeto/README.md", "# projeto\n");
-  const folder = path.join(home.path, "projeto");
-  git(folder, "init", "-q", "-b", "main");
-  git(folder, "add", ".");
-  git(folder, "commit", "-q", "-m", "início");
+  const folder = home.repository("projeto", { "README.md": "# projeto\n" });
+  const git = (...args) => home.git(...args);
   // Work in progress of the user's, which the run stashes and gives back.
   home.write("projeto/README.md", "# projeto\n\nrascunho do usuário\n");
   home.write("projeto/notas.txt", "não versionado\n");
@@ -64,14 +55,7 @@ test("a two-phase squad run started from the page ends completed, merged and wit
   );
   await page.replace('() => __VELMORA__.request("webview", "reload")');
 
-  await page.until((squad) => {
-    const select = document.querySelector('select[aria-label="Squad"]');
-    if (!select || ![...select.options].some((option) => option.value === squad)) return false;
-    // React follows the element's own value setter.
-    Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(select, squad);
-    select.dispatchEvent(new Event("change", { bubbles: true }));
-    return true;
-  }, SQUAD);
+  await page.chooseSquad(SQUAD);
   await page.type('input[placeholder="Briefing rápido para o squad..."]', "Monte o módulo de pagamentos");
   await page.click('[data-testid="deploy-squad-btn"]');
 

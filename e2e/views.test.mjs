@@ -6,7 +6,6 @@ import { run } from "./support/processes.mjs";
 import { waitFor } from "./support/wait.mjs";
 import { press } from "./support/windows.mjs";
 
-
 const text = (page) => page.evaluate(() => document.body.innerText);
 
 test("the preview tab shows the project's page in its frame, under the loopback host name", async (t) => {

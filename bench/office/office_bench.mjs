@@ -83,13 +83,7 @@ async function prepare(t) {
   );
   await page.replace(() => __VELMORA__.request("webview", "reload"));
   await page.click("button[title='Atalho: ⌘1']");
-  await page.until((squad) => {
-    const select = document.querySelector('select[aria-label="Squad"]');
-    if (!select || ![...select.options].some((option) => option.value === squad)) return false;
-    Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(select, squad);
-    select.dispatchEvent(new Event("change", { bubbles: true }));
-    return true;
-  }, SQUAD);
+  await page.chooseSquad(SQUAD);
   return app;
 }
 

@@ -1,4 +1,4 @@
-import { spawn } from "node:child_process";
+import { execFileSync, spawn } from "node:child_process";
 import { once } from "node:events";
 import { mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
 import path from "node:path";
@@ -12,6 +12,26 @@ import { close, focused, windowsOf } from "./windows.mjs";
 export class Home {
   path = mkdtempSync(path.join(process.env.XDG_RUNTIME_DIR, "home-"));
   dataDirectory = path.join(this.path, ".local/share/com.ostrel.velmora");
+
+  /** Runs git in a folder and answers what it printed. */
+  git(folder, ...args) {
+    return execFileSync("git", ["-C", folder, ...args], { encoding: "utf8" }).trim();
+  }
+
+  /**
+   * Writes the files into HOME/NAME, makes it a git repository on `main` with them as its one commit, and answers its
+   * path. Commits there, the agents' included, are made in the project's own name.
+   */
+  repository(name, files) {
+    for (const [file, content] of Object.entries(files)) this.write(`${name}/${file}`, content);
+    const folder = path.join(this.path, name);
+    this.git(folder, "init", "-q", "-b", "main");
+    this.git(folder, "config", "user.name", "Teste");
+    this.git(folder, "config", "user.email", "teste@exemplo.com");
+    this.git(folder, "add", ".");
+    this.git(folder, "commit", "-q", "-m", "início");
+    return folder;
+  }
 
   /** Writes an executable file and answers its full path. */
   write(file, content) {

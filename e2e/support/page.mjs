@@ -58,21 +58,36 @@ export class Page {
 
   /**
    * Restarts the page with these local-storage entries, as a restart with them remembered would. The page that just
-   * started may still be writing its defaults, so the entries are set again until a restart keeps them.
+   * started may still be writing its defaults, so the entries are set again until a restart keeps the `checked` ones
+   * (all of them unless said: the page merges some, such as the squads, with its own).
    */
-  async restartWith(entries) {
+  async restartWith(entries, checked = Object.keys(entries)) {
     for (let attempt = 0; attempt < 5; attempt++) {
       await this.evaluate((entries) => {
         for (const [key, value] of Object.entries(entries)) localStorage.setItem(key, value);
       }, entries);
       await this.replace(() => __VELMORA__.request("webview", "reload"));
+      // The restarted page writes its own state right after its first render.
+      await new Promise((resolve) => setTimeout(resolve, 500));
       const kept = await this.evaluate(
-        (entries) => Object.entries(entries).every(([key, value]) => localStorage.getItem(key) === value),
+        (entries, checked) => checked.every((key) => localStorage.getItem(key) === entries[key]),
         entries,
+        checked,
       );
       if (kept) return;
     }
-    throw new Error(`the page did not keep ${Object.keys(entries).join(", ")} over a restart`);
+    throw new Error(`the page did not keep ${checked.join(", ")} over a restart`);
+  }
+
+  /** Chooses a squad in the cockpit's deploy bar, once the bar offers it. */
+  chooseSquad(squad) {
+    return this.until((squad) => {
+      const select = document.querySelector('select[aria-label="Squad"]');
+      if (!select || ![...select.options].some((option) => option.value === squad)) return false;
+      Object.getOwnPropertyDescriptor(HTMLSelectElement.prototype, "value").set.call(select, squad);
+      select.dispatchEvent(new Event("change", { bubbles: true }));
+      return true;
+    }, squad);
   }
 
   /** Runs a function that makes the page go, and waits for the next one. */

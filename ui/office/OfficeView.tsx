@@ -12,7 +12,7 @@ import {
   buildOfficeSnapshot,
   characterOfRow,
   officeAgentRows,
-  squadMembers,
+  currentMembers,
   statusChip,
   stripTerminalSequences,
   type AgentRow,
@@ -89,7 +89,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
     () => officeAgentRows({ agents, squad, squads, isDeploying }),
     [agents, squad, squads, isDeploying],
   );
-  const members = squadMembers(squads, squad);
+  const members = currentMembers(squads, squad);
 
   // Mount: the engine on the canvas, fed by the store.
   useEffect(() => {

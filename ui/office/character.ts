@@ -47,6 +47,9 @@ export type Step =
   | { kind: "do"; fn: () => void }
   | { kind: "remove" };
 
+/** A uniform draw between a and b. */
+export const between = (rng: () => number, a: number, b: number) => a + (b - a) * rng();
+
 /** Steps that a mode change may cut short at once. */
 export const INTERRUPTIBLE = new Set<Step["kind"]>(["go", "act", "until", "gather", "do"]);
 

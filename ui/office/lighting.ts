@@ -3,7 +3,7 @@
 // rounded key changes; and additive glows on top: screens, lamps, machines, sunbeams through north windows, car
 // lights and fireflies. Pictures are painted into pixel buffers, so that all of it runs in Node.
 
-import { type Rect, type Sprite, hash32, mulberry32 } from "./art/core";
+import { type Rect, type Sprite, clamp01, hash32, mulberry32 } from "./art/core";
 import type { ArtContext, CanvasFactory } from "./art/surface";
 import type { AreaLayout, TileRect } from "./layout";
 import { constructionReveal, type RevealRoom } from "./overlay";
@@ -73,7 +73,6 @@ const KEYS: ReadonlyArray<readonly [number, number, number, RGB]> = [
 ];
 
 const WHITE: RGB = [255, 255, 255];
-const clamp01 = (v: number) => (v <= 0 ? 0 : v >= 1 ? 1 : v);
 const lerp = (a: number, b: number, t: number) => a + (b - a) * t;
 /** Per-channel blend, rounded. */
 export const mixRgb = (a: RGB, b: RGB, t: number): RGB => [

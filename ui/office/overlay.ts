@@ -4,7 +4,7 @@
 // when they would overlap. Also here: the room effects' floor tint, confetti and alarm lights, which the scene
 // renderer calls at its stages, and the reveal factors of rooms being built or dismantled.
 
-import type { Rect } from "./art/core";
+import { clamp01, type Rect } from "./art/core";
 import type { ArtContext, CanvasFactory } from "./art/surface";
 import type { LightContext } from "./lighting";
 import type { OfficeSpot, TileRect } from "./layout";
@@ -24,7 +24,6 @@ export interface RevealFactors {
   sign: number;
 }
 
-const clamp01 = (v: number) => (v <= 0 ? 0 : v >= 1 ? 1 : v);
 const easeOutCubic = (x: number) => 1 - (1 - x) ** 3;
 
 /** How much of a room's floor, walls and sign shows while it is built or dismantled (1 otherwise). */

@@ -1,9 +1,8 @@
 // A small picture painted pixel by pixel into a canvas of the injected factory: light pools, glows and balloons.
 import type { CanvasFactory } from "./art/surface";
+import { clamp01 } from "./art/core";
 
 export type Picture = { canvas: unknown; w: number; h: number };
-
-const clamp01 = (v: number) => (v <= 0 ? 0 : v >= 1 ? 1 : v);
 
 /** Paints `pixel(x, y)` (RGB 0-255, alpha 0-1, at each pixel's centre) into a new canvas; null when that fails. */
 export function paintPicture(

@@ -1,5 +1,6 @@
 // The seam between the application and the office engine: the application's state becomes an `OfficeSnapshot`,
 // handed to the engine through a small store.
+import { squadMembers } from "../squads/squads";
 import { hash32 } from "./art/core";
 
 export interface OfficeRoomEffect {
@@ -246,7 +247,7 @@ export interface SnapshotMember {
 export interface SnapshotInput {
   agents: readonly SnapshotAgent[];
   squad: string | null | undefined;
-  squads: ReadonlyMap<string, readonly SnapshotMember[]> | Readonly<Record<string, readonly SnapshotMember[]>>;
+  squads: Readonly<Record<string, SnapshotMember[]>>;
   isDeploying: boolean;
   folder: string | null | undefined;
 }
@@ -258,15 +259,12 @@ export const OFFICE_ACCOUNT: OfficeAccountRecord = {
   color: "#38bdf8",
 };
 
-/** The members of a squad, read without trusting a plain object's inherited keys. */
-export function squadMembers(
+/** The members of the current squad; a squad named like an object's built-in is none. */
+export function currentMembers(
   squads: SnapshotInput["squads"],
   squad: string | null | undefined,
 ): readonly SnapshotMember[] {
-  if (!squad) return [];
-  if (squads instanceof Map) return squads.get(squad) ?? [];
-  const map = squads as Readonly<Record<string, readonly SnapshotMember[]>>;
-  return Object.prototype.hasOwnProperty.call(map, squad) ? (map[squad] ?? []) : [];
+  return squad ? (squadMembers(squads, squad) ?? []) : [];
 }
 
 const officeStatus = (status: string | undefined): OfficeAgentStatus =>
@@ -274,7 +272,7 @@ const officeStatus = (status: string | undefined): OfficeAgentStatus =>
 
 export function buildOfficeSnapshot(input: SnapshotInput, now = Date.now()): OfficeSnapshot {
   const { agents, squad, squads, isDeploying, folder } = input;
-  const members = squadMembers(squads, squad);
+  const members = currentMembers(squads, squad);
   const roomId = folder || "/workspace";
   const room: OfficeRoomRecord = {
     id: roomId,
@@ -369,7 +367,7 @@ export interface AgentRow {
 
 /** The rows of the view's agent list: one per squad member, or one per agent without a squad. */
 export function officeAgentRows(input: Pick<SnapshotInput, "agents" | "squad" | "squads" | "isDeploying">): AgentRow[] {
-  const members = squadMembers(input.squads, input.squad);
+  const members = currentMembers(input.squads, input.squad);
   if (members.length === 0) {
     return input.agents.map((agent) => ({ id: agent.id, role: agent.role, status: agent.status, activeId: agent.id }));
   }

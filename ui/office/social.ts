@@ -1,7 +1,7 @@
 // Idle characters doing things together: television, videogames, the arcade, ping-pong, rock-paper-scissors, chats
 // in the café, talks in pairs and the restroom mirror. The director starts each gathering, invites and seats its
 // members, plays it in timed beats, settles bets through the wallets and ends it.
-import type { OfficeCharacter, Step } from "./character";
+import { between, type OfficeCharacter, type Step } from "./character";
 import type { Direction, OfficeSpot } from "./layout";
 import {
   ANSWERS,
@@ -117,7 +117,6 @@ const MATCH_LABELS: Partial<Record<GatheringKindId, string>> = {
 };
 const ROW_COST: Record<number, number> = { [-1]: 0, [-2]: 1.2, 0: 2, 1: 2.5, 2: 4 };
 
-const between = (rng: () => number, a: number, b: number) => a + (b - a) * rng();
 const pickOne = <T>(list: readonly T[], rng: () => number): T | undefined =>
   list.length ? list[Math.floor(rng() * list.length) % list.length] : undefined;
 

@@ -1,6 +1,14 @@
 // The simulation behind the office tab: it merges each snapshot into rooms and characters, builds and dismantles
 // project rooms, runs the elevators, lights and room effects, and moves every character through its plans.
-import { INTERRUPTIBLE, OfficeCharacter, type Appearance, type Mode, type Step, type TileTarget } from "./character";
+import {
+  INTERRUPTIBLE,
+  OfficeCharacter,
+  between,
+  type Appearance,
+  type Mode,
+  type Step,
+  type TileTarget,
+} from "./character";
 import {
   buildingLayout,
   columnsFor,
@@ -60,7 +68,6 @@ const SEAT_KINDS = ["sofa", "armchair", "beanbag", "cafe_seat", "bench"];
 const IDLE_SPOT_KINDS = ["arcade", "window", "shelf", "coffee", "water", "snack"];
 const MOVE_MARKER = "move:";
 
-const between = (rng: () => number, a: number, b: number) => a + (b - a) * rng();
 const manhattan = (a: TileTarget, b: TileTarget) => Math.abs(a.tx - b.tx) + Math.abs(a.ty - b.ty);
 
 export class OfficeWorld {

@@ -315,7 +315,10 @@ export function hasSquad(map: SquadMap, name: string): boolean {
 }
 
 /** The squad's members, or undefined when the map has no squad of that name. */
-export function squadMembers(map: SquadMap, name: string): SquadMember[] | undefined {
+export function squadMembers<Member = SquadMember>(
+  map: Readonly<Record<string, Member[]>>,
+  name: string,
+): Member[] | undefined {
   return Object.hasOwn(map, name) ? map[name] : undefined;
 }
 

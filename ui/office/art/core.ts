@@ -109,7 +109,7 @@ const TRANSPARENT: RGBA = [0, 0, 0, 0];
 const parsed = new Map<string, RGBA>();
 
 const clampByte = (v: number) => (v <= 0 ? 0 : v >= 255 ? 255 : Math.round(v));
-const clamp01 = (v: number) => (v <= 0 ? 0 : v >= 1 ? 1 : v);
+export const clamp01 = (v: number) => (v <= 0 ? 0 : v >= 1 ? 1 : v);
 
 function hexForm(text: string): RGBA | null {
   const digits = text.slice(1);
@@ -143,7 +143,10 @@ function alphaOf(text: string | undefined): number | null {
 function functionalForm(text: string): RGBA | null {
   const m = /^(rgba?|hsla?)\(([^()]*)\)$/i.exec(text);
   if (!m) return null;
-  const parts = m[2].trim().split(/[\s,/]+/).filter((p) => p.length > 0);
+  const parts = m[2]
+    .trim()
+    .split(/[\s,/]+/)
+    .filter((p) => p.length > 0);
   if (parts.length < 3 || parts.length > 4) return null;
   const alpha = alphaOf(parts[3]);
   if (alpha === null) return null;
@@ -461,7 +464,13 @@ export class PixelBuffer {
     }
   }
 
-  private ellipsePixels(cx: number, cy: number, rx: number, ry: number, visit: (x: number, y: number, d: number) => void) {
+  private ellipsePixels(
+    cx: number,
+    cy: number,
+    rx: number,
+    ry: number,
+    visit: (x: number, y: number, d: number) => void,
+  ) {
     if (!(rx > 0) || !(ry > 0)) return;
     for (let y = Math.floor(cy - ry); y <= Math.ceil(cy + ry); y++) {
       for (let x = Math.floor(cx - rx); x <= Math.ceil(cx + rx); x++) {
@@ -690,7 +699,13 @@ export function meanLuma(buf: PixelBuffer, r: Rect): number {
   return n ? sum / n : 255;
 }
 
-export function toSprite(buf: PixelBuffer, ax: number, ay: number, factory: CanvasFactory, rects?: Record<string, Rect>): Sprite {
+export function toSprite(
+  buf: PixelBuffer,
+  ax: number,
+  ay: number,
+  factory: CanvasFactory,
+  rects?: Record<string, Rect>,
+): Sprite {
   const sprite: Sprite = { canvas: bufferToCanvas(buf, factory), ax, ay, bounds: alphaBounds(buf) };
   if (rects) {
     sprite.rects = rects;
