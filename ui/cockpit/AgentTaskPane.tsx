@@ -291,11 +291,12 @@ export const AgentTaskPane = memo(function AgentTaskPane({
         title={`${role} (pane-${shortId})`}
       >
         <span className={`h-2 w-2 shrink-0 rounded-full ${dot}`} />
-        <span className="min-w-0 truncate text-[11px] font-bold text-slate-200">{role}</span>
+        <span className="min-w-[4.5rem] truncate text-[11px] font-bold text-slate-200">{role}</span>
         <span className="hidden whitespace-nowrap font-mono text-[10px] text-slate-500 2xl:inline">pane-{shortId}</span>
         {isPaused && <span className="rounded bg-amber-500/15 px-1.5 text-[9px] text-amber-400">Pausado</span>}
-        <div className="ml-auto flex shrink-0 items-center gap-1 whitespace-nowrap">
-          <div className="flex rounded border border-slate-700 bg-[#161b22]">
+        {/* A narrow pane gives up the token count before the role. */}
+        <div className="ml-auto flex min-w-0 items-center gap-1 whitespace-nowrap">
+          <div className="flex shrink-0 rounded border border-slate-700 bg-[#161b22]">
             <button
               type="button"
               className={viewButton("friendly")}
@@ -359,7 +360,10 @@ export const AgentTaskPane = memo(function AgentTaskPane({
             </>
           )}
           {tokens > 0 && (
-            <span className="font-mono text-[10px] text-slate-400">
+            <span
+              className="min-w-0 truncate font-mono text-[10px] text-slate-400"
+              title={`${formatTokens(tokens)} tokens${cost > 0 ? ` · $${cost.toFixed(3)}` : ""}`}
+            >
               {formatTokens(tokens)} tokens{cost > 0 && ` · $${cost.toFixed(3)}`}
             </span>
           )}
