@@ -115,7 +115,12 @@ std::unique_ptr<DbState> open_database(const std::string& directory) {
   const std::string path = join_path(directory, "velmora.db");
   const auto open = [&] {
     create_private_file(directory, path);
-    return std::unique_ptr<DbState>(new DbState{Guarded(open_writer(path)), Guarded(open_reader(path))});
+    auto state = std::unique_ptr<DbState>(new DbState{nullptr, Guarded(open_writer(path)), Guarded(open_reader(path))});
+    if (auto checkpointer = unless_error([&] { return std::make_unique<Checkpointer>(path); })) {
+      state->checkpointer = std::move(*checkpointer);
+      state->writer.with([&](Connection& writer) { state->checkpointer->watch(writer); });
+    }
+    return state;
   };
   std::unique_ptr<DbState> state;
   try {

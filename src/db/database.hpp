@@ -31,6 +31,9 @@ struct LaterWrites {
 /// The two connections that the whole process shares. With write-ahead logging, a listing on the query-only `reader`
 /// never waits for a write in progress.
 struct DbState {
+  /// First, so that it outlives the writes it copies. Nothing when its connection could not be opened: the writer then
+  /// copies the log itself, as SQLite does.
+  std::unique_ptr<Checkpointer> checkpointer;
   Guarded<Connection> writer;
   Guarded<Connection> reader;
   LaterWrites later;

@@ -150,5 +150,31 @@ TEST_F(Database, AWriteForLaterWaitsForTheWriterWithoutHoldingUpItsCaller) {
   EXPECT_THAT(effort(), ElementsAre("max"));
 }
 
+TEST_F(Database, TheLogIsCopiedBackInTheBackgroundAndStaysBounded) {
+  open();
+  const auto size_of = [&](const char* file) { return std::filesystem::file_size(path(file)); };
+  const auto write_rows = [&](int count) {
+    const std::string chunk(12 * 1024, 'x');
+    for (int row = 0; row < count; ++row) {
+      state->writer.with([&](Connection& writer) {
+        writer.execute("INSERT INTO task_logs (id, log_chunk, created_at) VALUES ('t', ?1, CURRENT_TIMESTAMP)", chunk);
+      });
+    }
+  };
+
+  // Some 2,400 pages of log: more than a copy waits for, fewer than make the writer copy them itself.
+  write_rows(300);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (size_of("data/velmora.db") < 3'500'000U && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_GE(size_of("data/velmora.db"), 3'500'000U) << "nothing copied the log back";
+
+  // 40 MB without a pause, the pace of a fast agent: the copies in the background never reach the end of the log.
+  write_rows(3200);
+  EXPECT_LT(size_of("data/velmora.db-wal"), 30'000'000U) << "the writer copies the rest itself once the log is long";
+  EXPECT_THAT(rows("SELECT count(*) FROM task_logs"), ElementsAre("3500"));
+}
+
 }  // namespace
 }  // namespace velmora::db

@@ -11,6 +11,12 @@ namespace velmora::db {
 namespace {
 
 constexpr int kBusyTimeoutMs = 5000;
+/// SQLite's own threshold for a checkpoint, in pages of the log.
+constexpr int kCheckpointPages = 1000;
+/// While a writer never pauses, the copies in the background never catch up with the end of the log, which then grows
+/// as long as the writing goes on; from this size on the writer copies the rest itself, as SQLite does, and so the
+/// next write starts the log again from its beginning.
+constexpr int kWriterCheckpointPages = 4000;
 
 [[noreturn]] void throw_last_error(sqlite3* connection) { throw Error(sqlite3_errmsg(connection)); }
 
@@ -131,5 +137,51 @@ Transaction::~Transaction() {
 void Transaction::commit() { connection_.execute_batch("COMMIT"); }
 
 bool Transaction::is_open() const { return sqlite3_get_autocommit(connection_.handle_.get()) == 0; }
+
+Checkpointer::Checkpointer(const std::string& path) : connection_(path) {
+  // A connection learns that the database keeps a write-ahead log when it first reads it.
+  connection_.execute_batch("SELECT 1 FROM sqlite_schema LIMIT 1");
+  thread_ = std::thread([this] { run(); });
+}
+
+Checkpointer::~Checkpointer() {
+  {
+    const std::lock_guard lock(mutex_);
+    stopping_ = true;
+  }
+  wake_.notify_one();
+  thread_.join();
+}
+
+void Checkpointer::watch(Connection& writer) { sqlite3_wal_hook(writer.handle_.get(), &Checkpointer::on_commit, this); }
+
+int Checkpointer::on_commit(void* self, sqlite3* connection, const char* database, int pages) {
+  if (pages < kCheckpointPages) return SQLITE_OK;
+  if (pages >= kWriterCheckpointPages) {
+    sqlite3_wal_checkpoint(connection, database);
+    return SQLITE_OK;
+  }
+  auto& checkpointer = *static_cast<Checkpointer*>(self);
+  {
+    const std::lock_guard lock(checkpointer.mutex_);
+    checkpointer.due_ = true;
+  }
+  checkpointer.wake_.notify_one();
+  return SQLITE_OK;
+}
+
+void Checkpointer::run() {
+  std::unique_lock lock(mutex_);
+  while (true) {
+    wake_.wait(lock, [&] { return due_ || stopping_; });
+    if (stopping_) return;
+    due_ = false;
+    lock.unlock();
+    // A passive copy waits for no reader and no writer: what it cannot copy now, the next one does. Its failure, as
+    // a commit's own checkpoint's, is passed over.
+    sqlite3_wal_checkpoint_v2(connection_.handle_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    lock.lock();
+  }
+}
 
 }  // namespace velmora::db

@@ -1,11 +1,14 @@
 #pragma once
 
 #include <concepts>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/error.hpp"
@@ -117,6 +120,7 @@ class Connection {
 
  private:
   friend class Transaction;
+  friend class Checkpointer;
   struct Close {
     void operator()(sqlite3* connection) const;
   };
@@ -138,6 +142,32 @@ class Transaction {
 
  private:
   Connection& connection_;
+};
+
+/// Copies the write-ahead log back into the database on a thread of its own, with a connection of its own. A commit
+/// that fills the log would otherwise do it itself, and a log writer that stores a fast agent's output would spend most
+/// of its time there, syncing the disk while the agent waits.
+class Checkpointer {
+ public:
+  /// Opens the database at `path`, which the writer's log belongs to. Throws Error.
+  explicit Checkpointer(const std::string& path);
+  Checkpointer(const Checkpointer&) = delete;
+  /// Finishes a copy under way. The connections it watches must be closed first.
+  ~Checkpointer();
+
+  /// From now on a commit on `writer` that leaves the log at 1000 pages or more wakes this thread instead of copying.
+  void watch(Connection& writer);
+
+ private:
+  static int on_commit(void* self, sqlite3* connection, const char* database, int pages);
+  void run();
+
+  Connection connection_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  bool due_ = false;
+  bool stopping_ = false;
+  std::thread thread_;
 };
 
 }  // namespace velmora::db

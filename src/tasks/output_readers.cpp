@@ -1,7 +1,10 @@
 #include "tasks/output_readers.hpp"
 
+#include <string.h>
+
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -10,6 +13,7 @@
 
 #include "base/text.hpp"
 #include "base/utf8.hpp"
+#include "runtime/semaphore.hpp"
 #include "runtime/spawn.hpp"
 #include "tasks/stream_json.hpp"
 
@@ -24,47 +28,83 @@ constexpr std::size_t kReadSize = 64 * 1024;
 constexpr std::size_t kLongestWrite = 12 * 1024;
 constexpr std::string_view kNoStdinWarning = "Warning: no stdin";
 
-/// Cuts a pipe's bytes into lines of valid UTF-8.
+/// Text of a stream's last bytes, which no line feed ends: a character cut short there is left out.
+std::string decode_last_piece(std::string_view bytes) {
+  std::string pending(bytes);
+  return decode_utf8_stream(pending);
+}
+
+/// Cuts a pipe's bytes into lines. The bytes are decoded line by line: a line feed never belongs to a character of more
+/// than one byte, so this reads the same text as decoding the whole stream at once.
 class LineReader {
  public:
   struct Line {
-    /// Without its line feed; valid until the next call.
-    std::string_view text;
+    /// Without its line feed, as valid UTF-8.
+    std::string text;
     /// False for the last piece of a stream that no line feed ends.
     bool complete;
   };
 
-  LineReader(rt::AsyncFd pipe, rt::Signal stop) : pipe_(std::move(pipe)), stop_(std::move(stop)), buffer_(kReadSize) {}
+  /// Raw bytes of whole lines, each with its line feed, or the stream's last bytes without one.
+  struct Lines {
+    std::string bytes;
+    bool complete;
+  };
 
-  /// Whether next() has a whole line without reading.
-  bool has_buffered_line() const { return text_.find('\n', handed_out_) != text_.npos; }
+  LineReader(rt::AsyncFd pipe, rt::Signal stop) : pipe_(std::move(pipe)), stop_(std::move(stop)) {}
 
-  /// Whether the pipe holds more, so that next() is not about to wait for the agent.
+  /// Whether the pipe holds more, so that the next read is not about to wait for the agent.
   bool has_more_waiting() const { return pipe_.bytes_waiting() > 0; }
 
   rt::Task<std::optional<Line>> next() {
-    std::size_t end = text_.find('\n', handed_out_);
-    while (end == text_.npos && !ended_) {
-      text_.erase(0, std::exchange(handed_out_, 0));
-      const std::size_t searched = text_.size();
+    std::size_t end = bytes_.find('\n', handed_out_);
+    while (end == bytes_.npos && !ended_) {
+      const std::size_t searched = bytes_.size() - handed_out_;
       co_await read_more();
-      end = text_.find('\n', searched);
+      end = bytes_.find('\n', searched);
     }
-    const bool complete = end != text_.npos;
-    if (!complete && handed_out_ == text_.size()) co_return std::nullopt;
-    const std::size_t start = std::exchange(handed_out_, complete ? end + 1 : text_.size());
-    co_return Line{std::string_view(text_).substr(start, end - start), complete};
+    if (end == bytes_.npos) {
+      if (handed_out_ == bytes_.size()) co_return std::nullopt;
+      co_return Line{decode_last_piece(std::string_view(bytes_).substr(std::exchange(handed_out_, bytes_.size()))),
+                     false};
+    }
+    const std::size_t start = std::exchange(handed_out_, end + 1);
+    co_return Line{to_valid_utf8(std::string_view(bytes_).substr(start, end - start)), true};
+  }
+
+  /// Every whole line that one read brings, at least one, without copying them. A reader is read either by next() or by
+  /// this, never by both.
+  rt::Task<std::optional<Lines>> next_lines() {
+    const auto last_line_feed = [&](std::size_t from) {
+      const void* found = ::memrchr(bytes_.data() + from, '\n', bytes_.size() - from);
+      return found == nullptr ? bytes_.npos : static_cast<const char*>(found) - bytes_.data();
+    };
+    std::size_t end = last_line_feed(0);
+    while (end == bytes_.npos && !ended_) {
+      const std::size_t searched = bytes_.size();
+      co_await read_more();
+      end = last_line_feed(searched);
+    }
+    if (end == bytes_.npos) {
+      if (bytes_.empty()) co_return std::nullopt;
+      co_return Lines{std::exchange(bytes_, {}), false};
+    }
+    std::string rest = bytes_.substr(end + 1);
+    bytes_.resize(end + 1);
+    co_return Lines{std::exchange(bytes_, std::move(rest)), true};
   }
 
  private:
   rt::Task<> read_more() {
+    if (handed_out_ > 0) bytes_.erase(0, std::exchange(handed_out_, 0));
     if (!allowance_ && stop_.fired()) allowance_ = pipe_.bytes_waiting();
     const std::size_t wanted = std::min(kReadSize, allowance_.value_or(kReadSize));
-    const std::size_t count = co_await pipe_.read_some({buffer_.data(), wanted}, stop_);
+    const std::size_t start = bytes_.size();
+    bytes_.resize(start + wanted);
+    const std::size_t count = co_await pipe_.read_some({bytes_.data() + start, wanted}, stop_);
+    bytes_.resize(start + count);
     if (allowance_) *allowance_ -= count;
     ended_ = count == 0;
-    undecoded_.append(buffer_.data(), count);
-    text_ += decode_utf8_stream(undecoded_);
   }
 
   rt::AsyncFd pipe_;
@@ -72,20 +112,26 @@ class LineReader {
   /// How much more may be read, once the stop has been seen.
   std::optional<std::size_t> allowance_;
   bool ended_ = false;
-  std::vector<char> buffer_;
-  std::string undecoded_;
-  std::string text_;
+  std::string bytes_;
   std::size_t handed_out_ = 0;
 };
 
 }  // namespace
 
-void RecentLines::push_recent_line(std::string_view text) {
-  text = trim_end(text);
-  if (text.empty()) return;
+void RecentLines::push_recent_line(std::string_view text) { push_recent_lines({&text, 1}); }
+
+void RecentLines::push_recent_lines(std::span<const std::string_view> texts) {
+  // Only the last ones stay.
+  std::vector<std::string_view> kept;
+  for (auto text = texts.rbegin(); text != texts.rend() && kept.size() < kRecentLineCount; ++text) {
+    if (const std::string_view trimmed = trim_end(*text); !trimmed.empty()) kept.push_back(trimmed);
+  }
+  if (kept.empty()) return;
   lines_.with_regardless([&](auto& lines) {
-    if (lines.size() == kRecentLineCount) lines.pop_front();
-    lines.emplace_back(text);
+    for (auto text = kept.rbegin(); text != kept.rend(); ++text) {
+      if (lines.size() == kRecentLineCount) lines.pop_front();
+      lines.emplace_back(*text);
+    }
   });
 }
 
@@ -97,46 +143,46 @@ namespace {
 
 /// Lines that are rendered together, on the blocking pool while the reader goes on reading.
 struct RenderedPiece {
-  /// The lines one after the other, and where each ends.
-  std::string text;
-  std::vector<std::size_t> line_ends;
+  LineReader::Lines lines;
   std::vector<RenderedLine> rendered;
 
-  void add(std::string_view line) {
-    text += line;
-    line_ends.push_back(text.size());
-  }
-
   void render() {
-    rendered.reserve(line_ends.size());
-    std::size_t start = 0;
-    for (const std::size_t end : line_ends) {
-      rendered.push_back(render_stream_json_line(std::string_view(text).substr(start, end - start)));
-      start = end;
+    const auto add = [&](std::string_view text) { rendered.push_back(render_stream_json_line(text)); };
+    if (!lines.complete) {
+      add(decode_last_piece(lines.bytes));
+      return;
+    }
+    const std::string text = to_valid_utf8(lines.bytes);
+    for (std::size_t start = 0; start < text.size();) {
+      const std::size_t end = text.find('\n', start);
+      add(std::string_view(text).substr(start, end - start));
+      start = end + 1;
     }
   }
 };
-
-rt::Task<> render_on_pool(std::shared_ptr<RenderedPiece> piece) {
-  co_await rt::run_blocking([&] { piece->render(); });
-}
 
 /// Writes rendered lines in their order. Each write holds the texts of several lines; a usage never overtakes the text
 /// of the lines before it.
 class RenderedWriter {
  public:
-  RenderedWriter(TaskOutput& output, RecentLines& recent) : output_(output), recent_(recent) {}
+  RenderedWriter(TaskOutput output, std::shared_ptr<RecentLines> recent)
+      : output_(std::move(output)), recent_(std::move(recent)) {}
 
-  rt::Task<> add(RenderedLine rendered) {
-    if (rendered.usage) {
-      co_await flush();
-      output_.emit_token_usage(*rendered.usage);
+  rt::Task<> add(RenderedPiece& piece) {
+    std::vector<std::string_view> texts;
+    texts.reserve(piece.rendered.size());
+    for (const RenderedLine& rendered : piece.rendered) {
+      if (rendered.usage) {
+        co_await flush();
+        output_.emit_token_usage(*rendered.usage);
+      }
+      if (rendered.text) {
+        texts.push_back(*rendered.text);
+        texts_ += *rendered.text;
+        if (texts_.size() >= kLongestWrite) co_await flush();
+      }
     }
-    if (rendered.text) {
-      recent_.push_recent_line(*rendered.text);
-      texts_ += *rendered.text;
-      if (texts_.size() >= kLongestWrite) co_await flush();
-    }
+    recent_->push_recent_lines(texts);
   }
 
   rt::Task<> flush() {
@@ -144,56 +190,60 @@ class RenderedWriter {
   }
 
  private:
-  TaskOutput& output_;
-  RecentLines& recent_;
+  TaskOutput output_;
+  std::shared_ptr<RecentLines> recent_;
   std::string texts_;
 };
 
-/// How many pieces of input the blocking pool renders at a time, and how large each is.
-constexpr std::size_t kPiecesInFlight = 6;
-constexpr std::size_t kPieceBytes = 64 * 1024;
+/// How many pieces of input the blocking pool renders at a time, and the largest that the reader renders itself while
+/// nothing else is under way: an agent that prints a line at a time is shown without a hand-off.
+constexpr std::size_t kPiecesInFlight = 8;
+constexpr std::size_t kLargestPieceRenderedInPlace = 4096;
 
-rt::Task<> write_piece(RenderedWriter& writer, RenderedPiece& piece) {
-  for (RenderedLine& rendered : piece.rendered) co_await writer.add(std::move(rendered));
+struct StdoutWriting {
+  explicit StdoutWriting(RenderedWriter writer) : writer(std::move(writer)) {}
+
+  RenderedWriter writer;
+  /// Pieces handed to the pool so far.
+  std::atomic<std::size_t> pieces = 0;
+};
+
+/// Renders a piece on the pool and writes it once the piece before it has been written. The last piece that was read
+/// is shown in full at once; the others leave their last lines to the writes of the next.
+rt::Task<> render_and_write(std::shared_ptr<StdoutWriting> writing, std::shared_ptr<RenderedPiece> piece,
+                            std::size_t number, rt::Signal previous_written, rt::Semaphore::Permit /*in_flight*/) {
+  co_await rt::run_blocking([&] { piece->render(); });
+  co_await previous_written.wait();
+  co_await writing->writer.add(*piece);
+  if (writing->pieces.load() == number + 1) co_await writing->writer.flush();
 }
+
+rt::Signal fired_signal() { return rt::Trigger().signal(); }
 
 }  // namespace
 
 rt::Task<> read_task_stdout(rt::AsyncFd pipe, TaskOutput output, std::shared_ptr<RecentLines> recent, rt::Signal stop) {
   LineReader reader(std::move(pipe), std::move(stop));
-  RenderedWriter writer(output, *recent);
+  // The pieces that are rendered on the pool hold the writer, however the reading ends.
+  auto writing = std::make_shared<StdoutWriting>(RenderedWriter(std::move(output), std::move(recent)));
   // While the agent prints faster than one thread renders, the pool renders pieces in parallel; they are written in
   // the order that they were read.
-  std::deque<std::pair<rt::Signal, std::shared_ptr<RenderedPiece>>> rendering;
-  const auto write_oldest = [&]() -> rt::Task<> {
-    auto [done, oldest] = std::move(rendering.front());
-    rendering.pop_front();
-    co_await done.wait();
-    co_await write_piece(writer, *oldest);
-  };
-  auto piece = std::make_shared<RenderedPiece>();
-  while (const auto line = co_await reader.next()) {
-    piece->add(line->text);
-    if (reader.has_buffered_line() && piece->text.size() < kPieceBytes) continue;
-
-    if (rendering.empty() && !reader.has_more_waiting()) {
-      // The agent is no faster than this thread: the piece is rendered and shown at once.
+  rt::Semaphore in_flight(kPiecesInFlight);
+  rt::Signal written = fired_signal();
+  while (auto lines = co_await reader.next_lines()) {
+    auto piece = std::make_shared<RenderedPiece>(RenderedPiece{.lines = std::move(*lines)});
+    if (written.fired() && piece->lines.bytes.size() <= kLargestPieceRenderedInPlace) {
       piece->render();
-      co_await write_piece(writer, *piece);
-    } else {
-      rendering.emplace_back(rt::spawn(render_on_pool(piece)), piece);
-      while (rendering.size() > kPiecesInFlight || (!rendering.empty() && rendering.front().first.fired())) {
-        co_await write_oldest();
-      }
-      if (!reader.has_buffered_line() && !reader.has_more_waiting()) {
-        while (!rendering.empty()) co_await write_oldest();
-      }
+      co_await writing->writer.add(*piece);
+      if (!reader.has_more_waiting()) co_await writing->writer.flush();
+      continue;
     }
-    if (rendering.empty() && !reader.has_buffered_line()) co_await writer.flush();
-    piece = std::make_shared<RenderedPiece>();
+    rt::Semaphore::Permit permit = co_await in_flight.acquire();
+    const std::size_t number = writing->pieces++;
+    written = rt::spawn(render_and_write(writing, std::move(piece), number, written, std::move(permit)));
   }
-  while (!rendering.empty()) co_await write_oldest();
-  co_await writer.flush();
+  co_await written.wait();
+  co_await writing->writer.flush();
 }
 
 rt::Task<> read_task_stderr(rt::AsyncFd pipe, TaskOutput output, std::shared_ptr<RecentLines> recent, rt::Signal stop) {

@@ -2,6 +2,7 @@
 
 #include <deque>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,6 +20,7 @@ class RecentLines {
  public:
   /// Keeps the text without the white space at its end, unless nothing is left of it.
   void push_recent_line(std::string_view text);
+  void push_recent_lines(std::span<const std::string_view> texts);
 
   /// Oldest first.
   std::vector<std::string> lines();
