@@ -1,5 +1,6 @@
 #include "base/utf8.hpp"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -36,18 +37,24 @@ Sequence read_sequence(std::string_view bytes) {
   return {Sequence::kValid, length, character};
 }
 
-bool starts_with_ascii_word(std::string_view bytes) {
-  std::uint64_t word = 0;
-  if (bytes.size() < sizeof word) return false;
-  std::memcpy(&word, bytes.data(), sizeof word);
-  return (word & 0x8080808080808080) == 0;
+/// How many bytes at the start are ASCII, counted eight at a time: at most the whole words of `bytes`.
+std::size_t ascii_prefix_length(std::string_view bytes) {
+  std::size_t length = 0;
+  for (std::uint64_t word = 0; bytes.size() - length >= sizeof word; length += sizeof word) {
+    std::memcpy(&word, bytes.data() + length, sizeof word);
+    // The first byte with its top bit set is the lowest one, on a little-endian machine.
+    if (const std::uint64_t high = word & 0x8080808080808080; high != 0) {
+      return length + (std::endian::native == std::endian::little ? std::countr_zero(high) : std::countl_zero(high)) / 8;
+    }
+  }
+  return length;
 }
 
 std::size_t valid_prefix_length(std::string_view bytes) {
   const std::size_t size = bytes.size();
   while (!bytes.empty()) {
-    if (starts_with_ascii_word(bytes)) {
-      bytes.remove_prefix(sizeof(std::uint64_t));
+    if (const std::size_t ascii = ascii_prefix_length(bytes); ascii > 0) {
+      bytes.remove_prefix(ascii);
       continue;
     }
     const Sequence sequence = read_sequence(bytes);

@@ -18,8 +18,12 @@ constexpr Rule kRules[] = {
     {"sk-ant-", 20},         {"sk-", 20},        {"ghp_", 15}, {"github_pat_", 20}, {"Bearer eyJ", 20},
     {"sb_publishable_", 15}, {"sb_secret_", 15}, {"eyJ", 25},
 };
-/// Every rule's prefix contains one of these.
-constexpr std::string_view kHints[] = {"sk-", "ghp_", "github_pat_", "Bearer ", "sb_", "eyJ"};
+/// Every rule's prefix contains one of these. Each is looked for by a byte of it that is rare in text, `anchor`.
+struct Hint {
+  std::string_view text;
+  std::size_t anchor;
+};
+constexpr Hint kHints[] = {{"sk-", 2}, {"ghp_", 3}, {"github_pat_", 6}, {"Bearer ", 0}, {"sb_", 2}, {"eyJ", 2}};
 constexpr std::string_view kReplacement = "[REDACTED_SECRET]";
 constexpr std::size_t kLongestSecret = 8192;
 
@@ -84,10 +88,21 @@ bool ends_with_part_of(std::string_view text, std::string_view prefix) {
   return false;
 }
 
+/// Most output holds no credential, and a search for a hint's first byte ("s", "e") would stop at almost every word.
+bool holds_hint(std::string_view text) {
+  return std::ranges::any_of(kHints, [&](const Hint& hint) {
+    const char anchor = hint.text[hint.anchor];
+    for (std::size_t at = text.find(anchor, hint.anchor); at != text.npos; at = text.find(anchor, at + 1)) {
+      if (text.substr(at - hint.anchor).starts_with(hint.text)) return true;
+    }
+    return false;
+  });
+}
+
 }  // namespace
 
 std::string redact_secrets(std::string text) {
-  if (!contains_any(text, kHints)) return text;
+  if (!holds_hint(text)) return text;
   for (const Rule& rule : kRules) text = apply_rule(text, rule);
   return text;
 }

@@ -103,11 +103,13 @@ rt::Task<> write_task_logs(ipc::AppHandle& app, std::string task_id, std::string
       flush_due = batch.is_empty() ? rt::Signal() : rt::after(flush_delay);
       continue;
     }
-    if (batch.is_empty()) flush_due = rt::after(flush_delay);
+    const bool first = batch.is_empty();
     batch.add(*arrival.chunk);
     if (batch.is_due()) {
       co_await store_or_report(app, task_id, log_id, batch);
       flush_due = batch.is_empty() ? rt::Signal() : rt::after(flush_delay);
+    } else if (first) {
+      flush_due = rt::after(flush_delay);
     }
   }
   co_await store_or_report(app, task_id, log_id, batch);
