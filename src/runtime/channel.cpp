@@ -33,6 +33,9 @@ struct detail::ChannelState {
 
   bool is_full() const { return chunks.size() >= capacity || queued_bytes >= capacity_bytes; }
 
+  /// The first chunk, which must be there.
+  std::string take_front();
+
   void release_held_senders() {
     while (!held_senders.empty() && has_room_for(held_senders.front().second)) {
       held_bytes -= held_senders.front().second;
@@ -83,18 +86,26 @@ Task<std::optional<std::string>> Receiver::receive(std::size_t wanted_bytes) {
   co_return std::move(arrival.chunk);
 }
 
+std::string detail::ChannelState::take_front() {
+  std::string chunk = std::move(chunks.front());
+  chunks.pop_front();
+  queued_bytes -= chunk.size();
+  release_held_senders();
+  return chunk;
+}
+
+std::optional<std::string> Receiver::try_receive() {
+  const std::lock_guard lock(state_->mutex);
+  if (state_->chunks.empty()) return std::nullopt;
+  return state_->take_front();
+}
+
 Task<Receiver::Arrival> Receiver::receive_before(Signal give_up, std::size_t wanted_bytes) {
   while (true) {
     Signal news;
     {
       const std::lock_guard lock(state_->mutex);
-      if (!state_->chunks.empty()) {
-        std::string chunk = std::move(state_->chunks.front());
-        state_->chunks.pop_front();
-        state_->queued_bytes -= chunk.size();
-        state_->release_held_senders();
-        co_return Arrival{std::move(chunk)};
-      }
+      if (!state_->chunks.empty()) co_return Arrival{state_->take_front()};
       if (state_->senders_gone) co_return Arrival{.closed = true};
       if (give_up.fired()) co_return Arrival{};
       state_->missing_bytes = wanted_bytes;

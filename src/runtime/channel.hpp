@@ -48,6 +48,9 @@ class Receiver {
   /// receive() that stops waiting once `give_up` has fired. A chunk that is already there is answered all the same.
   Task<Arrival> receive_before(Signal give_up, std::size_t wanted_bytes = 0);
 
+  /// The next chunk if one is there, without waiting; from any thread.
+  std::optional<std::string> try_receive();
+
  private:
   std::shared_ptr<detail::ChannelState> state_;
 };

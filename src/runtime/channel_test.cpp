@@ -29,6 +29,18 @@ TEST(Channel, AFullChannelHoldsItsSenderAndClosingDropsNothing) {
   EXPECT_EQ(block_on(channel.receiver.receive()), std::nullopt);
 }
 
+TEST(Channel, TakingWithoutWaitingAnswersNothingOnceEmptyAndLetsAHeldSenderGo) {
+  Channel channel = make_channel(1);
+  EXPECT_EQ(channel.receiver.try_receive(), std::nullopt);
+  const Signal sent = spawn(send_numbers(std::move(channel.sender), 'a', 2));
+  EXPECT_FALSE(ends_within(sent, 30ms));
+
+  EXPECT_EQ(channel.receiver.try_receive(), "a0");
+  sent.wait_blocking();
+  EXPECT_EQ(channel.receiver.try_receive(), "a1");
+  EXPECT_EQ(channel.receiver.try_receive(), std::nullopt);
+}
+
 TEST(Channel, ADroppedReceiverReleasesItsSenders) {
   Channel channel = make_channel(1);
   const Signal sent = spawn(send_numbers(channel.sender, 'a', 5));

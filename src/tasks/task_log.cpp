@@ -1,5 +1,7 @@
 #include "tasks/task_log.hpp"
 
+#include <thread>
+
 #include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "runtime/spawn.hpp"
@@ -45,35 +47,51 @@ class Batch {
   std::size_t overrun_ = 0;
 };
 
-/// Stores a batch, trying once more after a failure. Answers the error that made it give up.
-rt::Task<std::optional<std::string>> store_batch(ipc::AppHandle& app, const std::string& log_id, std::string text) {
-  if (text.empty()) co_return std::nullopt;
+/// Stores a batch, trying once more after a failure. Answers the error that made it give up. Blocks.
+std::optional<std::string> store_batch(ipc::AppHandle& app, const std::string& log_id, const std::string& text) {
+  if (text.empty()) return std::nullopt;
   std::optional<std::string> failure;
   for (int attempt = 0; attempt < 2; ++attempt) {
-    if (attempt > 0) co_await rt::sleep_for(kRetryPause);
-    failure = co_await rt::run_blocking([&]() -> std::optional<std::string> {
-      try {
-        store_task_log_chunk(app, log_id, text);
-        return std::nullopt;
-      } catch (const Error& error) {
-        return error.text();
-      }
-    });
-    if (!failure) co_return std::nullopt;
+    if (attempt > 0) std::this_thread::sleep_for(kRetryPause);
+    try {
+      store_task_log_chunk(app, log_id, text);
+      return std::nullopt;
+    } catch (const Error& error) {
+      failure = error.text();
+    }
   }
-  co_return failure;
+  return failure;
 }
 
-/// The pane learns at once that the log lacks a part; the log itself, with the next batch that can be stored.
-rt::Task<> store_or_report(ipc::AppHandle& app, const std::string& task_id, const std::string& log_id, Batch& batch) {
+/// The pane learns at once that the log lacks a part; the log itself, with the next batch that can be stored. Blocks.
+void store_or_report(ipc::AppHandle& app, const std::string& task_id, const std::string& log_id, Batch& batch) {
   std::string text = batch.take();
-  const std::size_t bytes = text.size();
-  const auto failure = co_await store_batch(app, log_id, std::move(text));
-  if (!failure) co_return;
-  const std::string line = concat("\n[VELMORA LOG ERROR] ", std::to_string(bytes),
+  const auto failure = store_batch(app, log_id, text);
+  if (!failure) return;
+  const std::string line = concat("\n[VELMORA LOG ERROR] ", std::to_string(text.size()),
                                   " bytes da saída não puderam ser gravados no log: ", *failure, "\n");
   app.host().emit_output("task-output", task_id, line);
   batch.put_first(line);
+}
+
+rt::Task<> store_on_pool(ipc::AppHandle& app, const std::string& task_id, const std::string& log_id, Batch& batch) {
+  co_await rt::run_blocking([&] { store_or_report(app, task_id, log_id, batch); });
+}
+
+/// Stores the batch, and then each batch that the chunks already waiting complete, one at a time, on the same thread
+/// of the blocking pool: a fast agent's output goes to the database without a hand-off between two batches.
+rt::Task<> store_due_batches(ipc::AppHandle& app, const std::string& task_id, const std::string& log_id, Batch& batch,
+                             rt::Receiver& chunks) {
+  co_await rt::run_blocking([&] {
+    do {
+      store_or_report(app, task_id, log_id, batch);
+      while (!batch.is_due()) {
+        std::optional<std::string> chunk = chunks.try_receive();
+        if (!chunk) break;
+        batch.add(*chunk);
+      }
+    } while (batch.is_due());
+  });
 }
 
 }  // namespace
@@ -99,20 +117,20 @@ rt::Task<> write_task_logs(ipc::AppHandle& app, std::string task_id, std::string
     const rt::Receiver::Arrival arrival = co_await chunks.receive_before(flush_due, wanted);
     if (arrival.closed) break;
     if (!arrival.chunk) {
-      if (batch.may_close_early()) co_await store_or_report(app, task_id, log_id, batch);
+      if (batch.may_close_early()) co_await store_on_pool(app, task_id, log_id, batch);
       flush_due = batch.is_empty() ? rt::Signal() : rt::after(flush_delay);
       continue;
     }
     const bool first = batch.is_empty();
     batch.add(*arrival.chunk);
     if (batch.is_due()) {
-      co_await store_or_report(app, task_id, log_id, batch);
+      co_await store_due_batches(app, task_id, log_id, batch, chunks);
       flush_due = batch.is_empty() ? rt::Signal() : rt::after(flush_delay);
     } else if (first) {
       flush_due = rt::after(flush_delay);
     }
   }
-  co_await store_or_report(app, task_id, log_id, batch);
+  co_await store_on_pool(app, task_id, log_id, batch);
 }
 
 std::string get_task_logs(db::DbState& database, const std::string& id) {
