@@ -120,6 +120,11 @@ Statement Connection::prepare(std::string_view sql) {
   return Statement(statement);
 }
 
+Statement& Connection::kept(std::string_view sql) {
+  if (const auto found = kept_.find(sql); found != kept_.end()) return found->second;
+  return kept_.emplace(std::string(sql), prepare(sql)).first->second;
+}
+
 void Connection::execute_batch(const char* sql) {
   if (sqlite3_exec(handle_.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw_last_error(handle_.get());
 }

@@ -3,6 +3,7 @@
 #include <concepts>
 #include <condition_variable>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -106,6 +107,17 @@ class Connection {
     return query(sql, values...).run();
   }
 
+  /// execute() for a statement that runs again and again, such as the insert of a task's output: it is compiled once
+  /// and kept with the connection.
+  template <class... Values>
+  std::uint64_t execute_kept(std::string_view sql, const Values&... values) {
+    Statement& statement = kept(sql);
+    statement.bind(values...);
+    const std::uint64_t changes = statement.run();
+    statement.reset();
+    return changes;
+  }
+
   /// The first column of a query whose failure only means that nothing is known.
   template <class... Values>
   std::vector<std::string> readable_texts(std::string_view sql, const Values&... values) {
@@ -125,7 +137,11 @@ class Connection {
     void operator()(sqlite3* connection) const;
   };
 
+  Statement& kept(std::string_view sql);
+
   std::unique_ptr<sqlite3, Close> handle_;
+  /// After the handle, so that they are finalized before it is closed.
+  std::map<std::string, Statement, std::less<>> kept_;
 };
 
 /// Statements that apply together: rolled back unless commit() succeeds.
