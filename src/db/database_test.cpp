@@ -172,6 +172,7 @@ TEST_F(Database, TheLogIsCopiedBackInTheBackgroundAndStaysBounded) {
 
   // 40 MB without a pause, the pace of a fast agent: the copies in the background never reach the end of the log.
   write_rows(3200);
+  // Unbounded, the log would hold every page written, some 140 MB.
   EXPECT_LT(size_of("data/velmora.db-wal"), 30'000'000U) << "the writer copies the rest itself once the log is long";
   EXPECT_THAT(rows("SELECT count(*) FROM task_logs"), ElementsAre("3500"));
 }

@@ -162,11 +162,13 @@ void Checkpointer::watch(Connection& writer) { sqlite3_wal_hook(writer.handle_.g
 
 int Checkpointer::on_commit(void* self, sqlite3* connection, const char* database, int pages) {
   if (pages < kCheckpointPages) return SQLITE_OK;
+  auto& checkpointer = *static_cast<Checkpointer*>(self);
   if (pages >= kWriterCheckpointPages) {
+    // After the copy under way, if any: it holds SQLite's own checkpoint lock, which a copy here would not wait for.
+    const std::lock_guard copying(checkpointer.copying_);
     sqlite3_wal_checkpoint(connection, database);
     return SQLITE_OK;
   }
-  auto& checkpointer = *static_cast<Checkpointer*>(self);
   {
     const std::lock_guard lock(checkpointer.mutex_);
     checkpointer.due_ = true;
@@ -184,7 +186,10 @@ void Checkpointer::run() {
     lock.unlock();
     // A passive copy waits for no reader and no writer: what it cannot copy now, the next one does. Its failure, as
     // a commit's own checkpoint's, is passed over.
-    sqlite3_wal_checkpoint_v2(connection_.handle_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    {
+      const std::lock_guard copying(copying_);
+      sqlite3_wal_checkpoint_v2(connection_.handle_.get(), nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
     lock.lock();
   }
 }

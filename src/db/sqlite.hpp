@@ -179,6 +179,8 @@ class Checkpointer {
   void run();
 
   Connection connection_;
+  /// Held by whichever copy is under way, this thread's or a writer's.
+  std::mutex copying_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool due_ = false;
