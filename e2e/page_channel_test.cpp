@@ -25,6 +25,17 @@ constexpr const char* kCallingPage = R"(<script>
   setTimeout(() => (document.title = "sent"), 50);
 </script>)";
 
+/// Posts to the message handler as any frame of the view could, without the secret or with a guess at it, and then
+/// calls as the page's bridge does.
+constexpr const char* kPostingPage = R"(<script>
+  const call = (prefix) => `${prefix}1 ${JSON.stringify({ command: "note", args: { from: prefix || "none" } })}`;
+  for (const prefix of ["", "00000000-0000-0000-0000-000000000000", "velmora"]) {
+    webkit.messageHandlers.velmora.postMessage(call(prefix)).catch(() => {});
+  }
+  __VELMORA__.invoke("note", { from: location.href }).catch(() => {});
+  setTimeout(() => (document.title = "sent"), 50);
+</script>)";
+
 bool iterate_until(const std::function<bool()>& condition) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!condition()) {
@@ -50,8 +61,8 @@ class PageChannelTest : public testing::Test {
   ~PageChannelTest() override { gtk_widget_destroy(window); }
 
   /// Shows the calling page as if it had been loaded from `address`, and waits until it has called.
-  void show_page_at(const std::string& address) {
-    webkit_web_view_load_html(view, kCallingPage, address.c_str());
+  void show_page_at(const std::string& address, const char* html = kCallingPage) {
+    webkit_web_view_load_html(view, html, address.c_str());
     ASSERT_TRUE(iterate_until([&] {
       const char* title = webkit_web_view_get_title(view);
       return title != nullptr && std::string_view(title) == "sent";
@@ -80,6 +91,15 @@ TEST_F(PageChannelTest, ListensOnlyToTheApplicationsOwnPage) {
     show_page_at(address);
   }
   EXPECT_EQ(heard, (std::vector<std::string>{"app://main/index.html", "app://main/?x"}));
+}
+
+TEST_F(PageChannelTest, HeedsOnlyMessagesThatBeginWithTheSecret) {
+  ASSERT_TRUE(initialized);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show_all(window);
+
+  show_page_at("app://main/index.html", kPostingPage);
+  EXPECT_EQ(heard, (std::vector<std::string>{"app://main/index.html"}));
 }
 
 }  // namespace

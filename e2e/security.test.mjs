@@ -27,6 +27,14 @@ function attack() {
   top.postMessage({ tried }, "*");
 }
 
+/** Posts calls straight to the message handler, which every frame can reach, and reports its replies. */
+async function post() {
+  const call = (prefix) => `${prefix}1 ${JSON.stringify({ command: "emit", args: { event: "breach", payload: 1 } })}`;
+  const prefixes = ["", "00000000-0000-0000-0000-000000000000", "velmora"];
+  const replies = await Promise.all(prefixes.map((prefix) => webkit.messageHandlers.velmora.postMessage(call(prefix))));
+  top.postMessage({ replies }, "*");
+}
+
 /** Tries to move the top frame to the application's own page, which would reload it. */
 function navigateTop() {
   top.postMessage({ navigating: true }, "*");
@@ -96,6 +104,24 @@ test("a page in a loopback frame can invoke nothing", async (t) => {
     return { tried, breached };
   }, `http://localhost:${server.port}/attack`);
   assert.deepEqual(outcome, { tried: ["ownEvent", "message"], breached: false });
+});
+
+test("a page in a loopback frame is not heard by the message handler", async (t) => {
+  const app = await openFor(t, "shell_probe");
+  const server = await servePages({ "/post": `<script>(${post})()</script>` });
+  t.after(server.close);
+  const outcome = await app.page.evaluate(async (src) => {
+    let breached = false;
+    await __VELMORA__.listen("breach", () => (breached = true));
+    const replies = await new Promise((resolve) => {
+      addEventListener("message", ({ data }) => data.replies && resolve(data.replies));
+      document.body.append(Object.assign(document.createElement("iframe"), { src }));
+    });
+    // Had a call got through, its event would arrive before this answer.
+    await __VELMORA__.invoke("echo");
+    return { replies, breached };
+  }, `http://localhost:${server.port}/post`);
+  assert.deepEqual(outcome, { replies: [null, null, null], breached: false });
 });
 
 /** Adds a frame of the loopback server to the page and waits for the first message that has `key`. */

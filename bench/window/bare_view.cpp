@@ -18,6 +18,13 @@ using shell::ObjectPtr;
 
 constexpr std::size_t kChunksPerCall = 48;
 
+// Stands in for the shell's bridge as a window without a back end would: every call is refused. Without it, the
+// bundle's first call throws and the page shows its crash screen, which draws and holds far less than the interface.
+constexpr const char* kRefusingBridge = R"(
+  const refuse = () => Promise.reject("no back end");
+  Object.defineProperty(window, "__VELMORA__", { value: Object.freeze({ invoke: refuse, request: refuse, listen: refuse }) });
+)";
+
 std::string content_of(const std::string& path) {
   if (path == "/bench.html") return benchmark_page();
   if (path == "/line.html") return one_line_page();
@@ -78,6 +85,12 @@ void run_bare_view(Recorder& recorder, bool one_line) {
   Flood flood(view);
 
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
+  if (!one_line) {
+    WebKitUserScript* script = webkit_user_script_new(kRefusingBridge, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+  }
   const auto echo = [&](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply) -> gboolean {
     const json::value command = parse_json(CharsPtr(jsc_value_to_string(message)).get()).at("command");
     recorder.on_call(command.as_string());

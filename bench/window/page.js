@@ -11,7 +11,7 @@ const velmora = {
   call: (command) => __VELMORA__.invoke(command),
   listen: (listener) => __VELMORA__.listen("pty-output", listener),
 };
-const { call, listen } = window.__VELMORA__ ? velmora : bare;
+const { call, listen } = window.webkit.messageHandlers.bare ? bare : velmora;
 
 /** Resolves when the web view reports its first paint with content, or else once a frame with content is drawn. */
 const painted = () =>

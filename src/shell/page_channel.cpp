@@ -1,15 +1,18 @@
 #include "shell/page_channel.hpp"
 
+#include <sodium.h>
+
 #include <string_view>
 #include <utility>
 
+#include "base/json.hpp"
+#include "base/text.hpp"
+#include "base/uuid.hpp"
 #include "shell/glib_support.hpp"
 #include "shell/page/scripts.hpp"
 
 namespace velmora::shell {
 namespace {
-
-constexpr const char* kIsolatedWorld = "velmora";
 
 /// One for the page to work on, and one on its way.
 constexpr int kMaxBatchesInFlight = 2;
@@ -25,19 +28,24 @@ GVariant* text_variant(std::string text) {
   return g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes_owning(std::move(text)).get(), TRUE);
 }
 
+/// Compares in a time that does not depend on where the message first differs from the secret.
+bool begins_with_secret(std::string_view message, std::string_view secret) {
+  return message.size() >= secret.size() && sodium_memcmp(message.data(), secret.data(), secret.size()) == 0;
+}
+
 }  // namespace
 
 PageChannel::PageChannel(WebKitWebView* view, std::string origin, Bridge& bridge, Outbox& outbox)
-    : view_(view), origin_(std::move(origin)), bridge_(bridge), outbox_(outbox) {
+    : view_(view), origin_(std::move(origin)), bridge_(bridge), outbox_(outbox), secret_(new_uuid()) {
   inject_scripts();
 
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
-  connect_signal(content, "script-message-with-reply-received::bridge",
+  connect_signal(content, "script-message-with-reply-received::velmora",
                  [this](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply) -> gboolean {
                    receive(message, reply);
                    return TRUE;
                  });
-  webkit_user_content_manager_register_script_message_handler_with_reply(content, "bridge", kIsolatedWorld);
+  webkit_user_content_manager_register_script_message_handler_with_reply(content, "velmora", nullptr);
 
   // Until a load is committed, the view's address is not that of the page whose scripts are running.
   connect_signal(view_, "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) {
@@ -51,18 +59,18 @@ void PageChannel::inject_scripts() {
   constexpr auto kFrames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
   constexpr auto kTime = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
-  add_script(content,
-             webkit_user_script_new_for_world(page::kRelayScript, kFrames, kTime, kIsolatedWorld, nullptr, nullptr));
-  for (const char* source : {page::kBridgeScript, page::kOpenerScript}) {
+  const std::string bridge = concat(page::kBridgeScript, "(", to_json_text(json::value(secret_)), ");");
+  for (const char* source : {bridge.c_str(), page::kOpenerScript}) {
     add_script(content, webkit_user_script_new(source, kFrames, kTime, nullptr, nullptr));
   }
 }
 
 void PageChannel::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
   std::optional<std::string> answered;
-  if (page_is_ours_ && jsc_value_is_string(message)) {
+  const CharsPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
+  if (page_is_ours_ && text && begins_with_secret(text.get(), secret_)) {
     outbox_.set_taker_busy(true);
-    bridge_.receive(CharsPtr(jsc_value_to_string(message)).get());
+    bridge_.receive(std::string_view(text.get()).substr(secret_.size()));
     outbox_.set_taker_busy(false);
     // A synchronous command's answer goes back with the reply, unless something was sent or queued before it that the
     // page has yet to see: a batch on its way could arrive after the reply.

@@ -12,8 +12,9 @@ namespace velmora::shell {
 
 /// Carries the bridge's messages between the shell and the top frame of a web view, on the UI thread.
 ///
-/// The same view shows previews of the user's project in frames. Those cannot call: the message handler lives in an
-/// isolated script world, and the script that relays to it is put into the top frame alone.
+/// The same view shows previews of the user's project in frames. Those cannot call: they can reach the message handler,
+/// as every frame can, but it heeds only messages that begin with a secret of this run, which the shell puts into the
+/// top frame's bridge script alone.
 class PageChannel {
  public:
   /// Only a page whose address begins with `origin` is listened to.
@@ -32,6 +33,7 @@ class PageChannel {
   std::string origin_;
   Bridge& bridge_;
   Outbox& outbox_;
+  std::string secret_;
   bool page_is_ours_ = false;
   int batches_in_flight_ = 0;
 };

@@ -12,7 +12,8 @@
 //
 // From the page, a call: its id, a blank, and {"command", "args"}. "bytes" (Base64) stands in for "args" in a call with
 // a byte payload, and "component" is added in a call to the shell itself. The id stands outside the JSON so that a
-// call can be rejected even when it cannot be read.
+// call can be rejected even when it cannot be read. Before it stands the page's secret, which the page channel checks
+// and takes off.
 //
 // To the page, in batches (JSON arrays):
 //   ["resolve", id, result]   ["reject", id, text]   ["event", name, payload]   ["output", name, id, Base64]

@@ -1,18 +1,24 @@
-// The page's half of the bridge; wire.hpp describes the messages. Runs in the top frame before the page's own scripts.
-(() => {
+// The page's half of the bridge; wire.hpp describes the messages. Runs in the top frame before the page's own scripts;
+// the shell calls it with a secret of this run. The message handler is seen by every frame of the view, previews too,
+// and heeds only the messages that begin with the secret, which no other frame can read.
+((secret) => {
   "use strict";
 
+  const handler = window.webkit.messageHandlers.velmora;
   const pendingCalls = new Map();
   const listeners = new Map();
   // Answers to the calls of the page before a reload may still arrive, so ids must not start over.
   let nextId = Math.floor(Math.random() * 2 ** 52);
 
+  // The reply may bring the call's answer, in a batch like those that the shell hands the page.
+  const receiveReply = (batch) => typeof batch === "string" && receive(batch);
+
   function send(call) {
     return new Promise((resolve, reject) => {
       const id = nextId++;
-      const detail = `${id} ${JSON.stringify(call)}`;
+      const message = `${secret}${id} ${JSON.stringify(call)}`;
       pendingCalls.set(id, { resolve, reject });
-      window.dispatchEvent(new CustomEvent("velmora:call", { detail }));
+      handler.postMessage(message).then(receiveReply);
     });
   }
 
@@ -65,7 +71,5 @@
     }
   }
 
-  window.addEventListener("velmora:answer", (event) => receive(event.detail));
-
   Object.defineProperty(window, "__VELMORA__", { value: Object.freeze({ invoke, request, listen, receive }) });
-})();
+})
