@@ -90,19 +90,29 @@ test("the content security policy", async (t) => {
   assert.deepEqual(server.requests, [`localhost:${server.port}/plain`]);
 });
 
+/** Opens `src` in a frame of the app's page and answers what the frame reported under `key`, and whether a call of it
+ * got through. */
+function reportOfFrame(page, src, key) {
+  return page.evaluate(
+    async (src, key) => {
+      let breached = false;
+      await __VELMORA__.listen("breach", () => (breached = true));
+      const report = await new Promise((resolve) => {
+        addEventListener("message", ({ data }) => data[key] && resolve(data[key]));
+        document.body.append(Object.assign(document.createElement("iframe"), { src }));
+      });
+      // Had a call got through, its event would arrive before this answer.
+      await __VELMORA__.invoke("echo");
+      return { [key]: report, breached };
+    },
+    src,
+    key,
+  );
+}
+
 test("a page in a loopback frame can invoke nothing", async (t) => {
   const { page, server } = await start(t);
-  const outcome = await page.evaluate(async (src) => {
-    let breached = false;
-    await __VELMORA__.listen("breach", () => (breached = true));
-    const tried = await new Promise((resolve) => {
-      addEventListener("message", ({ data }) => data.tried && resolve(data.tried));
-      document.body.append(Object.assign(document.createElement("iframe"), { src }));
-    });
-    // Had a call got through, its event would arrive before this answer.
-    await __VELMORA__.invoke("echo");
-    return { tried, breached };
-  }, `http://localhost:${server.port}/attack`);
+  const outcome = await reportOfFrame(page, `http://localhost:${server.port}/attack`, "tried");
   assert.deepEqual(outcome, { tried: ["ownEvent", "message"], breached: false });
 });
 
@@ -110,17 +120,7 @@ test("a page in a loopback frame is not heard by the message handler", async (t)
   const app = await openFor(t, "shell_probe");
   const server = await servePages({ "/post": `<script>(${post})()</script>` });
   t.after(server.close);
-  const outcome = await app.page.evaluate(async (src) => {
-    let breached = false;
-    await __VELMORA__.listen("breach", () => (breached = true));
-    const replies = await new Promise((resolve) => {
-      addEventListener("message", ({ data }) => data.replies && resolve(data.replies));
-      document.body.append(Object.assign(document.createElement("iframe"), { src }));
-    });
-    // Had a call got through, its event would arrive before this answer.
-    await __VELMORA__.invoke("echo");
-    return { replies, breached };
-  }, `http://localhost:${server.port}/post`);
+  const outcome = await reportOfFrame(app.page, `http://localhost:${server.port}/post`, "replies");
   assert.deepEqual(outcome, { replies: [null, null, null], breached: false });
 });
 
