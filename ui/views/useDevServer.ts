@@ -79,6 +79,17 @@ export function useDevServer(folder: string, setPreviewPort: (port: string) => v
     startUnderWay.current = false;
     setIsStartingServer(false);
   };
+  /** Starts the folder's server; answers its port, or nothing when a later start or a folder change made it stale. */
+  const launch = async (mine: number): Promise<number | null> => {
+    const port = await invoke<number>("start_preview_server", { folder, preferredPort: PREFERRED_PORT });
+    if (startGeneration.current !== mine) {
+      stopFolderServer(folder);
+      return null;
+    }
+    markActive(true);
+    setPort.current(String(port));
+    return port;
+  };
 
   const checkServer = useCallback(
     async (autoStart = false) => {
@@ -99,14 +110,8 @@ export function useDevServer(folder: string, setPreviewPort: (port: string) => v
       } else if (autoStart && startsWithoutAsking(info) && !startUnderWay.current) {
         const start = beginStart();
         try {
-          const port = await invoke<number>("start_preview_server", { folder, preferredPort: PREFERRED_PORT });
-          if (startGeneration.current !== start) {
-            stopFolderServer(folder);
-            return;
-          }
-          markActive(true);
-          setPort.current(String(port));
-          toast(`Servidor de preview iniciado na porta ${port}`);
+          const port = await launch(start);
+          if (port != null) toast(`Servidor de preview iniciado na porta ${port}`);
         } catch (error) {
           console.error("Falha ao iniciar auto-devserver:", error);
         } finally {
@@ -127,13 +132,8 @@ export function useDevServer(folder: string, setPreviewPort: (port: string) => v
     generation.current++;
     const start = beginStart();
     try {
-      const port = await invoke<number>("start_preview_server", { folder, preferredPort: PREFERRED_PORT });
-      if (startGeneration.current !== start) {
-        stopFolderServer(folder);
-        return;
-      }
-      markActive(true);
-      setPort.current(String(port));
+      const port = await launch(start);
+      if (port == null) return;
       toast.success(`Servidor de preview ativo na porta ${port}`);
       void checkServer(false);
     } catch (error) {
