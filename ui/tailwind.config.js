@@ -2,7 +2,8 @@ import typography from "@tailwindcss/typography";
 
 /**
  * The theme is Tailwind's own (its breakpoints 640-1536 px, the 1 s "ping" and "spin", the 2 s "pulse" and 150 ms
- * transitions); the components name the application's colours as arbitrary values (#0a0c10 behind the panes, #0d1117
+ * transitions), but "pulse" moves in steps: a smooth animation redraws the page 60 times a second for as long as it
+ * runs, while a stepped one wakes WebKit only at each of its four changes; the components name the application's colours as arbitrary values (#0a0c10 behind the panes, #0d1117
  * for bars and dialogs, #161b22 for inputs and cards).
  *
  * The font stacks are Tailwind's without the names that WebKitGTK never finds on Linux (ui-sans-serif, ui-monospace and
@@ -20,6 +21,10 @@ export default {
         mono: ['"Liberation Mono"', '"Courier New"', "monospace"],
       },
       transitionProperty: { width: "width" },
+      keyframes: {
+        pulse: { "0%, 100%": { opacity: "1" }, "25%, 75%": { opacity: ".75" }, "50%": { opacity: ".5" } },
+      },
+      animation: { pulse: "pulse 2s steps(1, end) infinite" },
     },
   },
   plugins: [typography],

@@ -42,6 +42,7 @@ interface TabButton {
   testId?: string;
   /** The colour of its underline and mark. */
   accent: string;
+  /** A "pulse" mark pulses only while an agent works; otherwise it is a still dot. */
   mark?: "pulse" | "dot";
 }
 
@@ -164,6 +165,7 @@ export function AppShell() {
     setSquad,
   } = app;
 
+  const busy = isDeploying || agents.some((agent) => agent.status === "working");
   const pipeline = useSquadPipeline();
   const resetCostMonitor = useCostLimitMonitor();
   const pipelineDeploy = pipeline.deploySquad;
@@ -385,7 +387,7 @@ export function AppShell() {
               >
                 {tab.mark && (
                   <span
-                    className={`h-1.5 w-1.5 rounded-full ${MARK[tab.accent]} ${tab.mark === "pulse" ? "animate-pulse" : ""}`}
+                    className={`h-1.5 w-1.5 rounded-full ${MARK[tab.accent]} ${tab.mark === "pulse" && busy ? "animate-pulse" : ""}`}
                   />
                 )}
                 {tab.label}

@@ -543,7 +543,7 @@ export function Cockpit({
             header={
               <>
                 <span
-                  className={`h-2 w-2 rounded-full ${pilotExited || pilotPaused ? "bg-amber-400" : "animate-pulse bg-cyan-400"}`}
+                  className={`h-2 w-2 rounded-full ${pilotExited || pilotPaused ? "bg-amber-400" : pilotId ? "animate-pulse bg-cyan-400" : "bg-cyan-400"}`}
                 />
                 <span className="text-[11px] font-bold text-slate-100">🪖 PILOTO</span>
                 <span className="font-mono text-[10px] text-slate-500">
