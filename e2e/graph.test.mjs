@@ -94,3 +94,21 @@ test("the graph view shows the tree, runs graphify and draws its graph", async (
   assert.deepEqual(await strayLoads(page), { outside: [], refused: [] });
   await page.screenshot("graph");
 });
+
+test("a wide folder's tree is fitted no smaller than its labels can be read", async (t) => {
+  const { app } = await openView(t, "graph", (home) => {
+    for (let n = 0; n < 26; n++) home.write(`projeto/arquivo-${String(n).padStart(2, "0")}.ts`, "");
+  });
+  const { page } = app;
+  await page.until(() => document.querySelectorAll(".react-flow__node").length >= 27);
+  await new Promise((resolve) => setTimeout(resolve, 500));
+  const shown = await page.evaluate(() => {
+    const label = [...document.querySelectorAll(".react-flow__node")].find((node) =>
+      node.textContent.includes("arquivo-00"),
+    );
+    const fontSize = parseFloat(getComputedStyle(label).fontSize);
+    return { fontSize, onScreen: (fontSize * label.getBoundingClientRect().height) / label.offsetHeight };
+  });
+  assert.ok(shown.onScreen >= 9.5, JSON.stringify(shown));
+  await page.screenshot("graph-tree-wide");
+});

@@ -1,5 +1,5 @@
-// The editor with a 5 MB file and the graph view with 5,000 nodes, in the real window, each against the same view with
-// a small peer (a 5 KB file, a 500-node graph) measured in the same run. Run by scripts/bench as views_bench.
+// The editor with a 5 MB file and the graph view with 2,000 nodes, in the real window, each against the same view with
+// a small peer (a 5 KB file, a 200-node graph) measured in the same run. Run by scripts/bench as views_bench.
 
 import { test } from "node:test";
 import { run } from "../../e2e/support/processes.mjs";
@@ -73,21 +73,34 @@ function graph(nodes) {
   return JSON.stringify(graph);
 }
 
+/** Counts the page's frames from the first canvas of the network until its layout has settled. */
+const watchSettling = () => {
+  window.settling_ = { drawn: 0, settled: 0, frames: 0, longest: 0, last: performance.now() };
+  const tick = (time) => {
+    const state = settling_;
+    const canvas = document.querySelector("[data-testid=graphify-canvas]");
+    if (!state.drawn && canvas?.querySelector("canvas")) state.drawn = time;
+    else if (state.drawn) {
+      state.frames += 1;
+      state.longest = Math.max(state.longest, time - state.last);
+    }
+    state.last = time;
+    if (canvas?.dataset.settled) state.settled = time;
+    else requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+};
+
 async function graphFigures(t, nodes) {
   const { app } = await openView(t, "editor", (home) => home.write("projeto/graphify-out/graph.json", graph(nodes)));
   const { page } = app;
-  await page.evaluate(watchFrames);
+  await page.evaluate(watchSettling);
   const started = Date.now();
   await page.click("button[title='Atalho: ⌘2']");
-  await page.until(
-    () =>
-      document.querySelector("[data-testid=graphify-canvas] canvas") &&
-      ![...document.querySelectorAll("div")].some((div) => div.textContent === "Carregando Graphify..."),
-  );
-  const shown = Date.now() - started;
-  // Long enough for the layout to settle and its physics to stop.
-  await new Promise((resolve) => setTimeout(resolve, 15_000));
-  return { shown, longest: await page.evaluate(stopFrames) };
+  await page.until(() => settling_.settled > 0, 60_000);
+  const { drawn, settled, frames, longest } = await page.evaluate(() => settling_);
+  const settling = settled - drawn;
+  return { shown: Date.now() - started, settling, fps: (frames * 1000) / Math.max(settling, 1), longest };
 }
 
 test("views", async (t) => {
@@ -97,8 +110,11 @@ test("views", async (t) => {
   print("editor: keystroke to frame, median", "ms", big.keystroke, "5 KB file", small.keystroke);
   print("editor: longest frame while typing", "ms", big.longest, "5 KB file", small.longest);
 
-  const many = await graphFigures(t, 5000);
-  const few = await graphFigures(t, 500);
-  print("graph: tab click to network", "ms", many.shown, "500-node graph", few.shown);
-  print("graph: longest frame while it settles", "ms", many.longest, "500-node graph", few.longest);
+  // Its layout settles out of sight, within a budget; the page keeps drawing meanwhile.
+  const many = await graphFigures(t, 2000);
+  const few = await graphFigures(t, 200);
+  print("graph: tab click to settled network", "ms", many.shown, "200-node graph", few.shown);
+  print("graph: first canvas to settled", "ms", many.settling, "200-node graph", few.settling);
+  print("graph: fps while settling", "fps", many.fps, "200-node graph", few.fps);
+  print("graph: longest frame while settling", "ms", many.longest, "200-node graph", few.longest);
 });

@@ -10,6 +10,12 @@ export interface FileTreeCanvasProps {
   onPaneClick: () => void;
 }
 
+/**
+ * The least zoom at which the view fits itself: its labels (12 px) stay at least 9.6 px high on screen, and a tree too
+ * tall for that is scrolled instead (the wheel pans; Ctrl with the wheel, or the controls, zoom).
+ */
+export const MIN_FIT_ZOOM = 0.8;
+
 export function FileTreeCanvas({ nodes, edges, onNodeClick, onPaneClick }: FileTreeCanvasProps) {
   return (
     <ReactFlow
@@ -20,7 +26,8 @@ export function FileTreeCanvas({ nodes, edges, onNodeClick, onPaneClick }: FileT
       nodesConnectable={false}
       style={{ background: "#0a0c10" }}
       fitView
-      fitViewOptions={{ padding: 0.2 }}
+      fitViewOptions={{ padding: 0.2, minZoom: MIN_FIT_ZOOM }}
+      panOnScroll
       proOptions={{ hideAttribution: true }}
       minZoom={0.05}
       className="velmora-flow"

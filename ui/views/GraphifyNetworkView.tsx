@@ -11,6 +11,7 @@ import {
   searchNodes,
   uniqueNodes,
 } from "./graphModel";
+import { holdToBudget, LARGE_LAYOUT, stabilizationOptions } from "./layoutBudget";
 import { loadVisNetwork } from "./visNetwork";
 
 export interface GraphifyNetworkViewProps {
@@ -20,9 +21,8 @@ export interface GraphifyNetworkViewProps {
   onShowTree?: () => void;
 }
 
-/** Beyond this many nodes the network settles in view. */
+/** Beyond this many nodes the network settles within a budget. */
 const LARGE_GRAPH = 1000;
-const CHUNK = 500;
 
 const options = {
   physics: {
@@ -54,37 +54,43 @@ export function GraphifyNetworkView({ graph, onOpenFile, onShowTree }: GraphifyN
   const network = useRef<Network | null>(null);
   const nodeSet = useRef<{ update: (nodes: Partial<NetworkNode>[]) => void } | null>(null);
   const [ready, setReady] = useState(false);
+  const [settled, setSettled] = useState(false);
   const [failure, setFailure] = useState<string | null>(null);
   const [selected, setSelected] = useState<NetworkNode | null>(null);
   const [search, setSearch] = useState("");
   const [hidden, setHidden] = useState<Set<number>>(() => new Set());
-  const hiddenRef = useRef(hidden);
-  hiddenRef.current = hidden;
 
   const data = useMemo(() => networkData(graph), [graph]);
   const communities = useMemo(() => communityList(uniqueNodes(graph.nodes)), [graph]);
   const byId = useMemo(() => new Map(data.nodes.map((node) => [node.id, node])), [data]);
   const tooLarge = data.nodes.length > MAX_NETWORK_NODES;
+  const large = data.nodes.length > LARGE_GRAPH;
 
   useEffect(() => {
     if (tooLarge) return;
     let live = true;
     setReady(false);
+    setSettled(false);
     setFailure(null);
     setSelected(null);
     setHidden(new Set());
     loadVisNetwork()
       .then(({ Network, DataSet }) => {
         if (!live || !container.current) return;
-        const large = data.nodes.length > LARGE_GRAPH;
-        // A large graph comes in over several frames: its first drawing measures every label, which in one piece
-        // would hold the window for seconds.
-        const nodes = new DataSet<NetworkNode>(large ? data.nodes.slice(0, CHUNK) : data.nodes);
+        const nodes = new DataSet<NetworkNode>(data.nodes);
         const edges = new DataSet(data.edges);
-        // A large graph settles in view instead: settling it first, out of sight, leaves the canvas empty for many
-        // seconds, and the initial layout's clustering pass alone takes seconds on thousands of nodes, in one piece.
+        // The initial layout's clustering pass alone takes seconds on thousands of nodes, in one piece.
         const layout = { improvedLayout: data.nodes.length <= 300 };
-        const physics = large ? { ...options.physics, stabilization: { enabled: false } } : options.physics;
+        // A large graph settles out of sight within a budget, one iteration a batch so that the page keeps drawing;
+        // moving in view, each frame would hold a physics step and a drawing of every node.
+        const physics = large
+          ? {
+              ...options.physics,
+              // A coarser Barnes-Hut approximation halves an iteration's cost on thousands of nodes.
+              forceAtlas2Based: { ...options.physics.forceAtlas2Based, theta: 1 },
+              stabilization: stabilizationOptions(LARGE_LAYOUT),
+            }
+          : options.physics;
         // Straight edges draw faster than curved ones, which counts with thousands of them.
         const edgeStyle = large ? { ...options.edges, smooth: false } : options.edges;
         const created = new Network(container.current, { nodes, edges }, {
@@ -93,32 +99,17 @@ export function GraphifyNetworkView({ graph, onOpenFile, onShowTree }: GraphifyN
           layout,
           edges: edgeStyle,
         } as never);
-        const stop = () => created.setOptions({ physics: { enabled: false } });
-        if (large) {
-          let added = CHUNK;
-          const addMore = () => {
-            if (!live || added >= data.nodes.length) return;
-            const hiddenNow = hiddenRef.current;
-            nodes.add(
-              data.nodes
-                .slice(added, added + CHUNK)
-                .map((node) => ({ ...node, hidden: hiddenNow.has(node.community) })),
-            );
-            added += CHUNK;
-            requestAnimationFrame(() => setTimeout(addMore));
-          };
-          requestAnimationFrame(() => setTimeout(addMore));
-          let frames = 0;
-          created.on("afterDrawing", () => {
-            frames += 1;
-            if (frames % 20 === 0 && frames <= 100) created.fit();
-            if (frames === 200) stop();
+        const settled = () => {
+          if (live) setSettled(true);
+        };
+        if (large) holdToBudget(created as never, LARGE_LAYOUT, () => performance.now(), settled);
+        else
+          created.once("stabilizationIterationsDone", () => {
+            created.setOptions({ physics: { enabled: false } });
+            settled();
           });
-          created.once("stabilized", stop);
-        }
         network.current = created;
         nodeSet.current = nodes as never;
-        created.once("stabilizationIterationsDone", stop);
         created.on("click", (params: { nodes: string[] }) => {
           setSelected(params.nodes.length > 0 ? (byId.get(params.nodes[0]) ?? null) : null);
         });
@@ -138,7 +129,7 @@ export function GraphifyNetworkView({ graph, onOpenFile, onShowTree }: GraphifyN
       network.current = null;
       nodeSet.current = null;
     };
-  }, [data, byId, onOpenFile, tooLarge]);
+  }, [data, byId, onOpenFile, tooLarge, large]);
 
   const toggleCommunity = (community: number) => {
     const next = new Set(hidden);
@@ -182,8 +173,14 @@ export function GraphifyNetworkView({ graph, onOpenFile, onShowTree }: GraphifyN
   return (
     <div className="flex h-full w-full" data-testid="graphify-network">
       <div className="relative min-w-0 flex-1 bg-[#0a0c10]">
-        <div ref={container} className="h-full w-full" data-testid="graphify-canvas" />
-        {!ready && (
+        <div
+          ref={container}
+          className="h-full w-full"
+          data-testid="graphify-canvas"
+          data-settled={settled ? "true" : undefined}
+        />
+        {/* A large graph shows nothing until it has settled out of sight. */}
+        {(!ready || (large && !settled)) && (
           <div className="absolute inset-0 flex items-center justify-center text-xs text-slate-400">
             {failure ? (
               <span className="text-rose-400" data-testid="graphify-network-error">
