@@ -93,6 +93,28 @@ test("opening a folder that a tab has switches to it; a new one fills an empty s
   expect(app.folder).toBe("/srv/site");
 });
 
+test("one folder dialog at a time: the buttons pressed again while it is open open no other", async () => {
+  await mount({ kro_folder: "/srv/api" });
+  const dialog = bridge.hold("dialog.open");
+  fireEvent.click(screen.getByTestId("sidebar-open-folder-btn"));
+  await dialog.called();
+  fireEvent.click(screen.getByTestId("sidebar-open-folder-btn"));
+  fireEvent.click(screen.getByText("Mudar"));
+  await flush();
+  expect(dialog.pending).toBe(1);
+  dialog.resolve("/srv/web");
+  await flush();
+  expect(app.folder).toBe("/srv/web");
+
+  // Answered, it can be opened again.
+  fireEvent.click(screen.getByText("Mudar"));
+  await dialog.called();
+  expect(bridge.argsOf("dialog.open")).toHaveLength(2);
+  dialog.resolve(null);
+  await flush();
+  expect(app.folder).toBe("/srv/web");
+});
+
 test("closing the active tab kills its folder's work and selects the first remaining tab", async () => {
   const agents = [
     { id: "a1", role: "QA", folder: "/Users/ana/web", status: "working" },
