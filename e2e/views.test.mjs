@@ -3,6 +3,7 @@ import { existsSync, readFileSync } from "node:fs";
 import { test } from "node:test";
 import { Home, openFor } from "./support/app.mjs";
 import { run } from "./support/processes.mjs";
+import { controlsUnderToasts } from "./support/views.mjs";
 import { waitFor } from "./support/wait.mjs";
 import { press } from "./support/windows.mjs";
 
@@ -62,6 +63,17 @@ test("the squad builder's export reaches the file the user chose", async (t) => 
   assert.deepEqual(exported, squads);
   assert.equal(Object.keys(exported)[0], "Caçador de Bugs");
   assert.equal(Object.keys(exported).length, 12);
+});
+
+test("an error toast leaves the squad builder's controls free, Salvar Squad above all", async (t) => {
+  const { page } = await openFor(t, "velmora");
+  await page.click("button[title='Personalizar Squads']");
+  await page.until(() => !!document.querySelector("[role=dialog][aria-label='Squad Builder']"));
+  // With a few members the dialog is as tall as it gets, its footer near the window's bottom edge.
+  for (let i = 0; i < 3; ++i) await page.click("[role=dialog][aria-label='Squad Builder'] button:has(svg.lucide-plus)");
+  await page.click("[role=dialog][aria-label='Squad Builder'] footer button:last-child");
+  assert.deepEqual(await controlsUnderToasts(page, "Preencha todos os campos obrigatórios"), []);
+  await page.screenshot("squad-builder-error");
 });
 
 test("the history writes a run's report into that run's own folder, not the open project", async (t) => {
