@@ -10,11 +10,11 @@ export function AppToaster() {
   return (
     <Toaster
       position="top-left"
-      offset={{ top: 4, left: 8 }}
+      offset={{ top: 2, left: 8 }}
       gap={6}
       theme="dark"
       toastOptions={{
-        style: { background: "#161b22", color: "#ffffff", border: "1px solid #30363d", padding: "10px 14px" },
+        style: { background: "#161b22", color: "#ffffff", border: "1px solid #30363d", padding: "8px 14px" },
       }}
     />
   );
