@@ -160,6 +160,8 @@ export function AppShell() {
     costLimit,
     selectedFile,
     setSelectedFile,
+    selectedLine,
+    setSelectedLine,
     setBriefing,
     setSquad,
   } = app;
@@ -202,8 +204,11 @@ export function AppShell() {
   useEffect(() => {
     if (folder) setMountedCockpitFolders((mounted) => (mounted.includes(folder) ? mounted : [...mounted, folder]));
     if (firstFolder.current) firstFolder.current = false;
-    else setSelectedFile("");
-  }, [folder, setSelectedFile]);
+    else {
+      setSelectedFile("");
+      setSelectedLine(null);
+    }
+  }, [folder, setSelectedFile, setSelectedLine]);
   const onFolderClosed = useCallback(
     (closed: string) => setMountedCockpitFolders((mounted) => mounted.filter((entry) => entry !== closed)),
     [],
@@ -465,7 +470,7 @@ export function AppShell() {
             </Pane>
             <Pane active={activeTab === "editor"} label="Editor" onBack={showCockpit}>
               <Suspense fallback={<Loading text="Carregando editor..." />}>
-                <CodeEditor file={selectedFile} folder={folder || "."} />
+                <CodeEditor file={selectedFile} line={selectedLine} folder={folder || "."} />
               </Suspense>
             </Pane>
             <Pane active={activeTab === "preview"} label="Preview" onBack={showCockpit}>
