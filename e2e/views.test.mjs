@@ -42,6 +42,22 @@ test("the preview tab shows the project's page in its frame, under the loopback 
   await page.screenshot("preview");
 });
 
+test("a project with a dev script waits for Iniciar in the preview, and says so", async (t) => {
+  const home = new Home();
+  home.write("app/package.json", '{ "scripts": { "dev": "vite" } }\n');
+  home.write("app/index.html", "<!doctype html><title>App</title>");
+  const app = await openFor(t, "velmora", home);
+  const { page } = app;
+  await page.restartWith({ kro_folder: `${home.path}/app`, kro_active_tab: "preview" });
+
+  const hint = await page.until(() => document.querySelector("[data-testid=preview-dev-script-hint]")?.textContent);
+  assert.equal(hint, 'O script dev deste projeto (npm run dev) só é executado quando você pressiona "Iniciar".');
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const badge = await page.evaluate(() => document.querySelector("[data-testid=devserver-status-badge]").textContent);
+  assert.equal(badge, "Servidor Inativo");
+  await page.screenshot("preview-dev-script");
+});
+
 test("the squad builder's export reaches the file the user chose", async (t) => {
   const app = await openFor(t, "velmora");
   const { page } = app;
