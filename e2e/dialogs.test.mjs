@@ -1,6 +1,7 @@
 import assert from "node:assert/strict";
 import { test } from "node:test";
 import { openFor } from "./support/app.mjs";
+import { run } from "./support/processes.mjs";
 import { waitFor } from "./support/wait.mjs";
 import { focused, press } from "./support/windows.mjs";
 
@@ -40,6 +41,15 @@ test("native dialogs", async (t) => {
     assert.deepEqual(await answer("alt+o", () => confirm("Apagar?")), ["Velmora KRO", true]);
     assert.deepEqual(await answer("Escape", () => confirm("Apagar?")), ["Velmora KRO", false]);
     assert.deepEqual(await answer("alt+o", () => alert("100%s")), ["Velmora KRO", null]);
+  });
+
+  await t.test("prompt() returns the text in its entry, or null when cancelled", async () => {
+    assert.deepEqual(await answer("Return", () => prompt("Hash?", "abc1234")), ["Velmora KRO", "abc1234"]);
+    assert.deepEqual(await answer("Escape", () => prompt("Hash?", "abc1234")), ["Velmora KRO", null]);
+    await openDialog(() => prompt("Hash?"));
+    await run("xdotool", "type", "--delay", "20", "ação 1");
+    await waitFor("the dialog to close", async () => (await press("Return"), (await app.windows()).length === 1));
+    assert.equal((await app.page.until(() => window.outcome)).result, "ação 1");
   });
 
   await t.test("a message resolves when dismissed", async () => {

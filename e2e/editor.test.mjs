@@ -80,3 +80,29 @@ test("the code editor opens, edits and saves a file, with Monaco's workers runni
   );
   assert.match(refused, /^((worker|script)-src|SecurityError)/);
 });
+
+test("a grep hit opens its file at its line", async (t) => {
+  const lines = Array.from({ length: 140 }, (_, i) => (i === 78 ? "const alvo = 79;" : `// linha ${i + 1}`));
+  const { app } = await openView(t, "editor", (home) => home.write("projeto/src/longo.ts", lines.join("\n")));
+  const { page } = app;
+  await page.until(() => !!document.querySelector("[data-testid=editor-file-explorer]"));
+
+  await focused(app.window);
+  await press("ctrl+shift+f");
+  await page.until(() => !!document.querySelector("[data-testid=grep-search-panel] input"));
+  await run("xdotool", "type", "--delay", "20", "alvo");
+  await press("Return");
+  await page.until(() => document.querySelector("[data-testid=grep-search-panel]")?.textContent.includes("Linha 79"));
+  await page.click("[data-testid=grep-hit]");
+
+  // The cursor is on the hit's line, which is in view; the top of the file is not.
+  const shown = await page.until(() => {
+    const active = document.querySelector(".monaco-editor .line-numbers.active-line-number")?.textContent;
+    const numbers = [...document.querySelectorAll(".monaco-editor .line-numbers")].map((line) =>
+      Number(line.textContent),
+    );
+    return active === "79" && numbers.includes(79) && { numbers };
+  });
+  assert.ok(!shown.numbers.includes(1), `line 1 is in view: ${shown.numbers.join(", ")}`);
+  await page.screenshot("editor-grep");
+});

@@ -44,8 +44,23 @@ test("the quality gate shows a phase's diff, side by side in the bundled Monaco,
   await page.until((dialog) => !!document.querySelector(dialog), DIALOG);
   const role = await page.evaluate(() => document.getElementById("diff-review-title").nextElementSibling.textContent);
   assert.match(role, /^Agente finalizado: Fase 1 \(/);
-  // The project's .gitignore, which the run adds, and the agent's two files.
+  // The agent's two files first; the project's .gitignore, which the run adds, last and folded.
   assert.match(await page.evaluate((d) => document.querySelector(d).textContent, DIALOG), /0\/3 revisados/);
+  const review = await page.evaluate(
+    (d) => ({
+      files: [...document.querySelectorAll(`${d} nav button[title]`)]
+        .map((button) => button.title)
+        .filter((title) => !title.includes("revisado")),
+      shown: document.querySelector("[data-testid=diff-unified]").textContent,
+      folded: document.querySelector("[data-testid=diff-system-file]")?.textContent,
+    }),
+    DIALOG,
+  );
+  assert.deepEqual(review.files, ["README.md", "src/login.ts", ".gitignore"]);
+  assert.match(review.shown, /^diff --git a\/README\.md[\s\S]*trim\(\)/);
+  assert.doesNotMatch(review.shown, /velmora-worktrees/);
+  assert.match(review.folded, /\.gitignore padrão criado pelo Velmora \(\+28 linhas\)/);
+  await page.screenshot("diff-dialog-first-review");
   await page.click(`${DIALOG} button[title="Marcar como revisado"]`);
   assert.match(await page.evaluate((d) => document.querySelector(d).textContent, DIALOG), /1\/3 revisados/);
   await page.click(`${DIALOG} button[title="src/login.ts"]`);

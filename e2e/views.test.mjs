@@ -3,6 +3,7 @@ import { existsSync, readFileSync } from "node:fs";
 import { test } from "node:test";
 import { Home, openFor } from "./support/app.mjs";
 import { run } from "./support/processes.mjs";
+import { controlsUnderToasts } from "./support/views.mjs";
 import { waitFor } from "./support/wait.mjs";
 import { press } from "./support/windows.mjs";
 
@@ -41,6 +42,22 @@ test("the preview tab shows the project's page in its frame, under the loopback 
   await page.screenshot("preview");
 });
 
+test("a project with a dev script waits for Iniciar in the preview, and says so", async (t) => {
+  const home = new Home();
+  home.write("app/package.json", '{ "scripts": { "dev": "vite" } }\n');
+  home.write("app/index.html", "<!doctype html><title>App</title>");
+  const app = await openFor(t, "velmora", home);
+  const { page } = app;
+  await page.restartWith({ kro_folder: `${home.path}/app`, kro_active_tab: "preview" });
+
+  const hint = await page.until(() => document.querySelector("[data-testid=preview-dev-script-hint]")?.textContent);
+  assert.equal(hint, 'O script dev deste projeto (npm run dev) só é executado quando você pressiona "Iniciar".');
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  const badge = await page.evaluate(() => document.querySelector("[data-testid=devserver-status-badge]").textContent);
+  assert.equal(badge, "Servidor Inativo");
+  await page.screenshot("preview-dev-script");
+});
+
 test("the squad builder's export reaches the file the user chose", async (t) => {
   const app = await openFor(t, "velmora");
   const { page } = app;
@@ -62,6 +79,17 @@ test("the squad builder's export reaches the file the user chose", async (t) => 
   assert.deepEqual(exported, squads);
   assert.equal(Object.keys(exported)[0], "Caçador de Bugs");
   assert.equal(Object.keys(exported).length, 12);
+});
+
+test("an error toast leaves the squad builder's controls free, Salvar Squad above all", async (t) => {
+  const { page } = await openFor(t, "velmora");
+  await page.click("button[title='Personalizar Squads']");
+  await page.until(() => !!document.querySelector("[role=dialog][aria-label='Squad Builder']"));
+  // With a few members the dialog is as tall as it gets, its footer near the window's bottom edge.
+  for (let i = 0; i < 3; ++i) await page.click("[role=dialog][aria-label='Squad Builder'] button:has(svg.lucide-plus)");
+  await page.click("[role=dialog][aria-label='Squad Builder'] footer button:last-child");
+  assert.deepEqual(await controlsUnderToasts(page, "Preencha todos os campos obrigatórios"), []);
+  await page.screenshot("squad-builder-error");
 });
 
 test("the history writes a run's report into that run's own folder, not the open project", async (t) => {

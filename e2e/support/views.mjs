@@ -64,3 +64,41 @@ export function strayLoads(page) {
     refused: violations,
   }));
 }
+
+/**
+ * Waits for a toast that contains `text`, and answers the controls that any toast shown covers, by their title, text or
+ * placeholder: those that a click where the toast lies would reach.
+ */
+export async function controlsUnderToasts(page, text) {
+  await page.until(
+    (text) =>
+      [...document.querySelectorAll("[data-sonner-toast][data-mounted=true]")].some((toast) =>
+        toast.textContent.includes(text),
+      ),
+    text,
+  );
+  // Toasts slide in for 400 ms.
+  await sleep(600);
+  return page.evaluate(() => {
+    const toasts = [...document.querySelectorAll("[data-sonner-toast]")].map((toast) => toast.getBoundingClientRect());
+    const controls = [...document.querySelectorAll("button, input, select, textarea, a[href]")].filter(
+      (control) => !control.closest("[data-sonner-toaster]") && !control.disabled,
+    );
+    const underAToast = (control) => {
+      const box = control.getBoundingClientRect();
+      return toasts.some((toast) => {
+        const [left, right] = [Math.max(box.left, toast.left), Math.min(box.right, toast.right)];
+        const [top, bottom] = [Math.max(box.top, toast.top), Math.min(box.bottom, toast.bottom)];
+        // Where the two meet, the control is there to be clicked, not clipped away by a scrolled list.
+        return (
+          left < right &&
+          top < bottom &&
+          document.elementsFromPoint((left + right) / 2, (top + bottom) / 2).includes(control)
+        );
+      });
+    };
+    return controls
+      .filter(underAToast)
+      .map((control) => control.title || control.textContent.trim() || control.placeholder || control.tagName);
+  });
+}

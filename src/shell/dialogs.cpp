@@ -33,6 +33,29 @@ void show_message(GtkWindow* parent, const Message& message, std::function<void(
   gtk_widget_show(dialog);
 }
 
+/// Asks for a line of text, starting with `initial`; answers it, or none when cancelled. Enter in the entry confirms.
+void ask_text(GtkWindow* parent, const std::string& question, const std::string& initial,
+              std::function<void(const std::optional<std::string>& text)> on_answer) {
+  const auto flags = static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT);
+  GtkWidget* dialog =
+      gtk_message_dialog_new(parent, flags, GTK_MESSAGE_QUESTION, GTK_BUTTONS_OK_CANCEL, "%s", question.c_str());
+  gtk_window_set_title(GTK_WINDOW(dialog), gtk_window_get_title(parent));
+  gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_OK);
+  GtkWidget* entry = gtk_entry_new();
+  gtk_entry_set_text(GTK_ENTRY(entry), initial.c_str());
+  gtk_entry_set_activates_default(GTK_ENTRY(entry), TRUE);
+  GtkWidget* area = gtk_message_dialog_get_message_area(GTK_MESSAGE_DIALOG(dialog));
+  gtk_box_pack_end(GTK_BOX(area), entry, FALSE, FALSE, 0);
+  connect_signal(dialog, "response", [entry, on_answer = std::move(on_answer)](GtkWidget* answered, int response) {
+    std::optional<std::string> text;
+    if (response == GTK_RESPONSE_OK) text = gtk_entry_get_text(GTK_ENTRY(entry));
+    on_answer(text);
+    gtk_widget_destroy(answered);
+  });
+  gtk_widget_show_all(dialog);
+  gtk_widget_grab_focus(entry);
+}
+
 GtkMessageType message_type(const std::optional<std::string>& kind) {
   if (kind == "warning") return GTK_MESSAGE_WARNING;
   return kind == "error" ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO;
@@ -132,8 +155,9 @@ void ask_where_to_save(GtkWindow* parent, const std::string& title, const std::s
 void show_script_dialog(GtkWindow* parent, WebKitScriptDialog* request, std::string_view mark) {
   const WebKitScriptDialogType kind = webkit_script_dialog_get_dialog_type(request);
   const bool is_question = kind == WEBKIT_SCRIPT_DIALOG_CONFIRM;
+  const bool is_prompt = kind == WEBKIT_SCRIPT_DIALOG_PROMPT;
   std::string_view text = webkit_script_dialog_get_message(request);
-  const bool is_ours = (is_question || kind == WEBKIT_SCRIPT_DIALOG_ALERT) && text.starts_with(mark);
+  const bool is_ours = (is_question || is_prompt || kind == WEBKIT_SCRIPT_DIALOG_ALERT) && text.starts_with(mark);
   if (!is_ours) {
     // A question is answered no, a prompt with nothing; leaving a page is never held up. WebKit closes the dialog
     // with that answer once the signal is handled.
@@ -145,6 +169,15 @@ void show_script_dialog(GtkWindow* parent, WebKitScriptDialog* request, std::str
   text.remove_prefix(mark.size());
 
   const std::shared_ptr<WebKitScriptDialog> held(webkit_script_dialog_ref(request), webkit_script_dialog_unref);
+  if (is_prompt) {
+    // Without a text set, the prompt answers null: the user cancelled.
+    ask_text(parent, std::string(text), webkit_script_dialog_prompt_get_default_text(request),
+             [held](const std::optional<std::string>& answer) {
+               if (answer) webkit_script_dialog_prompt_set_text(held.get(), answer->c_str());
+               webkit_script_dialog_close(held.get());
+             });
+    return;
+  }
   const Message message{.text = std::string(text), .type = is_question ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO};
   show_message(parent, message, [held, is_question](bool confirmed) {
     if (is_question) webkit_script_dialog_confirm_set_confirmed(held.get(), confirmed);

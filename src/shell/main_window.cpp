@@ -53,7 +53,8 @@ WebKitWebView* new_web_view(const Context& context, const std::string& data_dire
   return view;
 }
 
-/// The page's alert() and confirm() put the mark before their message; the script sees it, no other frame can.
+/// The page's alert(), confirm() and prompt() put the mark before their message; the script sees it, no other frame
+/// can.
 void mark_page_dialogs(WebKitWebView* view, const std::string& mark) {
   const std::string source = concat(page::kDialogsScript, "(", to_json_text(json::value(mark)), ");");
   WebKitUserScript* script = webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -47,6 +47,12 @@ export const DEFAULT_COST_LIMIT = 10;
 
 type Setter<T> = Dispatch<SetStateAction<T>>;
 
+/** A line of a file, counted from 1. */
+export interface FileLine {
+  path: string;
+  line: number;
+}
+
 export interface AppContextValue {
   /** The current project folder; "" while none is chosen. */
   folder: string;
@@ -80,6 +86,9 @@ export interface AppContextValue {
   setSelectedEffort: Setter<string>;
   selectedFile: string;
   setSelectedFile: Setter<string>;
+  /** A line of a file that a search hit asks the editor to show; each new value is one more request. */
+  selectedLine: FileLine | null;
+  setSelectedLine: Setter<FileLine | null>;
   activeTab: TabId;
   setActiveTab: Setter<TabId>;
   interactiveQualityGate: boolean;
@@ -229,6 +238,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
     },
   );
   const [selectedFile, setSelectedFile] = useState("");
+  const [selectedLine, setSelectedLine] = useState<FileLine | null>(null);
   const [activeTab, setActiveTab] = usePersisted(
     () => restoreTab(readKey(STORAGE_KEYS.activeTab)),
     (value) => writeKey(STORAGE_KEYS.activeTab, value),
@@ -268,6 +278,8 @@ export function AppProvider({ children }: { children: ReactNode }) {
       setSelectedEffort,
       selectedFile,
       setSelectedFile,
+      selectedLine,
+      setSelectedLine,
       activeTab,
       setActiveTab,
       interactiveQualityGate,
@@ -305,6 +317,7 @@ export function AppProvider({ children }: { children: ReactNode }) {
       selectedEffort,
       setSelectedEffort,
       selectedFile,
+      selectedLine,
       activeTab,
       setActiveTab,
       interactiveQualityGate,

@@ -122,14 +122,14 @@ describe("Exportar", () => {
     expect(bridge.commands()).not.toContain("write_file");
   });
 
-  test("never writes over a report.md of the user's, and says where it wrote", async () => {
+  test("never writes over a report.md of the user's, says where it wrote, and writes plain text", async () => {
     const toasts = recordToasts();
     localStorage.setItem("kro_folder", "/work/app");
     localStorage.setItem(
       "kro_active_agents_/work/app",
       JSON.stringify([{ id: "t1", role: "QA", folder: "/work/app", status: "done" }]),
     );
-    bridge.answer("get_task_logs", "linha de log");
+    bridge.answer("get_task_logs", "\x1b[1;32m●\x1b[0m linha de \x1b]8;;file:///a\x1b\\log\x1b]8;;\x1b\\");
     const files = [{ name: "report.md", path: "/work/app/report.md", is_dir: false }];
     bridge.answer("read_dir", () => files);
     renderHeader();
@@ -138,7 +138,7 @@ describe("Exportar", () => {
     await flush();
     expect(bridge.lastArgsOf("write_file")).toEqual({
       path: "/work/app/report-2.md",
-      contents: "linha de log",
+      contents: "● linha de log",
       root: "/work/app",
     });
     expect(toasts.at(-1)).toMatchObject({ kind: "success", text: "Exportado para report-2.md" });

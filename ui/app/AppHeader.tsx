@@ -13,6 +13,7 @@ import {
   sparklinePoints,
 } from "./costSparkline";
 import { chooseReportName, REPORT_NAME, writeReport } from "./reportExport";
+import { stripTerminalCodes } from "./terminalText";
 
 export const GIT_POLL_MS = 5000;
 
@@ -101,7 +102,8 @@ export function AppHeader({
         return;
       }
       const name = await chooseReportName(folder);
-      await writeReport(folder, name, log || "Nenhum log registrado.");
+      // The stored log keeps the terminal's colours; the report is plain text.
+      await writeReport(folder, name, stripTerminalCodes(log ?? "") || "Nenhum log registrado.");
       if (name === REPORT_NAME) toast.success(`Exportado para ${name}`);
       else toast.success(`Exportado para ${name}`, { description: `${REPORT_NAME} já existia e foi mantido.` });
     } catch (error) {

@@ -161,6 +161,8 @@ export function AppShell() {
     costLimit,
     selectedFile,
     setSelectedFile,
+    selectedLine,
+    setSelectedLine,
     setBriefing,
     setSquad,
   } = app;
@@ -204,8 +206,11 @@ export function AppShell() {
   useEffect(() => {
     if (folder) setMountedCockpitFolders((mounted) => (mounted.includes(folder) ? mounted : [...mounted, folder]));
     if (firstFolder.current) firstFolder.current = false;
-    else setSelectedFile("");
-  }, [folder, setSelectedFile]);
+    else {
+      setSelectedFile("");
+      setSelectedLine(null);
+    }
+  }, [folder, setSelectedFile, setSelectedLine]);
   const onFolderClosed = useCallback(
     (closed: string) => setMountedCockpitFolders((mounted) => mounted.filter((entry) => entry !== closed)),
     [],
@@ -467,7 +472,7 @@ export function AppShell() {
             </Pane>
             <Pane active={activeTab === "editor"} label="Editor" onBack={showCockpit}>
               <Suspense fallback={<Loading text="Carregando editor..." />}>
-                <CodeEditor file={selectedFile} folder={folder || "."} />
+                <CodeEditor file={selectedFile} line={selectedLine} folder={folder || "."} />
               </Suspense>
             </Pane>
             <Pane active={activeTab === "preview"} label="Preview" onBack={showCockpit}>

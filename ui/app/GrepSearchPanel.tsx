@@ -77,7 +77,8 @@ export function GrepSearchPanel(props: GrepSearchPanelProps) {
           <button
             key={`${hit.file}:${hit.line_number}:${index}`}
             type="button"
-            onClick={() => open(hit.file)}
+            onClick={() => open(hit.file, hit.line_number)}
+            data-testid="grep-hit"
             className="block w-full border-b border-slate-800/60 px-3 py-2 text-left hover:bg-slate-800"
           >
             <div className="flex items-center gap-2">

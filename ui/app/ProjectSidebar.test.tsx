@@ -46,13 +46,13 @@ const storedTabs = () => JSON.parse(localStorage.getItem("kro_projects_list")!);
 const activeRow = () => document.querySelector('[aria-current="true"]') as HTMLElement;
 
 test("a fresh start makes one tab of the stored folder, and shows the CLI status", async () => {
-  bridge.answer("check_claude_cli", { installed: true, version: "2.1.0" });
+  bridge.answer("check_claude_cli", { installed: true, version: "\x1b[1m2.1.0\x1b[22m (Claude Code)" });
   await mount({ kro_folder: "/home/u/app" });
   expect(storedTabs()).toEqual([{ id: "proj-1", name: "app", path: "/home/u/app" }]);
   expect(localStorage.getItem("kro_active_project_id")).toBe("proj-1");
   expect(activeRow().textContent).toContain("/home/u/app");
   expect(screen.queryByTitle("Fechar aba")).toBeNull();
-  expect(screen.getByTestId("sidebar-cli-status").textContent).toBe("Claude CLI: 2.1.0");
+  expect(screen.getByTestId("sidebar-cli-status").textContent).toBe("Claude CLI: 2.1.0 (Claude Code)");
 });
 
 test("a failing CLI check reads Não Detectado", async () => {
@@ -91,6 +91,28 @@ test("opening a folder that a tab has switches to it; a new one fills an empty s
   fireEvent.click(screen.getByTestId("sidebar-open-folder-btn"));
   await flush();
   expect(app.folder).toBe("/srv/site");
+});
+
+test("one folder dialog at a time: the buttons pressed again while it is open open no other", async () => {
+  await mount({ kro_folder: "/srv/api" });
+  const dialog = bridge.hold("dialog.open");
+  fireEvent.click(screen.getByTestId("sidebar-open-folder-btn"));
+  await dialog.called();
+  fireEvent.click(screen.getByTestId("sidebar-open-folder-btn"));
+  fireEvent.click(screen.getByText("Mudar"));
+  await flush();
+  expect(dialog.pending).toBe(1);
+  dialog.resolve("/srv/web");
+  await flush();
+  expect(app.folder).toBe("/srv/web");
+
+  // Answered, it can be opened again.
+  fireEvent.click(screen.getByText("Mudar"));
+  await dialog.called();
+  expect(bridge.argsOf("dialog.open")).toHaveLength(2);
+  dialog.resolve(null);
+  await flush();
+  expect(app.folder).toBe("/srv/web");
 });
 
 test("closing the active tab kills its folder's work and selects the first remaining tab", async () => {

@@ -6,6 +6,7 @@ import { useApp, type AgentEntry } from "./AppContext";
 import { invoke, openDialog } from "./bridge";
 import { displayPath, NEW_SESSION_NAME, restoreProjectTabs, tabNameOf, type ProjectTab } from "./projectTabs";
 import { readKey, STORAGE_KEYS, writeKey } from "./storage";
+import { stripTerminalCodes } from "./terminalText";
 
 export interface ProjectSidebarProps {
   folder: string;
@@ -19,6 +20,12 @@ export interface ProjectSidebarProps {
 interface CliStatus {
   installed: boolean;
   version?: string | null;
+}
+
+/** The status line's text. The version is what the CLI printed, colours and all. */
+export function cliStatusText(cli: CliStatus): string {
+  if (!cli.installed) return "Claude CLI: Não Detectado";
+  return `Claude CLI: ${stripTerminalCodes(cli.version ?? "").trim() || "Ativo"}`;
 }
 
 interface Tabs {
@@ -225,8 +232,10 @@ export function ProjectSidebar({ folder, setFolder, agents, setAgents, onFolderC
           className="flex items-center gap-2 border-t border-slate-800 px-3 py-1.5 text-[10px] text-slate-400"
           data-testid="sidebar-cli-status"
         >
-          <span className={`h-1.5 w-1.5 rounded-full ${cli.installed ? "bg-emerald-400" : "bg-rose-500"}`} />
-          {cli.installed ? `Claude CLI: ${cli.version || "Ativo"}` : "Claude CLI: Não Detectado"}
+          <span className={`h-1.5 w-1.5 shrink-0 rounded-full ${cli.installed ? "bg-emerald-400" : "bg-rose-500"}`} />
+          <span className="min-w-0 truncate" title={cliStatusText(cli)}>
+            {cliStatusText(cli)}
+          </span>
         </div>
       )}
 

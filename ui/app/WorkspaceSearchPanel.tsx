@@ -31,12 +31,13 @@ export function renderSnippet(snippet: string): ReactNode[] {
   return parts;
 }
 
-/** Opens a file of a hit in the editor. */
+/** Opens a file of a hit in the editor, at its line when the hit has one. */
 export function useOpenInEditor(onClose: () => void) {
-  const { setPinnedFiles, setSelectedFile, setActiveTab } = useApp();
-  return (path: string) => {
+  const { setPinnedFiles, setSelectedFile, setSelectedLine, setActiveTab } = useApp();
+  return (path: string, line?: number) => {
     setPinnedFiles((pinned) => (pinned.includes(path) ? pinned : [...pinned, path]));
     setSelectedFile(path);
+    if (line !== undefined && line >= 1) setSelectedLine({ path, line });
     setActiveTab("editor");
     onClose();
   };

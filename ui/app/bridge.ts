@@ -76,14 +76,26 @@ function request<Result>(component: string, operation: string, args: object): Pr
   return window.__VELMORA__.request(component, operation, args) as Promise<Result>;
 }
 
+// The file dialogs open one at a time: a button pressed again while its dialog is up, or another view asking meanwhile,
+// gets null at once, as if cancelled, instead of a second dialog over the first.
+let fileDialogOpen = false;
+
+function fileDialog<Result>(operation: "open" | "save", args: object): Promise<Result | null> {
+  if (fileDialogOpen) return Promise.resolve(null);
+  fileDialogOpen = true;
+  return request<Result | null>("dialog", operation, args).finally(() => {
+    fileDialogOpen = false;
+  });
+}
+
 /** Asks for an existing file, or a folder with `directory`. Resolves with its path, or null when cancelled. */
 export function openDialog(options: FileDialogOptions & { directory?: boolean } = {}): Promise<string | null> {
-  return request("dialog", "open", options);
+  return fileDialog("open", options);
 }
 
 /** Asks where to save a file. Resolves with the path, or null when cancelled. */
 export function saveDialog(options: FileDialogOptions = {}): Promise<string | null> {
-  return request("dialog", "save", options);
+  return fileDialog("save", options);
 }
 
 /** Resolves when the user has dismissed the message. */
@@ -104,7 +116,7 @@ export function reloadPage(): Promise<null> {
 // The open dialog with several choices.
 /** Asks for one or more existing files. Resolves with their paths, or null when cancelled. */
 export function openFilesDialog(options: FileDialogOptions = {}): Promise<string[] | null> {
-  return request("dialog", "open", { ...options, multiple: true });
+  return fileDialog("open", { ...options, multiple: true });
 }
 
 // Files dropped on the window from the desktop, with their full paths.

@@ -56,6 +56,16 @@ export function readKey(key: string): string | null {
   }
 }
 
+/** The stored text, null when the key is missing, or undefined when storage cannot be read at all. */
+export function tryReadKey(key: string): string | null | undefined {
+  try {
+    const store = storage();
+    return store ? store.getItem(key) : undefined;
+  } catch {
+    return undefined;
+  }
+}
+
 export function writeKey(key: string, value: string): void {
   try {
     storage()?.setItem(key, value);

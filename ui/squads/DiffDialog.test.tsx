@@ -76,6 +76,40 @@ describe("files and reviewed marks", () => {
   });
 });
 
+test("the system's own .gitignore comes last, folded, so that the review opens on the agents' work", async () => {
+  vi.useRealTimers();
+  const rules = ["# Logs", "*.log", ".velmora/", ".velmora-worktrees/", ".velmora-backup/"];
+  const created = [
+    "diff --git a/.gitignore b/.gitignore",
+    "new file mode 100644",
+    "--- /dev/null",
+    "+++ b/.gitignore",
+    "@@ -0,0 +1,5 @@",
+    ...rules.map((rule) => `+${rule}`),
+  ].join("\n");
+  renderDialog({ diff: [created, file("src/login.ts", ["-a", "+b"]), file("README.md", ["+c"])].join("\n") });
+  const bar = [...screen.getByText("Arquivos:").parentElement!.querySelectorAll("button[title]")];
+  expect(bar.map((button) => button.getAttribute("title")).filter((title) => !title!.includes("revisado"))).toEqual([
+    "src/login.ts",
+    "README.md",
+    ".gitignore",
+  ]);
+  const unified = () => screen.getByTestId("diff-unified").textContent;
+  expect(unified()).toContain("+b");
+  expect(unified()).not.toContain(".velmora-worktrees/");
+  expect(screen.getByTestId("diff-system-file").textContent).toContain("(+5 linhas)");
+
+  // Side by side, the editor takes the language of the agents' first file.
+  fireEvent.click(screen.getByRole("button", { name: "Lado a Lado" }));
+  expect((await screen.findByTestId("monaco-stand-in")).dataset.language).toBe("typescript");
+  expect(screen.getByTestId("monaco-stand-in").textContent).not.toContain(".velmora");
+  fireEvent.click(screen.getByRole("button", { name: "Unificado" }));
+
+  fireEvent.click(screen.getByTestId("diff-system-file"));
+  expect(unified()).toMatch(/\+b[\s\S]*\+c[\s\S]*\.velmora-worktrees\//);
+  expect(screen.queryByTestId("diff-system-file")).toBeNull();
+});
+
 describe("keyboard", () => {
   test("Escape asks, and aborts only when the user confirms", () => {
     const confirm = vi.spyOn(window, "confirm").mockReturnValueOnce(false).mockReturnValueOnce(true);

@@ -3,6 +3,7 @@ import {
   Check,
   CircleCheck,
   CircleX,
+  ChevronRight,
   CodeXml,
   Columns2,
   FileText,
@@ -11,7 +12,15 @@ import {
   Zap,
 } from "lucide-react";
 import { lazy, Suspense, useEffect, useMemo, useRef, useState } from "react";
-import { buildDiffSides, buildSimpleTableRows, languageOfPath, parseDiffFiles, type DiffRow } from "./diffFiles";
+import {
+  buildDiffSides,
+  buildSimpleTableRows,
+  isSystemGitignore,
+  languageOfPath,
+  orderForReview,
+  parseDiffFiles,
+  type DiffRow,
+} from "./diffFiles";
 import { focusableIn, trapTab } from "../app/focusTrap";
 
 export { buildDiffSides, buildSimpleTableRows, languageOfPath, parseDiffFiles } from "./diffFiles";
@@ -52,15 +61,17 @@ export function DiffReviewModal({ isOpen, role, diff, onApprove, onApproveAll, o
   const [useMonaco, setUseMonaco] = useState(true);
   const [selected, setSelected] = useState<"all" | number>("all");
   const [reviewed, setReviewed] = useState<ReadonlySet<string>>(new Set());
+  const [systemFileShown, setSystemFileShown] = useState(false);
   const dialogRef = useRef<HTMLDivElement>(null);
 
-  const files = useMemo(() => parseDiffFiles(diff), [diff]);
+  const files = useMemo(() => orderForReview(parseDiffFiles(diff)), [diff]);
   const [shownFor, setShownFor] = useState({ diff, role });
   // A new diff (or a new phase) starts with nothing reviewed; the view stays as the user chose it.
   if (shownFor.diff !== diff || shownFor.role !== role) {
     setShownFor({ diff, role });
     setReviewed(new Set());
     setSelected("all");
+    setSystemFileShown(false);
   }
 
   const abortRef = useRef(onAbort);
@@ -96,7 +107,10 @@ export function DiffReviewModal({ isOpen, role, diff, onApprove, onApproveAll, o
   if (!isOpen) return null;
 
   const selectedFile = selected === "all" ? undefined : files[selected];
-  const shownLines = selectedFile ? selectedFile.lines : diff.split("\n");
+  // All files show the agents' work; the system's own .gitignore, last, stays folded until asked for.
+  const systemFile = files.find(isSystemGitignore);
+  const folded = selected === "all" && systemFile !== undefined && !systemFileShown ? systemFile : undefined;
+  const shownLines = selectedFile ? selectedFile.lines : files.flatMap((file) => (file === folded ? [] : file.lines));
   const languagePath = (selected === "all" ? files[0]?.path : selectedFile?.path) ?? "diff.txt";
   const toggleReviewed = (path: string) =>
     setReviewed((current) => {
@@ -248,6 +262,17 @@ export function DiffReviewModal({ isOpen, role, diff, onApprove, onApproveAll, o
                 </table>
               )}
             </div>
+          )}
+          {folded && (
+            <button
+              type="button"
+              onClick={() => setSystemFileShown(true)}
+              data-testid="diff-system-file"
+              className="mx-4 mb-4 flex w-[calc(100%-2rem)] items-center gap-2 rounded-md border border-dashed border-slate-700 px-3 py-2 text-left font-mono text-[11px] text-slate-400 hover:bg-slate-800"
+            >
+              <ChevronRight size={12} className="shrink-0" />
+              .gitignore padrão criado pelo Velmora (+{folded.additions} linhas): clique para mostrar
+            </button>
           )}
         </div>
 

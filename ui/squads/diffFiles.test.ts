@@ -1,5 +1,12 @@
 import { describe, expect, test } from "vitest";
-import { buildDiffSides, buildSimpleTableRows, languageOfPath, parseDiffFiles } from "./diffFiles";
+import {
+  buildDiffSides,
+  buildSimpleTableRows,
+  isSystemGitignore,
+  languageOfPath,
+  orderForReview,
+  parseDiffFiles,
+} from "./diffFiles";
 
 const twoFiles = [
   "diff --git a/src/main.rs b/src/main.rs",
@@ -47,6 +54,45 @@ describe("parseDiffFiles", () => {
     // The line that opens the file is not counted.
     expect(files[0]).toMatchObject({ path: "Alterações", additions: 1, deletions: 1 });
     expect(files[0].lines[0]).toBe("-gone");
+  });
+});
+
+/** A .gitignore in the diff, as git prints a new file or a change of one. */
+const gitignore = (path: string, rules: string[], created = true) =>
+  [
+    `diff --git a/${path} b/${path}`,
+    ...(created ? ["new file mode 100644", "index 0000000..3b18e51", "--- /dev/null"] : [`--- a/${path}`]),
+    `+++ b/${path}`,
+    `@@ -0,0 +1,${rules.length} @@`,
+    ...rules.map((rule) => `+${rule}`),
+  ].join("\n");
+const SYSTEM_RULES = [
+  "# Dependencies",
+  "node_modules/",
+  "*.log",
+  ".velmora/",
+  ".velmora-worktrees/",
+  ".velmora-backup/",
+];
+
+describe("the system's own .gitignore", () => {
+  test.each([
+    ["created with the system's rules", gitignore(".gitignore", SYSTEM_RULES), true],
+    ["created by an agent with rules of its own", gitignore(".gitignore", ["node_modules/", "dist/"]), false],
+    ["changed, not created", gitignore(".gitignore", SYSTEM_RULES, false), false],
+    ["in a subfolder", gitignore("web/.gitignore", SYSTEM_RULES), false],
+  ])("a .gitignore %s: %s", (_, diff, own) => {
+    expect(isSystemGitignore(parseDiffFiles(diff)[0])).toBe(own);
+  });
+
+  test("goes after the agents' files, which keep the diff's order", () => {
+    const diff = [gitignore(".gitignore", SYSTEM_RULES), twoFiles, gitignore("web/.gitignore", ["dist/"])].join("\n");
+    expect(orderForReview(parseDiffFiles(diff)).map((file) => file.path)).toEqual([
+      "src/main.rs",
+      "README.md",
+      "web/.gitignore",
+      ".gitignore",
+    ]);
   });
 });
 

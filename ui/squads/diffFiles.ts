@@ -42,6 +42,23 @@ export function parseDiffFiles(diff: string): DiffFile[] {
   return files;
 }
 
+/**
+ * Whether the file is the .gitignore that the system writes into a project without one: created at the top of the
+ * project with the system's own worktree folder among its rules. The first phase of such a project always commits it.
+ */
+export function isSystemGitignore(file: DiffFile): boolean {
+  return (
+    file.path === ".gitignore" &&
+    file.lines.some((line) => line.startsWith("new file mode")) &&
+    file.lines.includes("+.velmora-worktrees/")
+  );
+}
+
+/** The files in the order of review: the agents' work first, as the diff lists it, then the system's own file. */
+export function orderForReview(files: DiffFile[]): DiffFile[] {
+  return [...files.filter((file) => !isSystemGitignore(file)), ...files.filter(isSystemGitignore)];
+}
+
 const languages: Record<string, string> = {
   ts: "typescript",
   tsx: "typescript",

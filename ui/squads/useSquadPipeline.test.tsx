@@ -257,6 +257,23 @@ describe("a whole run", () => {
     expect(h.commands().at(-1)).toBe("restore_squad_stash");
   });
 
+  const unreadable = () =>
+    vi.spyOn(Storage.prototype, "getItem").mockImplementation(() => {
+      throw new DOMException("refused", "SecurityError");
+    });
+  test.each([
+    ["cleared with Limpar", () => localStorage.removeItem("kro_test_cmd"), null],
+    ["stored empty", () => localStorage.setItem("kro_test_cmd", "  "), null],
+    ["changed", () => localStorage.setItem("kro_test_cmd", " vitest run "), "vitest run"],
+    ["unreadable now", unreadable, "npm test"],
+  ])("a test command %s after start-up is what the member runs", async (_, change, testCmd) => {
+    const h = await harness();
+    tasksEnd(h.bridge);
+    change();
+    await run(h, "Solo", "x");
+    expect(h.bridge.lastArgsOf("spawn_task").testCmd).toBe(testCmd);
+  });
+
   test("a failing spawn_task fails the member under the interface's id", async () => {
     const h = await harness();
     h.bridge.fail("spawn_task", "Falha ao criar worktree isolado no git para o agente: boom");

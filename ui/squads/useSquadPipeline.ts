@@ -8,7 +8,7 @@ import { useApp, useAppLive, type AgentEntry, type AppContextValue } from "../ap
 import { invoke, listen, openDialog, type TaskFinished, type TokenUsage, type Unlisten } from "../app/bridge";
 import { toast } from "../app/components/toast";
 import { notifyUser } from "../app/sound/notifyUser";
-import { STORAGE_KEYS, readKey } from "../app/storage";
+import { STORAGE_KEYS, readKey, tryReadKey } from "../app/storage";
 import { planSquadPhases } from "./planSquadPhases";
 import {
   drawRunId,
@@ -133,9 +133,11 @@ export function useSquadPipeline(): SquadPipeline {
     appRef.current.setAgents(update);
   }, []);
 
+  // A missing or empty key means no test command: the settings' "Limpar" removes it. Only storage that cannot be read
+  // at all falls back to what it held when the pipeline was mounted.
   const testCommand = useCallback((): string | null => {
-    const now = readKey(STORAGE_KEYS.testCommand);
-    const command = (now ? now : testCommandAtMount).trim();
+    const now = tryReadKey(STORAGE_KEYS.testCommand);
+    const command = (now === undefined ? testCommandAtMount : (now ?? "")).trim();
     return command || null;
   }, [testCommandAtMount]);
 

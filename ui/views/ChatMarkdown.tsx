@@ -76,11 +76,24 @@ const components: Components = {
     }
     return <pre>{children as ReactNode}</pre>;
   },
+  // A table wider than the answer scrolls inside it instead of spilling out of the bubble.
+  table: ({ children }) => (
+    <div className="my-2 max-w-full overflow-x-auto" data-testid="chat-table">
+      <table className="my-0">{children}</table>
+    </div>
+  ),
 };
+
+// Inline code as code: the typography plugin's backticks around it dropped, on a ground of its own. Code blocks keep
+// the plugin's look.
+const inlineCode =
+  "prose-code:before:content-none prose-code:after:content-none [&_:not(pre)>code]:rounded [&_:not(pre)>code]:bg-black/30 [&_:not(pre)>code]:px-1 [&_:not(pre)>code]:py-0.5 [&_:not(pre)>code]:font-normal";
 
 export const ChatMarkdown = memo(function ChatMarkdown({ text }: { text: string }) {
   return (
-    <div className="prose prose-sm prose-invert max-w-none break-words prose-pre:bg-[#0a0c10] prose-pre:text-xs">
+    <div
+      className={`prose prose-sm prose-invert max-w-none break-words prose-pre:bg-[#0a0c10] prose-pre:text-xs ${inlineCode}`}
+    >
       <ReactMarkdown
         remarkPlugins={[remarkGfm, remarkMath]}
         // Sanitising first keeps the math markers (language-math) and drops everything unsafe; KaTeX then draws.

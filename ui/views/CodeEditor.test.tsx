@@ -5,34 +5,50 @@ import { recordToasts } from "../app/testing/toasts";
 import { CodeEditor } from "./CodeEditor";
 import { forgetSessions } from "./editorSession";
 
-// Monaco stands in as a text area; disposals are recorded by path.
+// Monaco stands in as a text area; disposals are recorded by path, lines shown with the text they were shown in.
 const disposed = vi.hoisted(() => [] as string[]);
-vi.mock("./MonacoPane", () => ({
-  MonacoPane: ({
-    path,
-    value,
-    readOnly,
-    onChange,
-  }: {
-    path: string;
-    value: string;
-    readOnly: boolean;
-    onChange: (v: string) => void;
-  }) => (
-    <textarea
-      data-testid="monaco"
-      data-path={path}
-      value={value}
-      readOnly={readOnly}
-      onChange={(e) => onChange(e.target.value)}
-    />
-  ),
-  disposeModel: (path: string) => disposed.push(path),
-  disposeAllModels: () => disposed.push("*"),
-}));
+const revealed = vi.hoisted(() => [] as [path: string, line: number, text: string][]);
+vi.mock("./MonacoPane", async () => {
+  const { useEffect } = await import("react");
+  return {
+    MonacoPane: ({
+      path,
+      value,
+      readOnly,
+      onChange,
+      revealLine,
+      onRevealed,
+    }: {
+      path: string;
+      value: string;
+      readOnly: boolean;
+      onChange: (v: string) => void;
+      revealLine?: number;
+      onRevealed?: () => void;
+    }) => {
+      useEffect(() => {
+        if (revealLine === undefined) return;
+        revealed.push([path, revealLine, value]);
+        onRevealed?.();
+      }, [revealLine, path]);
+      return (
+        <textarea
+          data-testid="monaco"
+          data-path={path}
+          value={value}
+          readOnly={readOnly}
+          onChange={(e) => onChange(e.target.value)}
+        />
+      );
+    },
+    disposeModel: (path: string) => disposed.push(path),
+    disposeAllModels: () => disposed.push("*"),
+  };
+});
 
 beforeEach(() => {
   disposed.length = 0;
+  revealed.length = 0;
 });
 afterEach(() => {
   cleanup();
@@ -74,6 +90,26 @@ test("opening a file that is already open only activates it; a relative file is 
     { path: "/p/a.ts", root: "/p/" },
     { path: "/p/src/b.ts", root: "/p/" },
   ]);
+});
+
+test("a search hit's line is shown once its file's text is in, and again at each new request", async () => {
+  const text = "linha\n".repeat(100);
+  project({ "/p/a.ts": text, "/p/b.ts": "b" });
+  const hit = { path: "a.ts", line: 79 };
+  const { rerender } = render(<CodeEditor file="a.ts" line={hit} folder="/p" />);
+  await waitFor(() => expect(revealed).toEqual([["/p/a.ts", 79, text]]));
+
+  // The same request shows nothing again; the same hit clicked again, from another file, does.
+  rerender(<CodeEditor file="/p/b.ts" line={hit} folder="/p" />);
+  await waitFor(async () => expect((await editor()).value).toBe("b"));
+  expect(revealed).toHaveLength(1);
+  rerender(<CodeEditor file="a.ts" line={{ ...hit }} folder="/p" />);
+  await waitFor(() =>
+    expect(revealed).toEqual([
+      ["/p/a.ts", 79, text],
+      ["/p/a.ts", 79, text],
+    ]),
+  );
 });
 
 test("closing a modified tab asks; a refusal keeps it, closing disposes only that file's model", async () => {

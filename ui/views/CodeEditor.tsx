@@ -18,6 +18,7 @@ import {
 import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState } from "react";
 import { toast } from "../app/components/toast";
 import { readKey, writeKey } from "../app/storage";
+import type { FileLine } from "../app/AppContext";
 import { invoke, openDialog } from "../app/bridge";
 import {
   activeTabKey,
@@ -38,6 +39,8 @@ import { type EditorTab, isModified, keepSession, resumedTabs, sessionOf } from 
 export interface CodeEditorProps {
   /** The file another view selected; relative paths are taken in the folder. */
   file: string;
+  /** A line that a search hit asks to show: the file opens there. Each new value is one request. */
+  line?: FileLine | null;
   /** The project folder, "." when none. */
   folder: string;
 }
@@ -81,7 +84,7 @@ const iconOf: Record<FileIconKind, { Icon: typeof File; className: string }> = {
   "file-grey": { Icon: File, className: "text-slate-500" },
 };
 
-export function CodeEditor({ file, folder }: CodeEditorProps) {
+export function CodeEditor({ file, line, folder }: CodeEditorProps) {
   const [initial] = useState(() => tabsOf(folder, true));
   const [tabs, setTabs] = useState<EditorTab[]>(initial.tabs);
   const [activePath, setActivePath] = useState(initial.activePath);
@@ -157,6 +160,16 @@ export function CodeEditor({ file, folder }: CodeEditorProps) {
     const path = resolveEditorPath(file, folder);
     if (path) openPath(path);
   }, [file, folder, openPath]);
+
+  // The line a search hit asked for, shown once its file's text is in the editor.
+  const [jump, setJump] = useState<FileLine | null>(null);
+  useEffect(() => {
+    const path = line ? resolveEditorPath(line.path, folder) : "";
+    if (!line || !path) return;
+    openPath(path);
+    setJump({ path, line: line.line });
+  }, [line, folder, openPath]);
+  const revealLine = jump && activeTab?.path === jump.path && !activeTab.isLoading ? jump.line : undefined;
 
   // Reading the active tab's text.
   useEffect(() => {
@@ -563,6 +576,8 @@ export function CodeEditor({ file, folder }: CodeEditorProps) {
                     onSave={() => void save()}
                     onClose={() => activeRef.current && closeTab(activeRef.current)}
                     onOpen={() => void chooseFile()}
+                    revealLine={revealLine}
+                    onRevealed={() => setJump(null)}
                   />
                 </Suspense>
               </div>

@@ -112,7 +112,7 @@ describe("a run's actions work in that run's own folder", () => {
   test("checkout, both reports and the pull request too; a run without a folder uses the open one", async () => {
     const records = [run(1), run(2, { id: "squad-run-abcdefghij", folder: "" })];
     const { bridge, toasts } = await show(records, "/proj/aberto", (bridge) =>
-      bridge.answer("export_squad_report", ({ id }) => `# Relatório ${String(id)}`),
+      bridge.answer("export_squad_report", ({ id }) => `# Relatório \x1b[36m${String(id)}\x1b[0m`),
     );
     const clipboard = vi.fn(() => Promise.resolve());
     vi.stubGlobal("navigator", { ...navigator, clipboard: { writeText: clipboard } });

@@ -23,6 +23,7 @@ import { useApp } from "../app/AppContext";
 import { invoke } from "../app/bridge";
 import { Modal } from "../app/components/Modal";
 import { toast } from "../app/components/toast";
+import { stripTerminalCodes } from "../app/terminalText";
 import {
   actionFolder,
   formatCost,
@@ -229,13 +230,14 @@ export function HistoryView({ folder }: { folder: string }) {
     if (toFile && !target) return void toast.error(NO_FOLDER);
     return act(toFile ? `export-${run.id}-file` : `export-${run.id}`, async () => {
       try {
-        const report = await invoke<string>("export_squad_report", { id: run.id });
+        // The agents' logs in it keep their terminal colours; the report is plain text.
+        const report = stripTerminalCodes((await invoke<string>("export_squad_report", { id: run.id })) ?? "");
         if (toFile) {
           const name = reportFileName(run.id);
-          await invoke("write_file", { path: `${target}/${name}`, contents: report ?? "", root: target });
+          await invoke("write_file", { path: `${target}/${name}`, contents: report, root: target });
           toast.success(`Relatório salvo em ${name}!`);
         } else {
-          await copyToClipboard(report ?? "");
+          await copyToClipboard(report);
           toast.success("Relatório copiado para a área de transferência!");
         }
       } catch (error) {

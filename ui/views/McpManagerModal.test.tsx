@@ -95,6 +95,25 @@ test("a refused save shows the back end's text; an answer for a folder left behi
   expect(editor().value).toBe('{"from": "third"}');
 });
 
+test("each save replaces the message of the one before: a failure after a success shows no success", async () => {
+  const toasts = recordToasts();
+  bridge.answer("read_mcp_config", "{}");
+  await mount();
+  fireEvent.click(save());
+  await flush();
+  expect(screen.getByText("Salvo com sucesso!")).toBeTruthy();
+
+  const write = bridge.hold("write_mcp_config");
+  fireEvent.click(save());
+  await write.called();
+  await flush();
+  expect(screen.queryByText("Salvo com sucesso!")).toBeNull();
+  write.reject("Servidor MCP 'x': comando não pode ser vazio");
+  await flush();
+  expect(screen.queryByText("Salvo com sucesso!")).toBeNull();
+  expect(toasts.texts("neutral")).toEqual(["Servidor MCP 'x': comando não pode ser vazio"]);
+});
+
 test("focus starts inside and Tab wraps around", async () => {
   const { onClose } = await mount();
   const close = screen.getByRole("button", { name: "Fechar modal MCP" });

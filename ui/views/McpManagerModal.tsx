@@ -75,6 +75,8 @@ export function McpManagerModal({ folder, onClose }: McpManagerModalProps) {
       return;
     }
     if (loaded.state !== "ready") return;
+    // Each save replaces what the last one said: a failure never stands beside an earlier success.
+    setSaved(false);
     setSaving(true);
     try {
       // The real text, never the masked view of it.

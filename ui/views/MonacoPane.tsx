@@ -12,9 +12,22 @@ export interface MonacoPaneProps {
   onSave: () => void;
   onClose: () => void;
   onOpen: () => void;
+  /** A line to bring into view and put the cursor on, once the text is in. */
+  revealLine?: number;
+  onRevealed?: () => void;
 }
 
-export function MonacoPane({ path, value, readOnly, onChange, onSave, onClose, onOpen }: MonacoPaneProps) {
+export function MonacoPane({
+  path,
+  value,
+  readOnly,
+  onChange,
+  onSave,
+  onClose,
+  onOpen,
+  revealLine,
+  onRevealed,
+}: MonacoPaneProps) {
   const container = useRef<HTMLDivElement>(null);
   const editor = useRef<monaco.editor.IStandaloneCodeEditor | null>(null);
   // The text this pane last handed out, so that its own echo is not written back into the model.
@@ -68,6 +81,18 @@ export function MonacoPane({ path, value, readOnly, onChange, onSave, onClose, o
   useEffect(() => {
     editor.current?.updateOptions({ readOnly });
   }, [readOnly]);
+
+  // After the model and its text above, so that the line exists.
+  const revealed = useRef(onRevealed);
+  revealed.current = onRevealed;
+  useEffect(() => {
+    const shown = editor.current;
+    if (revealLine === undefined || !shown) return;
+    shown.setPosition({ lineNumber: revealLine, column: 1 });
+    shown.revealLineInCenter(revealLine);
+    shown.focus();
+    revealed.current?.();
+  }, [revealLine, path]);
 
   return <div ref={container} className="h-full w-full" data-testid="monaco-editor" data-path={path} />;
 }

@@ -4,7 +4,7 @@ import { expect, test } from "vitest";
 import { AppProvider, useApp } from "../app/AppContext";
 import { installFakeBridge, settle } from "../app/testing/fakeBridge";
 import { type PreviewDevice, PreviewView } from "./PreviewView";
-import { useDevServer } from "./useDevServer";
+import { useDevServer, type WorkspaceServerInfo } from "./useDevServer";
 
 /** The Preview tab as AppShell mounts it: the shared preview state and the server hook above the view. */
 function PreviewTab() {
@@ -29,7 +29,7 @@ function PreviewTab() {
   );
 }
 
-async function openTab() {
+async function openTab(detected: Partial<WorkspaceServerInfo> = {}) {
   localStorage.setItem("kro_active_tab", "preview");
   localStorage.setItem("kro_folder", "/proj/site");
   const bridge = installFakeBridge();
@@ -43,6 +43,7 @@ async function openTab() {
     active_port: running,
     is_server_running: running !== null,
     static_root: null,
+    ...detected,
   }));
   bridge.answer("start_preview_server", () => (running = 4173));
   bridge.answer("stop_preview_server", () => (running = null));
@@ -60,6 +61,7 @@ const frame = () => screen.getByTitle("Live App Preview") as HTMLIFrameElement;
 test("after starting and stopping with the buttons, Iniciar is enabled again", async () => {
   await openTab();
   expect(screen.getByTestId("devserver-status-badge").textContent).toBe("Servidor Inativo");
+  expect(screen.queryByTestId("preview-dev-script-hint")).toBeNull();
 
   const beforeStart = frame();
   fireEvent.click(screen.getByTestId("devserver-start-btn"));
@@ -104,4 +106,17 @@ test("the frame is boxed in, follows port, route and device, and reloads on requ
   expect(screen.getByTitle("Mobile (375px)").getAttribute("aria-pressed")).toBe("true");
   act(() => void fireEvent.click(screen.getByTitle("Tablet (768px)")));
   expect(frame().parentElement!.style.width).toBe("768px");
+});
+
+test("a project with a dev script does not start by itself, and says it waits for Iniciar", async () => {
+  const bridge = await openTab({ project_type: "vite", has_index_html: true, package_scripts: ["build", "dev"] });
+  expect(bridge.commands()).not.toContain("start_preview_server");
+  expect(screen.getByTestId("preview-dev-script-hint").textContent).toBe(
+    'O script dev deste projeto (npm run dev) só é executado quando você pressiona "Iniciar".',
+  );
+  fireEvent.click(screen.getByTestId("devserver-start-btn"));
+  expect(screen.queryByTestId("preview-dev-script-hint")).toBeNull();
+  await settle();
+  expect(screen.getByTestId("devserver-status-badge").textContent).toBe("Servidor Ativo (4173 · vite)");
+  expect(screen.queryByTestId("preview-dev-script-hint")).toBeNull();
 });

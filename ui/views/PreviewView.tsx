@@ -2,7 +2,7 @@
 
 import { ChevronDown, Monitor, Play, RefreshCw, Smartphone, Square, Tablet } from "lucide-react";
 import type { ReactNode } from "react";
-import type { DevServer } from "./useDevServer";
+import { type DevServer, startsDevScript } from "./useDevServer";
 import { PREVIEW_FRAME_SANDBOX, previewBrowserAddress, previewFrameAddress } from "./previewAddress";
 
 export type PreviewDevice = "desktop" | "tablet" | "mobile";
@@ -51,6 +51,8 @@ export function PreviewView({
   setPreviewDevice,
 }: PreviewViewProps) {
   const projectType = serverInfo?.project_type;
+  // Opening the tab starts only the static server; the project's own code runs on the user's click alone.
+  const waitsForStart = !isServerActive && !isStartingServer && serverInfo !== null && startsDevScript(serverInfo);
   const frameWidth = DEVICES.find(({ device }) => device === previewDevice)?.width ?? "100%";
   // A port the server chose itself (5174, say) is shown too, not silently replaced by the first option.
   const ports = PORTS.some(([value]) => value === previewPort)
@@ -166,6 +168,14 @@ export function PreviewView({
         </a>
       </div>
 
+      {waitsForStart && (
+        <p
+          data-testid="preview-dev-script-hint"
+          className="shrink-0 border-b border-amber-500/30 bg-amber-500/10 px-4 py-2 text-xs text-amber-200"
+        >
+          O script dev deste projeto (npm run dev) só é executado quando você pressiona "Iniciar".
+        </p>
+      )}
       <div className="flex min-h-0 flex-1 justify-center overflow-auto bg-[#0a0c10] p-4">
         <div
           className="h-full max-w-full overflow-hidden rounded-lg bg-white shadow-2xl transition-[width] duration-300"

@@ -107,9 +107,36 @@ export function RedazirChat() {
     };
   }, []);
 
+  // The end of the conversation: at once when the view comes back and while text streams, smoothly otherwise.
+  const list = useRef<HTMLDivElement>(null);
+  const pinned = useRef(true);
+  const lastTop = useRef(0);
+  const shown = useRef(false);
   useEffect(() => {
-    end.current?.scrollIntoView?.({ behavior: streamed ? "auto" : "smooth" });
+    pinned.current = true;
+    end.current?.scrollIntoView?.({ behavior: streamed || !shown.current ? "auto" : "smooth" });
+    shown.current = true;
   }, [messages, streamed, waiting]);
+
+  // Answers draw after they are shown (diagrams, formulas) and grow below the view: while it is at the end, it stays
+  // there. Scrolling up lets go; scrolling back to the end holds on again.
+  useEffect(() => {
+    const box = list.current;
+    const content = box?.firstElementChild;
+    if (!box || !content || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => {
+      if (pinned.current) box.scrollTop = box.scrollHeight;
+    });
+    observer.observe(content);
+    return () => observer.disconnect();
+  }, []);
+  const onScroll = () => {
+    const box = list.current;
+    if (!box) return;
+    const atEnd = box.scrollHeight - box.scrollTop - box.clientHeight < 24;
+    pinned.current = atEnd || (pinned.current && box.scrollTop >= lastTop.current);
+    lastTop.current = box.scrollTop;
+  };
 
   const send = () => {
     if (!input.trim() || waiting || budgetExceeded) return;
@@ -181,23 +208,25 @@ export function RedazirChat() {
       }}
       onDrop={onDrop}
     >
-      <div className="flex-1 space-y-4 overflow-y-auto p-4">
-        {messages.map((message) => (
-          <ChatMessageBubble key={message.id} message={message} onRewind={() => void rewind()} />
-        ))}
-        {waiting && (
-          <div className="flex flex-col items-start" data-testid="chat-streaming">
-            <div className="mb-1 text-[10px] font-semibold uppercase tracking-wider text-slate-500">redazir</div>
-            <div className="max-w-[80%] rounded-lg bg-slate-800 px-3 py-2 text-sm text-slate-100">
-              {streamed ? (
-                <ChatMarkdown text={streamed} />
-              ) : (
-                <span className="animate-pulse text-slate-400">Pensando...</span>
-              )}
+      <div ref={list} onScroll={onScroll} className="flex-1 overflow-y-auto" data-testid="chat-messages">
+        <div className="space-y-4 p-4">
+          {messages.map((message) => (
+            <ChatMessageBubble key={message.id} message={message} onRewind={() => void rewind()} />
+          ))}
+          {waiting && (
+            <div className="flex flex-col items-start" data-testid="chat-streaming">
+              <div className="mb-1 text-[10px] font-semibold uppercase tracking-wider text-slate-500">redazir</div>
+              <div className="max-w-[80%] rounded-lg bg-slate-800 px-3 py-2 text-sm text-slate-100">
+                {streamed ? (
+                  <ChatMarkdown text={streamed} />
+                ) : (
+                  <span className="animate-pulse text-slate-400">Pensando...</span>
+                )}
+              </div>
             </div>
-          </div>
-        )}
-        <div ref={end} />
+          )}
+          <div ref={end} />
+        </div>
       </div>
 
       {context && (

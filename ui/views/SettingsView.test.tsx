@@ -87,6 +87,12 @@ describe("providers", () => {
     await flush();
     expect(screen.getByText("Opcional (pip install aider-chat)")).toBeTruthy();
   });
+
+  test("a version is shown without the colours the CLI printed", async () => {
+    bridge.answer("check_claude_cli", { installed: true, version: "\x1b[1m2.1.0\x1b[0m\n" });
+    await mount();
+    expect(screen.getByText("Instalado (2.1.0)")).toBeTruthy();
+  });
 });
 
 describe("permission mode", () => {

@@ -19,6 +19,7 @@ import { useApp } from "../app/AppContext";
 import { checkForUpdate, downloadAndInstallUpdate, getAppVersion, invoke, type Update } from "../app/bridge";
 import { toast } from "../app/components";
 import { readKey, removeKey, STORAGE_KEYS, writeKey } from "../app/storage";
+import { stripTerminalCodes } from "../app/terminalText";
 
 export const PERMISSION_MODES: [value: string, label: string][] = [
   ["manual", "Manual (Interativo / Pergunta Sempre)"],
@@ -434,7 +435,11 @@ export function SettingsView() {
           {name} <Badge>{badge}</Badge>
         </p>
         <p className="mt-0.5 truncate font-mono text-[11px] text-slate-400">
-          {status === null ? "—" : status.installed ? `Instalado (${status.version || "Ativo"})` : missing}
+          {status === null
+            ? "—"
+            : status.installed
+              ? `Instalado (${stripTerminalCodes(status.version ?? "").trim() || "Ativo"})`
+              : missing}
         </p>
       </div>
     </div>
