@@ -226,7 +226,7 @@ describe("AppShell", () => {
     ],
     ["off", false, [["a", 5]], 0, 5],
   ] as const)(
-    "with the cost limit %s, kills once on crossing it and adds each task's highest cost",
+    "adds each task's highest cost and, with the cost limit %s, kills once on crossing it",
     async (_, on, reports, kills, total) => {
       const toasts = recordToasts();
       await mount({ kro_cost_limit: "1", kro_cost_limit_enabled: String(on) });
