@@ -1,7 +1,15 @@
 #include "devserver/dev_server.hpp"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
+#include <array>
+#include <cstdio>
+
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "base/text.hpp"
+#include "runtime/spawn.hpp"
 #include "runtime/tcp.hpp"
 #include "runtime/tool_environment.hpp"
 
@@ -11,6 +19,24 @@ namespace {
 constexpr int kMaxProbes = 100;
 constexpr std::chrono::milliseconds kConnectTimeout(60);
 constexpr std::chrono::milliseconds kProbePause(100);
+
+/// Whether a socket listens on 127.0.0.1 and the port itself. Vite first checks that the port is free on 0.0.0.0 and
+/// "::", by listening there for a moment; a connection made then only reached that check, and the port is closed
+/// again until the server itself binds it.
+bool listens_on_loopback(std::uint16_t port) {
+  const auto sockets = unless_error([] { return read_whole_file("/proc/net/tcp"); });
+  if (!sockets) return true;  // without the table, the connection is all there is to go by
+  // As the kernel writes it: the address as the number its four bytes make in memory, and the port.
+  std::array<char, 16> address{};
+  std::snprintf(address.data(), address.size(), "%08X:%04X", htonl(INADDR_LOOPBACK), unsigned{port});
+  constexpr std::string_view kListening = "0A";
+  for (const std::string_view line : split_lines(*sockets)) {
+    std::vector<std::string_view> fields = split(trim(line), ' ');
+    std::erase(fields, std::string_view());
+    if (fields.size() > 3 && fields[1] == address.data() && fields[3] == kListening) return true;
+  }
+  return false;
+}
 
 std::vector<std::string> npm_arguments(std::string_view project_type, const std::string& port) {
   if (project_type == "next") return {"run", "dev", "--", "--hostname", "127.0.0.1", "--port", port};
@@ -36,7 +62,10 @@ std::shared_ptr<const rt::Child> launch_dev_server(const std::string& folder, st
 rt::Task<> wait_until_listening(const rt::Child& npm, std::uint16_t port) {
   const std::string port_text = std::to_string(port);
   for (int probe = 0; probe < kMaxProbes; ++probe) {
-    if (co_await rt::TcpStream::connect(port, rt::after(kConnectTimeout))) co_return;
+    if (co_await rt::TcpStream::connect(port, rt::after(kConnectTimeout)) &&
+        co_await rt::run_blocking([port] { return listens_on_loopback(port); })) {
+      co_return;
+    }
     if (npm.exited().fired()) {
       const rt::ExitStatus status = co_await npm.wait();
       throw Error(concat("npm run dev encerrou antes de abrir a porta ", port_text, ": ", status.text()));

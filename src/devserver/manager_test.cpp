@@ -147,6 +147,26 @@ TEST_F(Preview, RunsARealViteProject) {
   EXPECT_TRUE(is_freed(port));
 }
 
+TEST_F(Preview, ADevServerIsReadyWhenItListensItselfNotWhileItChecksThePort) {
+  // As vite does: it listens on the wildcard address for a moment to see that the port is free, then binds it itself.
+  sandbox.install_program("npm", R"(
+    while [ "$1" != --port ]; do shift; done
+    exec perl -MIO::Socket::INET -e '
+      $SIG{PIPE} = "IGNORE";
+      my %port = (LocalPort => $ARGV[0], Listen => 8, ReuseAddr => 1);
+      my $check = IO::Socket::INET->new(LocalAddr => "0.0.0.0", %port) or die;
+      select(undef, undef, undef, 0.4);
+      close($check);
+      select(undef, undef, undef, 0.4);
+      my $server = IO::Socket::INET->new(LocalAddr => "127.0.0.1", %port) or die;
+      while (my $client = $server->accept) { print $client "HTTP/1.1 200 OK\r\n\r\nready"; close($client); }' "$2")");
+  sandbox.write("app/package.json", R"({"scripts":{"dev":"vite"}})");
+  const std::uint16_t port = start(make_site("app"), unused_port_below_ephemeral_range());
+
+  EXPECT_THAT(test::http_get(port, "/"), EndsWith("ready"));
+  call("stop_preview_server");
+}
+
 /// The fake npm starts a process that stands for the server, but never listens: the test opens the port in its place.
 class DevServer : public Preview {
  protected:

@@ -147,10 +147,14 @@ TEST_F(OutputReaders, DoNotHoldUpAnAgentThatEndsCleanly) {
 }
 
 TEST_F(OutputReaders, DoNotWaitForAProcessThatHoldsThePipesOpen) {
-  install_agent(R"(sleep 120 & echo $! > "$SANDBOX/pid"; printf 'no line end')");
+  install_agent(R"(sleep 120 & echo $! > "$SANDBOX/pid"; printf 'no line end'; date +%s%N > "$SANDBOX/ended")");
+  sandbox.install_program("check", R"(date +%s%N > "$SANDBOX/checked")");
 
-  ASSERT_EQ(run("t"), "success");
-  EXPECT_EQ(stored_log("t"), "no line end\r\n");
+  ASSERT_EQ(run("t", {{"testCmd", "check"}}), "success");
+  const auto time = [&](const char* file) { return std::chrono::nanoseconds(std::stoll(sandbox.read(file))); };
+  // Each of the two readers gets a short grace before the attempt goes on to its test.
+  EXPECT_LT(time("checked") - time("ended"), std::chrono::seconds(2));
+  EXPECT_EQ(stored_log("t"), "no line end\r\n\n[VELMORA QUALITY GATE] Running test command: check\n");
   EXPECT_EQ(::kill(test::wait_for_pid_file(sandbox.path("pid")), SIGKILL), 0) << "it was still there";
 }
 

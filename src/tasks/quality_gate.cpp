@@ -79,8 +79,8 @@ rt::Task<Verdict> check(const RunningTask& task, const std::string& test_command
 
 }  // namespace
 
-rt::Task<StepResult> run_quality_gate(const RunningTask& task, std::string test_command, std::chrono::seconds deadline,
-                                      std::optional<rt::Signal> deadline_reached) {
+rt::Task<StepResult> run_quality_gate(const RunningTask& task, std::string test_command,
+                                      std::optional<rt::Signal> deadline_reached, std::chrono::seconds deadline) {
   const rt::Signal& cancel = task.run.cancel;
   if (cancel.fired()) co_return StepResult{Outcome::kCancelled};
   co_await task.output.write(concat("\n[VELMORA QUALITY GATE] Running test command: ", test_command, "\n"));

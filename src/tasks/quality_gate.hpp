@@ -16,7 +16,7 @@ namespace velmora::tasks {
 /// The deadline's time starts with the test command, unless `deadline_reached` is given, which then ends the test
 /// instead, as a test does that must know the tree is up before the deadline comes.
 rt::Task<StepResult> run_quality_gate(const RunningTask& task, std::string test_command,
-                                      std::chrono::seconds deadline = std::chrono::seconds(180),
-                                      std::optional<rt::Signal> deadline_reached = std::nullopt);
+                                      std::optional<rt::Signal> deadline_reached = std::nullopt,
+                                      std::chrono::seconds deadline = std::chrono::seconds(180));
 
 }  // namespace velmora::tasks

@@ -16,11 +16,23 @@ class QualityGate : public TaskTestApp {
   /// Runs only the gate, for the task "t".
   StepResult gate(const std::string& command, std::chrono::seconds deadline = test::kPatience,
                   std::optional<rt::Signal> deadline_reached = std::nullopt) {
+    return gate_with([&](const RunningTask& task) {
+      return run_quality_gate(task, command, std::move(deadline_reached), deadline);
+    });
+  }
+
+  /// The same with the deadline that the runner gives, which `deadline_reached` ends.
+  StepResult gate_by_default(const std::string& command, rt::Signal deadline_reached) {
+    return gate_with([&](const RunningTask& task) { return run_quality_gate(task, command, deadline_reached); });
+  }
+
+  template <class Run>
+  StepResult gate_with(Run run) {
     const RunningTask task{.worktree = {.folder = folder},
                            .registry = registry(),
                            .run = registry().begin_task("t"),
                            .output = TaskOutput(host, "t", {})};
-    return rt::block_on(run_quality_gate(task, command, deadline, std::move(deadline_reached)));
+    return rt::block_on(run(task));
   }
 
   void install_hanging_test() { sandbox.install_program("check", concat("NAME=check", kHangWithGrandchild)); }
@@ -99,6 +111,17 @@ TEST_F(QualityGate, KillsTheTestsTreeAtTheDeadline) {
   EXPECT_EQ(ended.outcome, Outcome::kQualityGate);
   EXPECT_THAT(ended.error_lines, ElementsAre("[TIMEOUT: Test suite exceeded 1 seconds deadline.]"));
   EXPECT_THAT(host.output("t"), testing::EndsWith(ended.error_lines.at(0)));
+  EXPECT_TRUE(tree.ends_soon());
+}
+
+TEST_F(QualityGate, GivesTheTestsThreeMinutes) {
+  install_hanging_test();
+  rt::Trigger deadline;
+  auto result = std::async(std::launch::async, [&] { return gate_by_default("check", deadline.signal()); });
+  const ProcessTree tree = wait_for_tree("check");
+  deadline.fire();
+
+  EXPECT_THAT(result.get().error_lines, ElementsAre("[TIMEOUT: Test suite exceeded 180 seconds deadline.]"));
   EXPECT_TRUE(tree.ends_soon());
 }
 

@@ -142,6 +142,14 @@ TEST_F(Application, AMergeKilledInItsConflictResolutionIsBackedOutKeepingEveryEd
   const auto backups = list_directory(repo.path(".velmora-backup"));
   ASSERT_EQ(backups.size(), 1U);
   EXPECT_EQ(repo.read(".velmora-backup/" + backups[0].name + "/README.md"), "resolved by hand\n");
+
+  // The merge is settled for good: what the user stages from now on is theirs, at every later start too.
+  EXPECT_FALSE(sandbox.exists("project/.git/velmora-merge"));
+  repo.write("README.md", "staged by the user\n");
+  repo.git({"add", "README.md"});
+  EXPECT_EQ(invoke(crashed, "get_effort"), "\"high\"\n");
+  EXPECT_EQ(repo.git({"status", "--porcelain"}), "M  README.md");
+  EXPECT_EQ(repo.read("README.md"), "staged by the user\n");
 }
 
 TEST_F(Application, AMergeKilledAfterItsCommitIsFinishedAtTheNextStart) {

@@ -1,5 +1,6 @@
 #include "support/loopback.hpp"
 
+#include <stdexcept>
 #include <vector>
 
 #include "base/text.hpp"
@@ -18,7 +19,9 @@ std::optional<rt::TcpStream> try_connect(std::uint16_t port) {
 bool accepts_connections(std::uint16_t port) { return try_connect(port).has_value(); }
 
 rt::TcpStream connect_and_send(std::uint16_t port, std::string_view bytes) {
-  rt::TcpStream stream = try_connect(port).value();
+  std::optional<rt::TcpStream> connected = try_connect(port);
+  if (!connected) throw std::runtime_error("nothing accepts connections on port " + std::to_string(port));
+  rt::TcpStream stream = std::move(*connected);
   rt::block_on(stream.write_all(bytes));
   return stream;
 }

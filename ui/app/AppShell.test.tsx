@@ -201,6 +201,43 @@ describe("AppShell", () => {
     expect(screen.queryByTestId("auto-pr-dialog")).toBeNull();
   });
 
+  it.each([
+    [
+      "on",
+      true,
+      [
+        ["a", 0.6],
+        ["a", 0.9],
+        ["b", 0.2],
+      ],
+      1,
+      1.1,
+    ],
+    [
+      "on",
+      true,
+      [
+        ["a", 1.5],
+        ["b", 0.5],
+        ["a", 2],
+      ],
+      1,
+      2.5,
+    ],
+    ["off", false, [["a", 5]], 0, 5],
+  ] as const)(
+    "adds each task's highest cost and, with the cost limit %s, kills once on crossing it",
+    async (_, on, reports, kills, total) => {
+      const toasts = recordToasts();
+      await mount({ kro_cost_limit: "1", kro_cost_limit_enabled: String(on) });
+      for (const [id, cost] of reports) act(() => bridge.emit("token-usage", { id, tokens: 1, cost }));
+      await settle();
+      expect(bridge.commands().filter((command) => command === "kill_all_agents")).toHaveLength(kills);
+      expect(toasts.texts("error")).toEqual(Array(kills).fill("Custo excedido! Agentes interrompidos."));
+      expect(state.totalCost).toBeCloseTo(total, 9);
+    },
+  );
+
   it("tells of a merge conflict for 8 seconds", async () => {
     const toasts = recordToasts();
     await mount();

@@ -60,13 +60,16 @@ describe("SocialDirector", () => {
     expect(run.screens).toBeLessThanOrEqual(1);
   });
 
-  it("ends matches at their length", () => {
-    for (const [g, score] of run.finals) {
-      const best = Math.max(...score);
-      if (g.kind === "pingpong" && !g.members.some((m) => m.left)) expect(best).toBe(5);
-      if (g.kind === "videogame" && best > 0) expect(best).toBe(2);
-      if (g.kind === "arcade" && best > 0) expect(best).toBe(1);
-    }
+  it.each([
+    ["pingpong", 5],
+    ["videogame", 2],
+    ["arcade", 1],
+  ])("ends %s matches at %i", (kind, length) => {
+    // A match that a player left is won by walkover, at any score.
+    const played = [...run.finals].filter(([g]) => g.kind === kind && !g.members.some((m) => m.left));
+    expect(played.length).toBeGreaterThan(0);
+    for (const [, score] of played) expect([...score].sort((a, b) => b - a)).toEqual([length, expect.any(Number)]);
+    for (const [, score] of played) expect(Math.min(...score)).toBeLessThan(length);
   });
 
   it("only moves coins between players: the total never grows but by deliveries", () => {

@@ -147,6 +147,14 @@ describe("planning phases", () => {
         [2, ["B"]],
       ],
     ],
+    [
+      "a dependency planned before its duplicate role takes the later member's phase for both",
+      [m("B", 1, ["A"]), m("A", 2), m("A", 5)],
+      [
+        [5, ["A", "A"]],
+        [6, ["B"]],
+      ],
+    ],
     ["no members, no phases", [], []],
   ])("%s", (_, members, expected) => {
     expect(plan(members)).toEqual(expected);

@@ -274,6 +274,20 @@ describe("a whole run", () => {
     expect(h.bridge.lastArgsOf("spawn_task").testCmd).toBe(testCmd);
   });
 
+  test.each(["A", "B"])("a phase where only %s of two fails still ends the run", async (failing) => {
+    const h = await harness();
+    tasksEnd(h.bridge, (role) => (role === failing ? { success: false, reason: "crash" } : { success: true }));
+    await run(h, "Paralelo", "x");
+    expect(h.bridge.argsOf("spawn_task").map(roleOf)).toEqual(["A", "B"]);
+    expect(h.bridge.argsOf("record_squad_agent_run").map(({ role, status }) => [role, status])).toEqual(
+      expect.arrayContaining([
+        [failing, "failed"],
+        [failing === "A" ? "B" : "A", "completed"],
+      ]),
+    );
+    expect(h.bridge.lastArgsOf("update_squad_run_status").status).toBe("failed");
+  });
+
   test("a failing spawn_task fails the member under the interface's id", async () => {
     const h = await harness();
     h.bridge.fail("spawn_task", "Falha ao criar worktree isolado no git para o agente: boom");

@@ -80,7 +80,7 @@ const saveKey = () => fireEvent.keyDown(window, { key: "s", ctrlKey: true });
 test("opening a file that is already open only activates it; a relative file is joined to the folder", async () => {
   const bridge = project({ "/p/a.ts": "a", "/p/src/b.ts": "b" });
   const { rerender } = render(<CodeEditor file="/p/a.ts" folder="/p/" />);
-  expect((await editor()).value).toBe("a");
+  await waitFor(async () => expect((await editor()).value).toBe("a"));
   rerender(<CodeEditor file="src/b.ts" folder="/p/" />);
   await waitFor(async () => expect((await editor()).value).toBe("b"));
   rerender(<CodeEditor file="/p/a.ts" folder="/p/" />);
@@ -248,7 +248,7 @@ test("stored tabs come back at mount, and a stored value that is not an array gi
   localStorage.setItem("velmora_editor_active_tab_/p", "/p/a.ts");
   localStorage.setItem("velmora_editor_open_tabs_/q", '{"path":"/q/x.ts"}');
   render(<CodeEditor file="" folder="/p" />);
-  expect((await editor()).value).toBe("a");
+  await waitFor(async () => expect((await editor()).value).toBe("a"));
   cleanup();
   forgetSessions();
   render(<CodeEditor file="" folder="/q" />);

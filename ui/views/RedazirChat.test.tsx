@@ -166,6 +166,8 @@ test("a hostile answer renders inert; links leave for the browser; diagrams and 
     '<img src=x onerror="window.pwned=1"> <script>window.pwned=2</script>',
     "[clique](javascript:window.pwned=3) e [docs](https://example.com/docs) e [local](/index.html)",
     '<a href="javascript:window.pwned=4">raw</a> <iframe src="https://evil.example"></iframe>',
+    // Schemes that the sanitiser lets through but that nothing here should hand to the desktop.
+    "[irc](irc://irc.example.org/canal) e [xmpp](xmpp:alguem@example.org)",
     "```mermaid\ngraph TD; A-->B\n```",
     "```mermaid\ngraph TD; A-->>>\n```",
     "Energia: $E = mc^2$",
@@ -179,6 +181,7 @@ test("a hostile answer renders inert; links leave for the browser; diagrams and 
   expect(bubble.textContent).not.toContain("<script");
   const links = [...bubble.querySelectorAll("a")].map((a) => [a.textContent, a.getAttribute("href"), a.target, a.rel]);
   expect(links).toEqual([["docs", "https://example.com/docs", "_blank", "noopener noreferrer"]]);
+  expect(bubble.textContent).toContain("irc e xmpp");
   expect((window as { pwned?: number }).pwned).toBeUndefined();
 
   await waitFor(() => expect(bubble.querySelector("[data-testid=mermaid-diagram] svg")).not.toBeNull());
