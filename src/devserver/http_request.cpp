@@ -1,7 +1,6 @@
 #include "devserver/http_request.hpp"
 
 #include <algorithm>
-#include <array>
 #include <vector>
 
 #include "base/text.hpp"
@@ -12,10 +11,7 @@ namespace {
 
 /// The request line is taken from this much of the head.
 constexpr std::size_t kRequestLineBytes = 4096;
-constexpr std::size_t kReadSize = 4096;
 constexpr std::uint16_t kDefaultHttpPort = 80;
-
-using ReadBuffer = std::array<char, kReadSize>;
 
 HttpRequest parse_request_line(std::string_view bytes) {
   const std::string line = to_valid_utf8(bytes.substr(0, bytes.find('\n')));
@@ -59,26 +55,6 @@ HttpRequest judge_request(std::string_view head, bool sent_all, std::uint16_t po
   const bool whole = sent_all || is_complete(head) || head.size() >= kLongestHead;
   request.misdirected = !whole || is_misdirected(head, port);
   return request;
-}
-
-rt::Task<std::optional<HttpRequest>> read_request(rt::TcpStream& stream, std::uint16_t port) {
-  const rt::Signal deadline = rt::after(kHeadTimeout);
-  ReadBuffer buffer;
-  std::string head;
-  bool sent_all = false;
-  // A page could otherwise push its Host header out of sight by adding a long query to the address, and any client
-  // by sending its head in pieces.
-  while (!is_complete(head) && head.size() < kLongestHead) {
-    const std::size_t count = co_await stream.read_some(buffer, deadline);
-    if (count == 0) {
-      sent_all = !deadline.fired();
-      break;
-    }
-    head.append(buffer.data(), count);
-  }
-  if (head.empty()) co_return std::nullopt;
-
-  co_return judge_request(head, sent_all, port);
 }
 
 }  // namespace velmora::devserver

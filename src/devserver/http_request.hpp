@@ -2,12 +2,8 @@
 
 #include <chrono>
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <string_view>
-
-#include "runtime/task.hpp"
-#include "runtime/tcp.hpp"
 
 namespace velmora::devserver {
 
@@ -31,10 +27,5 @@ bool is_complete(std::string_view head);
 /// The request that `head` holds, read up to its end, its limit or its deadline. `sent_all` tells that the client
 /// closed its side before the deadline, so that nothing more was to come.
 HttpRequest judge_request(std::string_view head, bool sent_all, std::uint16_t port);
-
-/// The request that a client sends to the server on `port`; nothing when it sends none. The head is read whole, up to
-/// a limit and a short deadline, however it arrives; its line is taken from the head's first 4096 bytes. A request
-/// without a Host header counts as meant for this server only when its head is whole.
-rt::Task<std::optional<HttpRequest>> read_request(rt::TcpStream& stream, std::uint16_t port);
 
 }  // namespace velmora::devserver

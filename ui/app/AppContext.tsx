@@ -356,7 +356,7 @@ export function useAppContext(): AppContextValue {
 
 export function useAppLive(): AppLiveState {
   const value = useContext(AppLiveContext);
-  if (value === null) throw new Error("useAppContext must be used within AppProvider");
+  if (value === null) throw new Error("useAppLive must be used within AppProvider");
   return value;
 }
 

@@ -54,11 +54,6 @@ export interface FileDialogOptions {
   defaultPath?: string;
 }
 
-export interface MessageDialogOptions {
-  title?: string;
-  kind?: "info" | "warning" | "error";
-}
-
 /** Runs a command of the back end. A failure rejects with the error text itself, not with an Error. */
 export function invoke<Result = null>(command: string, args: Record<string, unknown> = {}): Promise<Result> {
   return window.__VELMORA__.invoke(command, args) as Promise<Result>;
@@ -91,21 +86,6 @@ function fileDialog<Result>(operation: "open" | "save", args: object): Promise<R
 /** Asks for an existing file, or a folder with `directory`. Resolves with its path, or null when cancelled. */
 export function openDialog(options: FileDialogOptions & { directory?: boolean } = {}): Promise<string | null> {
   return fileDialog("open", options);
-}
-
-/** Asks where to save a file. Resolves with the path, or null when cancelled. */
-export function saveDialog(options: FileDialogOptions = {}): Promise<string | null> {
-  return fileDialog("save", options);
-}
-
-/** Resolves when the user has dismissed the message. */
-export function messageDialog(message: string, options: MessageDialogOptions = {}): Promise<null> {
-  return request("dialog", "message", { ...options, message });
-}
-
-/** Opens a web, mailto: or tel: address with the desktop's handler. */
-export function openUrl(url: string): Promise<null> {
-  return request("opener", "open_url", { url });
 }
 
 /** Loads the application's page afresh, as after a fault. The page cannot reload itself: the shell refuses that. */

@@ -1,6 +1,10 @@
 // Runs before every test file: each test starts with an empty page and empty local storage.
-import { cleanup } from "@testing-library/react";
+import { cleanup, configure } from "@testing-library/react";
 import { afterEach } from "vitest";
+
+// The suite runs beside the C++ tests and the windows on a loaded machine, where a view can take seconds to show what
+// it would show at once on an idle one: waiting longer than that is no failure.
+configure({ asyncUtilTimeout: 5000 });
 
 afterEach(() => {
   cleanup();
