@@ -61,7 +61,9 @@ async function rewindWith(app, text) {
   await press("Return");
   const dialog = await app.dialog();
   if (text) await run("xdotool", "type", "--delay", "10", text);
-  await waitFor("the question to close", async () => (await press("Return"), (await app.windows()).length === 1));
+  // Once only: a second Return, should the first take a while, would reach the focused button and ask again.
+  await press("Return");
+  await waitFor("the question to close", async () => (await app.windows()).length === 1);
   return dialog;
 }
 
