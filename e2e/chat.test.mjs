@@ -81,7 +81,7 @@ test("Rewind asks for the commit in a native question, and moves the project the
   await page.until(() => !!document.querySelector("input[placeholder='Fale com o Redazir...']"));
   await page.click("input[placeholder='Fale com o Redazir...']");
   await focused(app.window);
-  await run("xdotool", "type", "--delay", "10", "Volte ao início");
+  await run("xdotool", "type", "--delay", "10", "Volte ao inicio");
   await press("Return");
   await page.until(() => document.querySelectorAll("[data-testid=chat-message]").length === 2);
   assert.equal(home.git(folder, "status", "--porcelain"), "");
