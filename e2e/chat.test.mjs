@@ -74,7 +74,9 @@ async function rewindWith(app, text) {
   await press("Return");
   const dialog = await app.dialog();
   if (text) await run("xdotool", "type", "--delay", "10", text);
-  await waitFor("the question to close", async () => (await press("Return"), (await app.windows()).length === 1));
+  // Once only: a second Return, should the first take a while, would reach the focused button and ask again.
+  await press("Return");
+  await waitFor("the question to close", async () => (await app.windows()).length === 1);
   return dialog;
 }
 
@@ -92,7 +94,7 @@ test("Rewind asks for the commit in a native question, and moves the project the
   await page.until(() => !!document.querySelector("input[placeholder='Fale com o Redazir...']"));
   await page.click("input[placeholder='Fale com o Redazir...']");
   await focused(app.window);
-  await run("xdotool", "type", "--delay", "10", "Volte ao início");
+  await run("xdotool", "type", "--delay", "10", "Volte ao inicio");
   await press("Return");
   await page.until(() => document.querySelectorAll("[data-testid=chat-message]").length === 2);
   assert.equal(home.git(folder, "status", "--porcelain"), "");

@@ -44,12 +44,12 @@ test("native dialogs", async (t) => {
   });
 
   await t.test("prompt() returns the text in its entry, or null when cancelled", async () => {
-    assert.deepEqual(await answer("Return", () => prompt("Hash?", "abc1234")), ["Velmora KRO", "abc1234"]);
-    assert.deepEqual(await answer("Escape", () => prompt("Hash?", "abc1234")), ["Velmora KRO", null]);
+    assert.deepEqual(await answer("Return", () => prompt("Nome?", "ação 1")), ["Velmora KRO", "ação 1"]);
+    assert.deepEqual(await answer("Escape", () => prompt("Nome?", "ação 1")), ["Velmora KRO", null]);
     await openDialog(() => prompt("Hash?"));
-    await run("xdotool", "type", "--delay", "20", "ação 1");
+    await run("xdotool", "type", "--delay", "20", "abc1234");
     await waitFor("the dialog to close", async () => (await press("Return"), (await app.windows()).length === 1));
-    assert.equal((await app.page.until(() => window.outcome)).result, "ação 1");
+    assert.equal((await app.page.until(() => window.outcome)).result, "abc1234");
   });
 
   await t.test("a message resolves when dismissed", async () => {

@@ -472,7 +472,12 @@ export function AppShell() {
             </Pane>
             <Pane active={activeTab === "editor"} label="Editor" onBack={showCockpit}>
               <Suspense fallback={<Loading text="Carregando editor..." />}>
-                <CodeEditor file={selectedFile} line={selectedLine} folder={folder || "."} />
+                <CodeEditor
+                  file={selectedFile}
+                  line={selectedLine}
+                  onLineTaken={() => setSelectedLine(null)}
+                  folder={folder || "."}
+                />
               </Suspense>
             </Pane>
             <Pane active={activeTab === "preview"} label="Preview" onBack={showCockpit}>

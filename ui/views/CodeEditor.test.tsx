@@ -96,8 +96,11 @@ test("a search hit's line is shown once its file's text is in, and again at each
   const text = "linha\n".repeat(100);
   project({ "/p/a.ts": text, "/p/b.ts": "b" });
   const hit = { path: "a.ts", line: 79 };
-  const { rerender } = render(<CodeEditor file="a.ts" line={hit} folder="/p" />);
+  const taken = vi.fn();
+  const { rerender } = render(<CodeEditor file="a.ts" line={hit} onLineTaken={taken} folder="/p" />);
   await waitFor(() => expect(revealed).toEqual([["/p/a.ts", 79, text]]));
+  // Taken, so that the shell forgets it and a later visit of the tab does not jump there again.
+  expect(taken).toHaveBeenCalledOnce();
 
   // The same request shows nothing again; the same hit clicked again, from another file, does.
   rerender(<CodeEditor file="/p/b.ts" line={hit} folder="/p" />);

@@ -41,6 +41,8 @@ export interface CodeEditorProps {
   file: string;
   /** A line that a search hit asks to show: the file opens there. Each new value is one request. */
   line?: FileLine | null;
+  /** The request of `line` is taken: it is not taken again when the view comes back. */
+  onLineTaken?: () => void;
   /** The project folder, "." when none. */
   folder: string;
 }
@@ -84,7 +86,7 @@ const iconOf: Record<FileIconKind, { Icon: typeof File; className: string }> = {
   "file-grey": { Icon: File, className: "text-slate-500" },
 };
 
-export function CodeEditor({ file, line, folder }: CodeEditorProps) {
+export function CodeEditor({ file, line, onLineTaken, folder }: CodeEditorProps) {
   const [initial] = useState(() => tabsOf(folder, true));
   const [tabs, setTabs] = useState<EditorTab[]>(initial.tabs);
   const [activePath, setActivePath] = useState(initial.activePath);
@@ -163,11 +165,14 @@ export function CodeEditor({ file, line, folder }: CodeEditorProps) {
 
   // The line a search hit asked for, shown once its file's text is in the editor.
   const [jump, setJump] = useState<FileLine | null>(null);
+  const lineTaken = useRef(onLineTaken);
+  lineTaken.current = onLineTaken;
   useEffect(() => {
     const path = line ? resolveEditorPath(line.path, folder) : "";
     if (!line || !path) return;
     openPath(path);
     setJump({ path, line: line.line });
+    lineTaken.current?.();
   }, [line, folder, openPath]);
   const revealLine = jump && activeTab?.path === jump.path && !activeTab.isLoading ? jump.line : undefined;
 

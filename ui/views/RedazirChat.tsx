@@ -72,6 +72,45 @@ function ChatMessageBubble({ message, onRewind }: { message: ChatMessage; onRewi
   );
 }
 
+/**
+ * Keeps the conversation at its end: whenever the messages, the streamed text or the waiting state change (at once when
+ * the view comes back and while text streams, smoothly otherwise), and while answers that draw after they are shown
+ * (diagrams, formulas) grow below the view. Scrolling up lets go; scrolling back to the end holds on again.
+ */
+function useConversationEnd(messages: ChatMessage[], streamed: string, waiting: boolean) {
+  const list = useRef<HTMLDivElement>(null);
+  const end = useRef<HTMLDivElement>(null);
+  const pinned = useRef(true);
+  const lastTop = useRef(0);
+  const shown = useRef(false);
+
+  useEffect(() => {
+    pinned.current = true;
+    end.current?.scrollIntoView?.({ behavior: streamed || !shown.current ? "auto" : "smooth" });
+    shown.current = true;
+  }, [messages, streamed, waiting]);
+
+  useEffect(() => {
+    const box = list.current;
+    const content = box?.firstElementChild;
+    if (!box || !content || typeof ResizeObserver === "undefined") return;
+    const observer = new ResizeObserver(() => {
+      if (pinned.current) box.scrollTop = box.scrollHeight;
+    });
+    observer.observe(content);
+    return () => observer.disconnect();
+  }, []);
+
+  const onScroll = () => {
+    const box = list.current;
+    if (!box) return;
+    const atEnd = box.scrollHeight - box.scrollTop - box.clientHeight < 24;
+    pinned.current = atEnd || (pinned.current && box.scrollTop >= lastTop.current);
+    lastTop.current = box.scrollTop;
+  };
+  return { list, end, onScroll };
+}
+
 export function RedazirChat() {
   const { folder, totalCost, costLimit, costLimitEnabled, model, pinnedFiles, selectedEffort } = useApp();
   const { messages, waiting, streamed, context } = useSyncExternalStore(chatStore.subscribe, chatStore.get);
@@ -79,7 +118,6 @@ export function RedazirChat() {
   const [dragging, setDragging] = useState(false);
   const [arena, setArena] = useState(false);
   const view = useRef<HTMLDivElement>(null);
-  const end = useRef<HTMLDivElement>(null);
   const budgetExceeded = costLimitEnabled && totalCost > costLimit;
 
   useEffect(() => {
@@ -107,36 +145,7 @@ export function RedazirChat() {
     };
   }, []);
 
-  // The end of the conversation: at once when the view comes back and while text streams, smoothly otherwise.
-  const list = useRef<HTMLDivElement>(null);
-  const pinned = useRef(true);
-  const lastTop = useRef(0);
-  const shown = useRef(false);
-  useEffect(() => {
-    pinned.current = true;
-    end.current?.scrollIntoView?.({ behavior: streamed || !shown.current ? "auto" : "smooth" });
-    shown.current = true;
-  }, [messages, streamed, waiting]);
-
-  // Answers draw after they are shown (diagrams, formulas) and grow below the view: while it is at the end, it stays
-  // there. Scrolling up lets go; scrolling back to the end holds on again.
-  useEffect(() => {
-    const box = list.current;
-    const content = box?.firstElementChild;
-    if (!box || !content || typeof ResizeObserver === "undefined") return;
-    const observer = new ResizeObserver(() => {
-      if (pinned.current) box.scrollTop = box.scrollHeight;
-    });
-    observer.observe(content);
-    return () => observer.disconnect();
-  }, []);
-  const onScroll = () => {
-    const box = list.current;
-    if (!box) return;
-    const atEnd = box.scrollHeight - box.scrollTop - box.clientHeight < 24;
-    pinned.current = atEnd || (pinned.current && box.scrollTop >= lastTop.current);
-    lastTop.current = box.scrollTop;
-  };
+  const { list, end, onScroll } = useConversationEnd(messages, streamed, waiting);
 
   const send = () => {
     if (!input.trim() || waiting || budgetExceeded) return;

@@ -1,6 +1,6 @@
-// Marks the alerts, confirmations and prompts of the application's own page, so that the shell can tell them from those of a
-// preview frame. Runs in the top frame before the page's own scripts; the shell calls it with a secret of this run,
-// which no other frame can read.
+// Marks the alerts, confirmations and prompts of the application's own page, so that the shell can tell them from those
+// of a preview frame. Runs in the top frame before the page's own scripts; the shell calls it with a secret of this
+// run, which no other frame can read.
 ((mark) => {
   "use strict";
 
