@@ -13,7 +13,7 @@ import typography from "@tailwindcss/typography";
  * @type {import("tailwindcss").Config}
  */
 export default {
-  content: ["./index.html", "./{app,squads,cockpit,views,office}/**/!(*.test).{ts,tsx}"],
+  content: ["./index.html", "./{app,squads,cockpit,views,office,shell}/**/!(*.test).{ts,tsx}"],
   theme: {
     extend: {
       fontFamily: {

@@ -1,7 +1,7 @@
 import { act, render, renderHook } from "@testing-library/react";
 import type { ReactNode } from "react";
 import { describe, expect, test, vi } from "vitest";
-import { builtInSquads } from "../squads/squads";
+import { builtInSquads } from "./squads";
 import {
   AppProvider,
   type AgentEntry,

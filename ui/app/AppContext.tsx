@@ -10,7 +10,7 @@ import {
   type ReactNode,
   type SetStateAction,
 } from "react";
-import { DEFAULT_SQUAD, restoreSquads, type SquadMap } from "../squads/squads";
+import { DEFAULT_SQUAD, restoreSquads, type SquadMap } from "./squads";
 import { invoke } from "./bridge";
 import {
   STORAGE_KEYS,

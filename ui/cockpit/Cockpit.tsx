@@ -22,7 +22,7 @@ import { Modal } from "../app/components/Modal";
 import { toast } from "../app/components/toast";
 import { STORAGE_KEYS, folderKey, readFlag, readFlagDefaultOn, readJson, writeFlag, writeJson } from "../app/storage";
 import { SquadGuideModal } from "../squads/SquadGuideModal";
-import { squadMembers } from "../squads/squads";
+import { squadMembers } from "../app/squads";
 import type { SquadProgress } from "../squads/useSquadPipeline";
 import { AgentTaskPane } from "./AgentTaskPane";
 import { CockpitPreviewPanel } from "./CockpitPreviewPanel";

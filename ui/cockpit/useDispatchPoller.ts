@@ -1,7 +1,7 @@
 import { useEffect, useRef } from "react";
 import { invoke } from "../app/bridge";
 import { toast } from "../app/components/toast";
-import { hasSquad, type SquadMap } from "../squads/squads";
+import { hasSquad, type SquadMap } from "../app/squads";
 import { dispatchFilePath, readDispatchRequest, rewriteDispatchFile } from "./dispatch";
 
 export const DISPATCH_POLL_MS = 1000;

@@ -1,6 +1,6 @@
 // The seam between the application and the office engine: the application's state becomes an `OfficeSnapshot`,
 // handed to the engine through a small store.
-import { squadMembers } from "../squads/squads";
+import { squadMembers } from "../app/squads";
 import { hash32 } from "./art/core";
 
 export interface OfficeRoomEffect {

@@ -2,7 +2,7 @@
 // the whole window (the React wrapper's loader would otherwise fetch Monaco from a CDN, which the content security
 // policy refuses, and the editor would hang on its loading text).
 import { DiffEditor } from "@monaco-editor/react";
-import "../views/monacoSetup";
+import "../app/monacoSetup";
 
 export interface MonacoDiffViewProps {
   original: string;

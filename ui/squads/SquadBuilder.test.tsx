@@ -4,7 +4,7 @@ import { AppProvider, useApp } from "../app/AppContext";
 import { installFakeBridge, settle } from "../app/testing/fakeBridge";
 import { recordToasts } from "../app/testing/toasts";
 import { SquadBuilder } from "./SquadBuilder";
-import { builtInSquads, type SquadMap } from "./squads";
+import { builtInSquads, type SquadMap } from "../app/squads";
 
 let app: ReturnType<typeof useApp>;
 function Probe() {

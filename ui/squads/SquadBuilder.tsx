@@ -19,7 +19,7 @@ import {
   squadsFileName,
   squadsFileText,
 } from "./squadBuilderRules";
-import { type SquadMap, withSquad } from "./squads";
+import { type SquadMap, withSquad } from "../app/squads";
 
 /** A card: the member draft, and the texts of its phase and dependencies fields while the user is typing them. */
 interface Card extends MemberDraft {

@@ -1,7 +1,7 @@
 import { fireEvent, render, screen, within } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { SquadGuideModal } from "./SquadGuideModal";
-import { builtInSquads, withSquad, type SquadMap } from "./squads";
+import { builtInSquads, withSquad, type SquadMap } from "../app/squads";
 
 const squads: SquadMap = withSquad(
   withSquad(builtInSquads, "Solo", [{ role: "Único", prompt: "Faça tudo com zelo." }]),

@@ -1,7 +1,7 @@
 import { ArrowRight, Check, ChevronDown, ChevronUp, CircleQuestionMark, Search, Users, X } from "lucide-react";
 import { useEffect, useMemo, useRef, useState } from "react";
 import { squadDescriptions, customSquadDescription } from "./squadDescriptions";
-import type { SquadMap, SquadMember } from "./squads";
+import type { SquadMap, SquadMember } from "../app/squads";
 
 export interface SquadGuideModalProps {
   isOpen: boolean;

@@ -1,4 +1,4 @@
-import type { SquadMember } from "./squads";
+import type { SquadMember } from "../app/squads";
 
 /**
  * Groups a squad's members by phase, in ascending phase order, each group in list order. A member runs in its own

@@ -1,5 +1,5 @@
 import { describe, expect, test } from "vitest";
-import { builtInSquads, type SquadMember } from "./squads";
+import { builtInSquads, type SquadMember } from "../app/squads";
 import {
   checkSquad,
   dependenciesFromField,

@@ -1,6 +1,6 @@
 // What the squad builder checks before it saves, and how it reads and writes the squads file. No React here.
 
-import { isCustomSquadNameAllowed, isValidSquadMember, type SquadMap, type SquadMember } from "./squads";
+import { isCustomSquadNameAllowed, isValidSquadMember, type SquadMap, type SquadMember } from "../app/squads";
 
 /** A member as the builder's card holds it: phase and dependencies stay absent until the user edits them. */
 export interface MemberDraft {

@@ -4,7 +4,7 @@ import { AppProvider, useApp, type AppContextValue } from "../app/AppContext";
 import type { TaskFinished } from "../app/bridge";
 import { installFakeBridge, settle, useRealRendering, type Args, type FakeBridge } from "../app/testing/fakeBridge";
 import { recordToasts } from "../app/testing/toasts";
-import type { SquadMember } from "./squads";
+import type { SquadMember } from "../app/squads";
 import { useSquadPipeline, type SquadPipeline } from "./useSquadPipeline";
 
 const member = (role: string, phase?: number, dependsOn?: string[]): SquadMember => ({

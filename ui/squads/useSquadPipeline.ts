@@ -19,7 +19,7 @@ import {
   phaseResult,
   taskModel,
 } from "./pipelineText";
-import { squadMembers, type SquadMember } from "./squads";
+import { squadMembers, type SquadMember } from "../app/squads";
 import { summarizeTaskLog } from "./summarizeTaskLog";
 
 export { planSquadPhases } from "./planSquadPhases";

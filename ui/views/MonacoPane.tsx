@@ -1,6 +1,6 @@
 // The Monaco editor of the active tab: one model per path, swapped in as the active tab changes.
 import { useEffect, useRef } from "react";
-import { disposeAllModels, disposeModel, modelUri, monaco } from "./monacoSetup";
+import { disposeAllModels, disposeModel, modelUri, monaco } from "../app/monacoSetup";
 
 export { disposeAllModels, disposeModel };
 

@@ -1,10 +1,10 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
-import { AppProvider } from "./AppContext";
+import { AppProvider } from "../app/AppContext";
 import { AppHeader, GIT_POLL_MS, type AppHeaderProps } from "./AppHeader";
 import { forgetWrittenReports } from "./reportExport";
-import { installFakeBridge, type FakeBridge } from "./testing/fakeBridge";
-import { recordToasts } from "./testing/toasts";
+import { installFakeBridge, type FakeBridge } from "../app/testing/fakeBridge";
+import { recordToasts } from "../app/testing/toasts";
 
 let bridge: FakeBridge;
 

@@ -1,7 +1,7 @@
 import { useCallback, useEffect, useRef } from "react";
-import { useApp } from "./AppContext";
-import { invoke, listen } from "./bridge";
-import { toast } from "./components/toast";
+import { useApp } from "../app/AppContext";
+import { invoke, listen } from "../app/bridge";
+import { toast } from "../app/components/toast";
 
 /**
  * Stops every agent and task the moment the session's cost crosses the limit. The session's cost is the sum of the

@@ -1,8 +1,8 @@
 import { describe, expect, test } from "vitest";
-import { planSquadPhases } from "./planSquadPhases";
-import { squadDescriptions } from "./squadDescriptions";
+import { planSquadPhases } from "../squads/planSquadPhases";
+import { squadDescriptions } from "../squads/squadDescriptions";
 import { builtInSquads, isValidSquadMember, squadMembers, withSquad, type SquadMember } from "./squads";
-import { summarizeTaskLog } from "./summarizeTaskLog";
+import { summarizeTaskLog } from "../squads/summarizeTaskLog";
 
 describe("the built-in squads", () => {
   test("all twelve plan one member per phase, each after the one it names", () => {

@@ -1,8 +1,8 @@
 // The floating panel of grep over the workspace's files (Ctrl+Shift+F).
 
 import type { Dispatch, SetStateAction } from "react";
-import { invoke } from "./bridge";
-import { toast } from "./components/toast";
+import { invoke } from "../app/bridge";
+import { toast } from "../app/components/toast";
 import { card, closeButton, field, useOpenInEditor } from "./WorkspaceSearchPanel";
 
 export interface GrepMatch {

@@ -1,7 +1,7 @@
 import { CircleAlert, RotateCcw } from "lucide-react";
 import { Component, type ErrorInfo, type ReactNode } from "react";
-import { reloadPage } from "./bridge";
-import { STORAGE_KEYS, writeKey } from "./storage";
+import { reloadPage } from "../app/bridge";
+import { STORAGE_KEYS, writeKey } from "../app/storage";
 
 interface State {
   error: unknown;

@@ -1,6 +1,6 @@
 // The window's keyboard shortcuts. "Ctrl" is Ctrl or Cmd unless said otherwise.
 
-import type { TabId } from "./AppContext";
+import type { TabId } from "../app/AppContext";
 
 export type ShortcutAction =
   | { kind: "focus-redazir-input" }

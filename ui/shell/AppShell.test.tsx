@@ -3,10 +3,10 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { fakeEmulators } from "../cockpit/testing/fakeEmulator";
 import { stubResizeObserver } from "../cockpit/testing/resizeObserver";
 import { AppErrorBoundary } from "./AppErrorBoundary";
-import { AppProvider, useApp } from "./AppContext";
+import { AppProvider, useApp } from "../app/AppContext";
 import { AppShell, describeMergeConflict, restoreSavedAgents } from "./AppShell";
-import { installFakeBridge, settle, type FakeBridge } from "./testing/fakeBridge";
-import { recordToasts } from "./testing/toasts";
+import { installFakeBridge, settle, type FakeBridge } from "../app/testing/fakeBridge";
+import { recordToasts } from "../app/testing/toasts";
 import { TabErrorBoundary } from "./TabErrorBoundary";
 import { renderSnippet } from "./WorkspaceSearchPanel";
 

@@ -1,9 +1,9 @@
 // The bar across the top: product, branch, effort, a newer version, the session's cost and the session's actions.
 import { Download, FileDown, Square, Trash2 } from "lucide-react";
 import { useEffect, useRef, useState } from "react";
-import { EFFORT_LEVELS, useApp } from "./AppContext";
-import { checkForUpdate, invoke } from "./bridge";
-import { toast } from "./components";
+import { EFFORT_LEVELS, useApp } from "../app/AppContext";
+import { checkForUpdate, invoke } from "../app/bridge";
+import { toast } from "../app/components";
 import {
   appendCost,
   costLevel,
@@ -13,7 +13,7 @@ import {
   sparklinePoints,
 } from "./costSparkline";
 import { chooseReportName, REPORT_NAME, writeReport } from "./reportExport";
-import { stripTerminalCodes } from "./terminalText";
+import { stripTerminalCodes } from "../app/terminalText";
 
 export const GIT_POLL_MS = 5000;
 

@@ -1,8 +1,8 @@
 import { Zap } from "lucide-react";
 import { useEffect, useState } from "react";
-import { useApp } from "./AppContext";
-import { invoke } from "./bridge";
-import { toast } from "./components/toast";
+import { useApp } from "../app/AppContext";
+import { invoke } from "../app/bridge";
+import { toast } from "../app/components/toast";
 
 export interface AutoPrDialogProps {
   title: string;

@@ -1,7 +1,7 @@
 import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 import { App } from "./App";
-import { resumeAudioOnFirstGesture } from "./sound/cues";
+import { resumeAudioOnFirstGesture } from "../app/sound/cues";
 import "./index.css";
 
 resumeAudioOnFirstGesture();

@@ -1,5 +1,5 @@
 // "Exportar": the last agent's log written into the project as a Markdown report, never over a file of the user's.
-import { invoke } from "./bridge";
+import { invoke } from "../app/bridge";
 
 export const REPORT_NAME = "report.md";
 

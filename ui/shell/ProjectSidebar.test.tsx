@@ -1,8 +1,8 @@
 import { act, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, expect, test, vi } from "vitest";
-import { AppProvider, useApp } from "./AppContext";
+import { AppProvider, useApp } from "../app/AppContext";
 import { ProjectSidebar } from "./ProjectSidebar";
-import { installFakeBridge, type FakeBridge } from "./testing/fakeBridge";
+import { installFakeBridge, type FakeBridge } from "../app/testing/fakeBridge";
 
 let bridge: FakeBridge;
 let app: ReturnType<typeof useApp>;

@@ -1,7 +1,7 @@
 import { AppErrorBoundary } from "./AppErrorBoundary";
-import { AppProvider } from "./AppContext";
+import { AppProvider } from "../app/AppContext";
 import { AppShell } from "./AppShell";
-import { AppToaster } from "./components/AppToaster";
+import { AppToaster } from "../app/components/AppToaster";
 
 /** The root, from the outside in: the error boundary, the state provider, the shell; the toast area beside it. */
 export function App() {

@@ -2,11 +2,11 @@
 // the current one for every view.
 import { FolderOpen, PanelLeftClose, Plus, Search, X } from "lucide-react";
 import { useEffect, useState } from "react";
-import { useApp, type AgentEntry } from "./AppContext";
-import { invoke, openDialog } from "./bridge";
+import { useApp, type AgentEntry } from "../app/AppContext";
+import { invoke, openDialog } from "../app/bridge";
 import { displayPath, NEW_SESSION_NAME, restoreProjectTabs, tabNameOf, type ProjectTab } from "./projectTabs";
-import { readKey, STORAGE_KEYS, writeKey } from "./storage";
-import { stripTerminalCodes } from "./terminalText";
+import { readKey, STORAGE_KEYS, writeKey } from "../app/storage";
+import { stripTerminalCodes } from "../app/terminalText";
 
 export interface ProjectSidebarProps {
   folder: string;

@@ -2,8 +2,8 @@ import { fireEvent, render, screen } from "@testing-library/react";
 import { expect, test, vi } from "vitest";
 import { AppErrorBoundary } from "./AppErrorBoundary";
 import { App } from "./App";
-import { useAppContext } from "./AppContext";
-import { installFakeBridge } from "./testing/fakeBridge";
+import { useAppContext } from "../app/AppContext";
+import { installFakeBridge } from "../app/testing/fakeBridge";
 
 test("the root renders the shell inside the provider", () => {
   installFakeBridge();

@@ -1,8 +1,8 @@
 // The floating panel of the workspace's full-text search (Ctrl+P).
 
 import { Fragment, type Dispatch, type ReactNode, type SetStateAction } from "react";
-import { useApp } from "./AppContext";
-import { invoke } from "./bridge";
+import { useApp } from "../app/AppContext";
+import { invoke } from "../app/bridge";
 
 export interface SearchHit {
   path: string;
