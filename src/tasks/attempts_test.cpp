@@ -1,5 +1,6 @@
 #include "tasks/attempts.hpp"
 
+#include "agents/cli_options.hpp"
 #include "agents/control.hpp"
 #include "agents/settings.hpp"
 #include "tasks/task_test_app.hpp"
@@ -67,6 +68,24 @@ TEST_F(Attempts, OutputThatNoArgumentCouldCarryDoesNotPreventTheRetry) {
 
   EXPECT_EQ(run("t"), "success");
   EXPECT_THAT(prompt_of(2), testing::AllOf(HasSubstr("---\nzerobyte\n000"), HasSubstr("000\nthe cause\n---")));
+}
+
+TEST_F(Attempts, ARootRefusalOfBypassModeIsNotRetriedAndNamesTheSetting) {
+  // As the CLI refuses, and as an agent that merely quotes the refusal does not.
+  install_agent(
+      R"(echo '--dangerously-skip-permissions cannot be used with root/sudo privileges for security reasons' >&2
+                   exit 1)");
+  EXPECT_EQ(run("root"), "execution_error");
+  EXPECT_EQ(agent_starts(), 1U);
+  EXPECT_EQ(stored_log("root"), concat("--dangerously-skip-permissions cannot be used with root/sudo privileges for "
+                                       "security reasons\r\n\n\x1b[1;31m[VELMORA] ",
+                                       agents::kRootBypassAdvice, "\x1b[0m\n"));
+
+  sandbox.write("starts", "");
+  install_agent(
+      R"(echo 'it said: --dangerously-skip-permissions cannot be used with root/sudo privileges' >&2; exit 1)");
+  EXPECT_EQ(run("quoted"), "execution_error");
+  EXPECT_EQ(agent_starts(), 4U);
 }
 
 TEST_F(Attempts, ARetryThatCannotStartKeepsThePreviousReason) {
