@@ -102,7 +102,7 @@ void store_task_log_chunk(ipc::AppHandle& app, const std::string& log_id, std::s
   const std::string redacted = redact_secrets(std::move(chunk));
   database->writer.with([&](db::Connection& writer) {
     writer.execute_kept("INSERT INTO task_logs (id, log_chunk, created_at) VALUES (?1, ?2, CURRENT_TIMESTAMP)", log_id,
-                        redacted);
+                   redacted);
   });
 }
 
