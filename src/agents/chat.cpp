@@ -106,8 +106,9 @@ rt::Task<std::string> chat_redazir(ipc::AppHandle& app, std::string folder, std:
   co_await rt::sleep_for(kErrorsGrace, errors_read);
   stop_reading_errors.fire();
   co_await errors_read.wait();
-  // A failure with an answer, such as "Not logged in", is shown as the answer; one without is an error.
-  if (reply.empty() && status && !status->success()) throw Error(failure_text(*errors, *status));
+  // A failure with an answer, such as "Not logged in", is shown as the answer; one without is an error. A CLI that was
+  // stopped, as a kill of every agent stops it, has not failed.
+  if (reply.empty() && status && status->code.value_or(0) != 0) throw Error(failure_text(*errors, *status));
   co_return reply;
 }
 
