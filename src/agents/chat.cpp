@@ -27,7 +27,7 @@ constexpr std::string_view kUndescribedModelMarker = "isn't described by this ve
 
 rt::Command chat_command(const std::string& folder, std::string_view prompt, std::string_view model,
                          std::string_view effort) {
-  auto [args, input] = print_prompt("-p", apply_mode_directive(prompt));
+  auto [args, input] = rt::print_prompt("-p", apply_mode_directive(prompt));
   args.insert(args.end(), {"--permission-mode", cli_permission_mode(current_permission_mode())});
   if (const auto alias = filter_model_alias(filter_option_text(model))) args.insert(args.end(), {"--model", *alias});
   if (const auto level = filter_option_text(effort); !level.empty()) args.insert(args.end(), {"--effort", level});

@@ -6,11 +6,6 @@
 
 namespace velmora::agents {
 
-PrintPrompt print_prompt(std::string_view flag, std::string prompt) {
-  if (prompt.size() >= kLongestPromptArgument) return {{std::string(flag)}, std::move(prompt)};
-  return {{std::string(flag), std::move(prompt)}, std::nullopt};
-}
-
 std::string filter_option_text(std::string_view text) {
   std::string kept;
   for (std::size_t next = 0; next < text.size();) {

@@ -1,10 +1,8 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "runtime/command.hpp"
 
@@ -26,19 +24,6 @@ inline constexpr std::string_view kRootBypassAdvice =
     "O claude CLI recusa o modo de permissão bypassPermissions quando o Velmora roda como root. Escolha outro modo em "
     "Configurações › Nível de Permissão & Autonomia dos Agentes (por exemplo AcceptEdits) ou rode o Velmora com um "
     "usuário comum.";
-
-/// Linux refuses a single argument of 128 KiB or more. A prompt from this size on goes on standard input, from which
-/// `claude --print` reads it when no argument holds it.
-inline constexpr std::size_t kLongestPromptArgument = 64 * 1024;
-
-struct PrintPrompt {
-  std::vector<std::string> args;
-  /// For standard input.
-  std::optional<std::string> input;
-};
-
-/// The flag ("-p" or "--print") followed by the prompt, or the flag alone and the prompt as input.
-PrintPrompt print_prompt(std::string_view flag, std::string prompt);
 
 /// Keeps the letters, digits, "-", "." and "_" of a model or effort name.
 std::string filter_option_text(std::string_view text);

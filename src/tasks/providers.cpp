@@ -5,6 +5,7 @@
 #include "base/environment.hpp"
 #include "base/error.hpp"
 #include "base/text.hpp"
+#include "runtime/tool_environment.hpp"
 
 namespace velmora::tasks {
 namespace {
@@ -26,7 +27,7 @@ class ClaudeRunner : public AgentRunner {
   std::string name() const override { return "claude"; }
 
   AgentCommand command(const std::string& prompt, const std::string& model, const std::string& effort) const override {
-    auto [args, input] = agents::print_prompt("-p", prompt);
+    auto [args, input] = rt::print_prompt("-p", prompt);
     AgentCommand line{"claude", std::move(args), std::move(input)};
     line.args.insert(line.args.end(), {"--output-format", "stream-json", "--include-partial-messages", "--verbose",
                                        "--permission-mode", agents::cli_permission_mode(permission_mode_)});
