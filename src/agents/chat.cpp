@@ -61,7 +61,7 @@ std::string failure_text(std::string_view errors, const rt::ExitStatus& status) 
   ReplyCleaner cleaner;
   const std::string said(trim(cleaner.clean(errors)));
   if (said.empty()) return concat("O claude CLI terminou sem resposta (", status.text(), ")");
-  if (said.starts_with(kRootBypassRefusal)) return concat(said, "\n", kRootBypassAdvice);
+  if (is_root_bypass_refusal(said)) return concat(said, "\n", kRootBypassAdvice);
   return said;
 }
 

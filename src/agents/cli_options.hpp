@@ -19,6 +19,9 @@ inline constexpr std::string_view kUnrecognizedModelMarker = "[claude-code:unrec
 inline constexpr std::string_view kRootBypassRefusal =
     "--dangerously-skip-permissions cannot be used with root/sudo privileges";
 
+/// Whether a line of the CLI's standard error is that refusal, which it colours when colours are asked for.
+bool is_root_bypass_refusal(std::string_view line);
+
 /// Tells the user which setting avoids that refusal.
 inline constexpr std::string_view kRootBypassAdvice =
     "O claude CLI recusa o modo de permissão bypassPermissions quando o Velmora roda como root. Escolha outro modo em "

@@ -35,7 +35,7 @@ bool is_worth_retrying(Outcome outcome) {
 bool was_refused_as_root(const StepResult& result) {
   return result.outcome == Outcome::kExecutionError &&
          std::ranges::any_of(result.error_lines,
-                             [](const std::string& line) { return line.starts_with(agents::kRootBypassRefusal); });
+                             [](const std::string& line) { return agents::is_root_bypass_refusal(line); });
 }
 
 /// Answers nothing when the agent cannot be started.

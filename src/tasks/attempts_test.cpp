@@ -71,15 +71,14 @@ TEST_F(Attempts, OutputThatNoArgumentCouldCarryDoesNotPreventTheRetry) {
 }
 
 TEST_F(Attempts, ARootRefusalOfBypassModeIsNotRetriedAndNamesTheSetting) {
-  // As the CLI refuses, and as an agent that merely quotes the refusal does not.
-  install_agent(
-      R"(echo '--dangerously-skip-permissions cannot be used with root/sudo privileges for security reasons' >&2
-                   exit 1)");
+  // As the CLI refuses, in colour, and as an agent that merely quotes the refusal does not.
+  const std::string refusal =
+      "\x1b[0m\x1b[31m--dangerously-skip-permissions cannot be used with root/sudo privileges for security "
+      "reasons\x1b[0m";
+  install_agent("printf '%s\\n' $'" + replace_all(refusal, "\x1b", "\\e") + "' >&2; exit 1");
   EXPECT_EQ(run("root"), "execution_error");
   EXPECT_EQ(agent_starts(), 1U);
-  EXPECT_EQ(stored_log("root"), concat("--dangerously-skip-permissions cannot be used with root/sudo privileges for "
-                                       "security reasons\r\n\n\x1b[1;31m[VELMORA] ",
-                                       agents::kRootBypassAdvice, "\x1b[0m\n"));
+  EXPECT_EQ(stored_log("root"), concat(refusal, "\r\n\n\x1b[1;31m[VELMORA] ", agents::kRootBypassAdvice, "\x1b[0m\n"));
 
   sandbox.write("starts", "");
   install_agent(
