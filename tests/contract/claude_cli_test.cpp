@@ -222,9 +222,10 @@ TEST_F(ClaudeCli, APromptAndAConflictThatNoArgumentCanHoldReachTheApiWhole) {
 }
 
 TEST_F(ClaudeCli, AFailedRunIsAFailureWithItsReasonInTheLog) {
-  // Without any login the CLI does not even ask the API.
+  // Without any login the CLI does not even ask the API. It says why as the agent's answer, which does not stream in,
+  // and again as the run's result.
   EXPECT_EQ(run("unsigned", "olá", plain_folder), "execution_error");
-  EXPECT_THAT(stored_log("unsigned"), AllOf(HasSubstr("\x1b[31mNot logged in · Please run /login\x1b[0m"),
+  EXPECT_THAT(stored_log("unsigned"), AllOf(HasSubstr("\r\n\x1b[31mNot logged in · Please run /login\x1b[0m\r\n"),
                                             HasSubstr(kFailed), Not(HasSubstr(kFinished))));
 
   sign_in();
