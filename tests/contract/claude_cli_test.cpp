@@ -194,21 +194,25 @@ TEST_F(ClaudeCli, ATaskOfASubscriptionLoginWorksWithTheProjectsInstructionsAndMc
 TEST_F(ClaudeCli, APromptAndAConflictThatNoArgumentCanHoldReachTheApiWhole) {
   sign_in();
   const test::GitRepo repo(sandbox);
-  // The agent's answer waits until the project has a file of the same name, so that the merge meets a conflict.
-  std::promise<void> committed;
-  std::shared_future<void> project_changed = committed.get_future().share();
-  std::atomic<bool> first = true;
-  std::promise<void> asked;
-  api.before_answer = [&](const test::ApiStandIn::Request& request) {
-    if (!contains(request.body, "ESCREVA") || !first.exchange(false)) return;
-    asked.set_value();
-    project_changed.wait_for(test::kPatience);
+  // The agent's answer waits until the project has a file of the same name, so that the merge meets a conflict. The
+  // stand-in's threads may outlive this body when it fails, and so does what they share with it.
+  struct Gate {
+    std::atomic<bool> first = true;
+    std::promise<void> asked;
+    std::promise<void> committed;
+    std::shared_future<void> project_changed = committed.get_future().share();
+  };
+  const auto gate = std::make_shared<Gate>();
+  api.before_answer = [gate](const test::ApiStandIn::Request& request) {
+    if (!contains(request.body, "ESCREVA") || !gate->first.exchange(false)) return;
+    gate->asked.set_value();
+    gate->project_changed.wait_for(test::kPatience);
   };
   const std::string prompt = "ESCREVA big.txt 150000 " + std::string(200 * 1024, 'y') + " FIM-DO-PROMPT";
   call("spawn_task", {{"folder", repo.path()}, {"prompt", prompt}, {"effort", ""}, {"model", ""}, {"taskId", "big"}});
-  ASSERT_EQ(asked.get_future().wait_for(test::kPatience), std::future_status::ready);
+  ASSERT_EQ(gate->asked.get_future().wait_for(test::kPatience), std::future_status::ready);
   repo.commit("big.txt", std::string(150'000, 'z') + "\n");
-  committed.set_value();
+  gate->committed.set_value();
 
   ASSERT_EQ(outcome_of("big"), "success") << stored_log("big");
   EXPECT_EQ(repo.git({"show", "main:big.txt"}), "resolvido pelo stand-in");
