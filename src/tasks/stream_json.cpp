@@ -151,11 +151,13 @@ std::optional<std::string> render_blocks(Field record, std::string_view type, st
   return text;
 }
 
-/// The text of an assistant message that did not stream in: an error that the CLI reports as the agent's answer.
+/// The text of an assistant message that did not stream in: one that the CLI made itself, such as the account of an
+/// error of the API. A message of the model's own that is marked with an error has streamed in all the same.
 std::string render_unstreamed_text(Field record) {
   const Field message = record["message"];
-  const bool is_error = record["is_api_error_message"].is_true() || !record["error"].text().empty();
-  if (!is_error && message["model"].text() != kSyntheticModel) return "";
+  const bool from_api_error = record["is_api_error_message"].is_true();
+  if (!from_api_error && message["model"].text() != kSyntheticModel) return "";
+  const bool is_error = from_api_error || !record["error"].text().empty();
   std::string text;
   for (const Field block : message["content"].elements()) {
     if (block["type"].text() != "text" || trim(block["text"].text()).empty()) continue;

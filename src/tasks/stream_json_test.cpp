@@ -101,10 +101,11 @@ TEST(StreamJson, ShowsTheTextOfAnAnswerThatDidNotStreamIn) {
   expect_rendered({
       {assistant(R"("error":"authentication_failed","is_api_error_message":true,)", "<synthetic>"), red + read},
       {assistant(R"("is_api_error_message":true,)"), red + read},
-      {assistant(R"("error":"rate_limit",)"), red + read},
+      {assistant(R"("error":"unknown",)", "<synthetic>"), red + read},
       {assistant("", "<synthetic>"), "\r\nAPI Error:\r\nrefused\r\n" + read},
-      // Streamed text has been shown already.
-      {assistant(R"("error":"",)"), read},
+      // Streamed text has been shown already, also that of an answer that the output limit cut short.
+      {assistant(R"("error":"max_output_tokens",)"), read},
+      {assistant(""), read},
   });
 }
 
