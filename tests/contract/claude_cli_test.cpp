@@ -72,7 +72,8 @@ class ClaudeCli : public test::TestApp, public testing::Test {
   ClaudeCli() {
     for (const char* name : {"CLAUDE_CONFIG_DIR", "CLAUDE_CODE_OAUTH_TOKEN", "CLAUDECODE", "CLAUDE_CODE_ENTRYPOINT",
                              "CLAUDE_CODE_SIMPLE", "ANTHROPIC_MODEL", "ANTHROPIC_SMALL_FAST_MODEL", "IS_SANDBOX",
-                             "CLAUDE_CODE_USE_BEDROCK", "CLAUDE_CODE_USE_VERTEX", "HTTPS_PROXY", "HTTP_PROXY"}) {
+                             "CLAUDE_CODE_USE_BEDROCK", "CLAUDE_CODE_USE_VERTEX", "HTTPS_PROXY", "HTTP_PROXY",
+                             "ALL_PROXY", "https_proxy", "http_proxy", "all_proxy"}) {
       sandbox.set_env(name, std::nullopt);
     }
     sandbox.set_env("CLAUDE_CLI", CLAUDE_CLI);
