@@ -40,8 +40,8 @@ role=$(printf %s "$2" | sed -n 's/.*exclusivamente como "\([^"]*\)".*/\1/p' | he
 file=$(printf %s "$role" | tr 'A-Z ' 'a-z-').txt
 for _ in $(seq 600); do [ -e "$HOME/liberado" ] && break; sleep 0.1; done
 echo "feito por $role" > "$file"
-printf '{"type":"assistant","message":{"content":[{"type":"tool_use","name":"Write","input":{"file_path":"%s"}}]}}\n' "$file"
-printf '{"type":"result","subtype":"success","total_cost_usd":0.1,"usage":{"input_tokens":500,"output_tokens":100}}\n'
+printf '{"type":"assistant","message":{"id":"msg_1","model":"claude-sonnet-4-5","role":"assistant","content":[{"type":"tool_use","name":"Write","input":{"file_path":"%s"}}]},"parent_tool_use_id":null}\n' "$file"
+printf '{"type":"result","subtype":"success","is_error":false,"result":"feito","total_cost_usd":0.1,"usage":{"input_tokens":500,"cache_creation_input_tokens":0,"cache_read_input_tokens":0,"output_tokens":100}}\n'
 `;
 
 const TRIO = "Trio do Escritório";

@@ -15,8 +15,8 @@ role=$(printf %s "$2" | sed -n 's/.*exclusivamente como "\([^"]*\)".*/\1/p' | he
 file=$(printf %s "$role" | tr 'A-Z ' 'a-z-').txt
 printf '%s\n' "$2" > "$HOME/prompt-$file"
 echo "feito por $role" > "$file"
-printf '{"type":"assistant","message":{"content":[{"type":"tool_use","name":"Write","input":{"file_path":"%s"}}]}}\n' "$file"
-printf '{"type":"result","subtype":"success","total_cost_usd":0.25,"usage":{"input_tokens":1000,"output_tokens":200}}\n'
+printf '{"type":"assistant","message":{"id":"msg_1","model":"claude-sonnet-4-5","role":"assistant","content":[{"type":"tool_use","name":"Write","input":{"file_path":"%s"}}]},"parent_tool_use_id":null}\n' "$file"
+printf '{"type":"result","subtype":"success","is_error":false,"result":"feito","total_cost_usd":0.25,"usage":{"input_tokens":1000,"cache_creation_input_tokens":0,"cache_read_input_tokens":0,"output_tokens":200}}\n'
 `;
 
 const SQUAD = "Dupla de Ponta";

@@ -24,7 +24,8 @@ class ReplyCleaner {
   bool in_escape_ = false;
 };
 
-/// Streams the reply as `redazir-chunk` events and answers all of it, however the CLI ends.
+/// Streams the reply as `redazir-chunk` events and answers all of it, however the CLI ends. A CLI that fails without a
+/// reply fails the call with what it said on its standard error.
 rt::Task<std::string> chat_redazir(ipc::AppHandle& app, std::string folder, std::string prompt, std::string model,
                                    std::optional<std::string> effort);
 

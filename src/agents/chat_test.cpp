@@ -2,7 +2,9 @@
 
 #include <gmock/gmock.h>
 
+#include "agents/cli_options.hpp"
 #include "agents/settings.hpp"
+#include "base/text.hpp"
 #include "support/test_app.hpp"
 
 namespace velmora::agents {
@@ -49,6 +51,30 @@ TEST_F(Chat, PassesOnlyAKnownModelAndAFilteredEffort) {
 
   call("set_agent_modes", {{"caveman", true}, {"ponytail", false}});
   EXPECT_EQ(ask("gpt-4", "!?"), "-p|" + apply_mode_directive(" olá ") + "|--permission-mode|manual|");
+}
+
+TEST_F(Chat, AnswersWhyTheCliFailedWithoutAnAnswer) {
+  const std::pair<std::string, std::string> cases[] = {
+      {R"(printf '\033[31mError: Invalid API key\033[0m\n' >&2; exit 1)", "Error: Invalid API key"},
+      {R"(echo '--dangerously-skip-permissions cannot be used with root/sudo privileges for security reasons' >&2
+          exit 1)",
+       concat("--dangerously-skip-permissions cannot be used with root/sudo privileges for security reasons\n",
+              kRootBypassAdvice)},
+      {"exit 3", "O claude CLI terminou sem resposta (exit status: 3)"},
+  };
+  for (const auto& [script, reason] : cases) {
+    sandbox.install_program("claude", script);
+    EXPECT_EQ(refusal("chat_redazir", {{"folder", "~"}, {"prompt", "olá"}, {"model", ""}}), reason);
+  }
+  sandbox.install_program("claude", "echo 'Not logged in · Please run /login'; exit 1");
+  EXPECT_EQ(ask(), "Not logged in · Please run /login\n");
+}
+
+TEST_F(Chat, GivesAPromptThatNoArgumentCanHoldOnItsInput) {
+  sandbox.install_program("claude", R"sh(printf '%s|%s|' "$2" "$(wc -c)")sh");
+  const std::string prompt(200 * 1024, 'x');
+  EXPECT_EQ(call_text("chat_redazir", {{"folder", "~"}, {"prompt", prompt}, {"model", ""}}),
+            "--permission-mode|" + std::to_string(prompt.size()) + "|");
 }
 
 TEST_F(Chat, AnswersWhyTheCliCouldNotStart) {

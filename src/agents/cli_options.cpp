@@ -6,6 +6,16 @@
 
 namespace velmora::agents {
 
+bool is_root_bypass_refusal(std::string_view line) {
+  // Colour sequences: the escape character, "[", parameters and a final letter.
+  while (line.starts_with("\x1b[")) {
+    const std::size_t end = line.find_first_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz", 2);
+    if (end == line.npos) return false;
+    line.remove_prefix(end + 1);
+  }
+  return line.starts_with(kRootBypassRefusal);
+}
+
 std::string filter_option_text(std::string_view text) {
   std::string kept;
   for (std::size_t next = 0; next < text.size();) {

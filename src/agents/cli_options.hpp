@@ -15,6 +15,19 @@ inline constexpr const char* kUnknownModelWindowVariable = "CLAUDE_CODE_DISABLE_
 /// Noise that `claude` prints for a model it does not know.
 inline constexpr std::string_view kUnrecognizedModelMarker = "[claude-code:unrecognized_model]";
 
+/// The line that `claude` begins its standard error with, and exits, when it is asked to skip permissions as root.
+inline constexpr std::string_view kRootBypassRefusal =
+    "--dangerously-skip-permissions cannot be used with root/sudo privileges";
+
+/// Whether a line of the CLI's standard error is that refusal, which it colours when colours are asked for.
+bool is_root_bypass_refusal(std::string_view line);
+
+/// Tells the user which setting avoids that refusal.
+inline constexpr std::string_view kRootBypassAdvice =
+    "O claude CLI recusa o modo de permissão bypassPermissions quando o Velmora roda como root. Escolha outro modo em "
+    "Configurações › Nível de Permissão & Autonomia dos Agentes (por exemplo AcceptEdits) ou rode o Velmora com um "
+    "usuário comum.";
+
 /// Keeps the letters, digits, "-", "." and "_" of a model or effort name.
 std::string filter_option_text(std::string_view text);
 

@@ -20,6 +20,7 @@ namespace {
 
 constexpr rt::TerminalSize kInitialSize{.rows = 24, .cols = 80};
 constexpr std::size_t kReadSize = 4096;
+constexpr std::size_t kRefusalSearchBytes = 4096;
 constexpr char kCtrlC = '\x03';
 
 std::string login_shell() {
@@ -52,10 +53,18 @@ void unregister(PtyState& registry, const std::string& id, const std::shared_ptr
 void pty_reader_loop(ipc::Host& host, PtyState& registry, const std::string& id,
                      const std::shared_ptr<AgentSession>& session) {
   char buffer[kReadSize];
-  while (const std::size_t count = session->master.read(buffer)) host.emit_output("pty-output", id, {buffer, count});
+  // The CLI refuses its start right away; only the beginning of the output is looked at for that.
+  std::string beginning;
+  while (const std::size_t count = session->master.read(buffer)) {
+    if (beginning.size() < kRefusalSearchBytes) beginning.append(buffer, count);
+    host.emit_output("pty-output", id, {buffer, count});
+  }
   // Waited for while still registered: an agent that only closed its terminal must stay within reach of the kills.
   unless_error([&] { session->child.wait_blocking(); });
   unregister(registry, id, session);
+  if (contains(beginning, kRootBypassRefusal)) {
+    host.emit_output("pty-output", id, concat("\r\n\x1b[1;31m[VELMORA] ", kRootBypassAdvice, "\x1b[0m\r\n"));
+  }
   host.emit("pty-exit", json::string(id));
 }
 

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <signal.h>
 
+#include "agents/cli_options.hpp"
 #include "agents/pilot_directive.hpp"
 #include "base/text.hpp"
 #include "support/processes.hpp"
@@ -45,6 +46,14 @@ TEST_F(Session, StreamsEveryByteAndThenExactlyOneExit) {
   EXPECT_EQ(host.events().back().name, "pty-exit");
   EXPECT_EQ(refusal("write_to_agent", {{"id", id}, {"input", "late"}}), "Agent not found");
   EXPECT_EQ(refusal("resize_agent", {{"id", id}, {"rows", 1}, {"cols", 1}}), "Agent not found");
+}
+
+TEST_F(Session, ARootRefusalOfBypassModeNamesTheSettingBeforeTheExit) {
+  const std::string refusal =
+      "--dangerously-skip-permissions cannot be used with root/sudo privileges for security reasons\r\n";
+  EXPECT_EQ(run("echo '" + refusal.substr(0, refusal.size() - 2) + "'; exit 1"),
+            concat(refusal, "\r\n\x1b[1;31m[VELMORA] ", kRootBypassAdvice, "\x1b[0m\r\n"));
+  EXPECT_EQ(host.events().back().name, "pty-exit");
 }
 
 TEST_F(Session, TakesInputAndFollowsThePanesSize) {

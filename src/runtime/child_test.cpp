@@ -36,6 +36,14 @@ TEST_F(ChildProcess, GetsItsOwnPathEnvironmentAndDirectory) {
   EXPECT_EQ(run(command).out, "a b|kept|gone|last|" + home() + "|\n");
 }
 
+TEST_F(ChildProcess, ReadsAnInputOfAnySizeToItsEnd) {
+  Command command = script("wc -c; tail -c 4");
+  command.input = std::string(300'000, 'x') + "end.";
+  EXPECT_EQ(run(command).out, "300004\nend.");
+  command.input = "";
+  EXPECT_EQ(run(command).out, "0\n");
+}
+
 TEST_F(ChildProcess, InheritsNeitherIgnoredSignalsNorStrayDescriptors) {
   const auto previous = ::signal(SIGPIPE, SIG_IGN);
   const UniqueFd stray(::dup2(STDERR_FILENO, 200));

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -57,6 +58,15 @@ std::string resolve_program(const Command& command, const std::vector<std::strin
   throw OsError(failure);
 }
 
+/// A file in memory that holds the text, read from its start.
+UniqueFd input_file(std::string_view text) {
+  UniqueFd file(::memfd_create("velmora-input", MFD_CLOEXEC));
+  if (!file) throw OsError(errno);
+  write_all(file.get(), text);
+  if (::lseek(file.get(), 0, SEEK_SET) != 0) throw OsError(errno);
+  return file;
+}
+
 std::vector<char*> c_strings(std::vector<std::string>& strings) {
   std::vector<char*> pointers;
   for (std::string& string : strings) {
@@ -90,6 +100,9 @@ class SpawnSettings {
     if (to == Command::Stdio::kNull) open(stream, "/dev/null");
     if (to == Command::Stdio::kPipe) duplicate(pipe, stream);
   }
+
+  /// The file must stay open until the child has been spawned.
+  void read_from(int stream, const UniqueFd& file) { duplicate(file.get(), stream); }
 
   void change_directory(const std::string& directory) {
     check(::posix_spawn_file_actions_addchdir_np(&actions_, system_path(directory)));
@@ -132,12 +145,18 @@ class SpawnSettings {
 pid_t launch(const Command& command, const LaunchStreams& streams) {
   SpawnSettings settings;
   const bool on_terminal = !streams.terminal.empty();
+  UniqueFd input;
   if (on_terminal) {
     settings.use_terminal(streams.terminal);
   } else {
     settings.redirect(STDOUT_FILENO, command.out, streams.out_pipe);
     settings.redirect(STDERR_FILENO, command.err, streams.err_pipe);
-    settings.redirect(STDIN_FILENO, command.inherit_stdin ? Command::Stdio::kInherit : Command::Stdio::kNull);
+    if (command.input) {
+      input = input_file(*command.input);
+      settings.read_from(STDIN_FILENO, input);
+    } else {
+      settings.redirect(STDIN_FILENO, command.inherit_stdin ? Command::Stdio::kInherit : Command::Stdio::kNull);
+    }
   }
   if (command.directory) settings.change_directory(*command.directory);
   settings.start_clean(on_terminal ? Command::Grouping::kOwnSession : command.grouping);

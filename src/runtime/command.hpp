@@ -26,6 +26,9 @@ struct Command {
   /// Changes to the application's environment, applied in order; no value removes the variable.
   std::vector<std::pair<std::string, std::optional<std::string>>> env;
   bool inherit_stdin = false;
+  /// What the child reads on its standard input, to its end, instead of the null device or the inherited one. It can
+  /// be of any size: no argument of a command line can hold more than 128 KiB.
+  std::optional<std::string> input;
   Stdio out = Stdio::kPipe;
   Stdio err = Stdio::kPipe;
   Grouping grouping = Grouping::kInherit;

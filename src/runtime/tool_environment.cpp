@@ -38,6 +38,11 @@ std::string to_ascii_upper(std::string_view text) {
 
 }  // namespace
 
+PrintPrompt print_prompt(std::string_view flag, std::string prompt) {
+  if (prompt.size() >= kLongestPromptArgument) return {{std::string(flag)}, std::move(prompt)};
+  return {{std::string(flag), std::move(prompt)}, std::nullopt};
+}
+
 std::string build_augmented_path() {
   std::vector<std::string> entries;
   if (const auto home = env_text("HOME")) {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "runtime/command.hpp"
 
@@ -13,6 +17,19 @@ std::string build_augmented_path();
 
 /// A command that is looked up in, and inherits, the augmented search path.
 Command tool_command(std::string program, std::vector<std::string> args, std::optional<std::string> directory = {});
+
+/// Linux refuses a single argument of 128 KiB or more. A prompt from this size on goes on standard input, from which
+/// an agent CLI such as `claude --print` reads it when no argument holds it.
+inline constexpr std::size_t kLongestPromptArgument = 64 * 1024;
+
+struct PrintPrompt {
+  std::vector<std::string> args;
+  /// For standard input.
+  std::optional<std::string> input;
+};
+
+/// The flag ("-p" or "--print") followed by the prompt, or the flag alone and the prompt as input.
+PrintPrompt print_prompt(std::string_view flag, std::string prompt);
 
 /// Whether an environment variable holds the token of an agent provider, a code host, a package registry or a cloud
 /// account. The project's own variables are not.

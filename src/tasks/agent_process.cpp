@@ -33,8 +33,9 @@ struct ExitClass {
 
 rt::Command agent_command(const RunningTask& task, const std::string& prompt) {
   const auto runner = create_agent_runner(task.request.provider);
-  auto [program, args] = runner->command(prompt, task.request.model, task.request.effort);
+  auto [program, args, input] = runner->command(prompt, task.request.model, task.request.effort);
   rt::Command command = rt::tool_command(std::move(program), std::move(args), task.worktree.working_directory());
+  command.input = std::move(input);
   command.grouping = rt::Command::Grouping::kOwnGroup;
   agents::set_terminal_environment(command);
   command.set_env("CI", "true");

@@ -20,10 +20,21 @@ TEST_F(AgentProcess, StartsInTheFolderWithFilteredOptionsAndTheTaskEnvironment) 
   EXPECT_THAT(output, HasSubstr("options --effort high --model claude-sonnet1m in " + folder + "\r\n"));
   for (const char* line : {"input /dev/null", "TERM=xterm-256color", "FORCE_COLOR=3", "LANG=en_US.UTF-8", "CI=true",
                            "DEBIAN_FRONTEND=noninteractive", "NONINTERACTIVE=1", "npm_config_yes=true",
-                           "CLAUDE_CODE_SIMPLE=1", "CLAUDE_CODE_DISABLE_UNKNOWN_MODEL_WINDOW_ENFORCEMENT=1"}) {
+                           "CLAUDE_CODE_DISABLE_UNKNOWN_MODEL_WINDOW_ENFORCEMENT=1"}) {
     EXPECT_THAT(output, HasSubstr(concat("\n", line, "\r")));
   }
   EXPECT_THAT(output, Not(HasSubstr("npm_config_allow_scripts")));
+  // The CLI's bare mode, which reads no subscription's login, no CLAUDE.md and no MCP servers of the project.
+  EXPECT_THAT(output, Not(HasSubstr("CLAUDE_CODE_SIMPLE")));
+}
+
+TEST_F(AgentProcess, GivesAPromptThatNoArgumentCanHoldOnItsInput) {
+  install_agent(R"(echo "after -p: $2")");
+  const std::string prompt = std::string(200 * 1024, 'x') + " end of the prompt";
+
+  ASSERT_EQ(run("t", {{"prompt", prompt}}), "success");
+  EXPECT_THAT(prompt_of(1), testing::StartsWith(prompt + " [INSTRUCAO_SISTEMA: "));
+  EXPECT_EQ(host.output("t"), "after -p: --output-format\r\n");
 }
 
 TEST_F(AgentProcess, ItsEndDecidesTheOutcome) {

@@ -1,5 +1,8 @@
 #include "tasks/attempts.hpp"
 
+#include <algorithm>
+
+#include "agents/cli_options.hpp"
 #include "base/environment.hpp"
 #include "base/text.hpp"
 #include "tasks/agent_process.hpp"
@@ -28,6 +31,13 @@ bool is_worth_retrying(Outcome outcome) {
   return outcome == Outcome::kExecutionError || outcome == Outcome::kQualityGate;
 }
 
+/// Every attempt would meet the same refusal: only another setting, or another user, gets past it.
+bool was_refused_as_root(const StepResult& result) {
+  return result.outcome == Outcome::kExecutionError &&
+         std::ranges::any_of(result.error_lines,
+                             [](const std::string& line) { return agents::is_root_bypass_refusal(line); });
+}
+
 /// Answers nothing when the agent cannot be started.
 rt::Task<std::optional<StepResult>> run_attempt(const RunningTask& task, int attempt, const StepResult& previous) {
   if (task.run.cancel.fired()) co_return StepResult{Outcome::kCancelled};
@@ -45,6 +55,10 @@ rt::Task<Outcome> run_attempts(const RunningTask& task) {
     std::optional<StepResult> result = co_await run_attempt(task, attempt, last);
     if (!result) co_return last.outcome;
     last = std::move(*result);
+    if (was_refused_as_root(last)) {
+      co_await task.output.write(concat("\n\x1b[1;31m[VELMORA] ", agents::kRootBypassAdvice, "\x1b[0m\n"));
+      co_return last.outcome;
+    }
     if (attempt == kMaxAttempts || !is_worth_retrying(last.outcome)) co_return last.outcome;
 
     co_await task.output.write(retry_line(attempt));

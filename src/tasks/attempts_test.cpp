@@ -1,5 +1,6 @@
 #include "tasks/attempts.hpp"
 
+#include "agents/cli_options.hpp"
 #include "agents/control.hpp"
 #include "agents/settings.hpp"
 #include "tasks/task_test_app.hpp"
@@ -67,6 +68,23 @@ TEST_F(Attempts, OutputThatNoArgumentCouldCarryDoesNotPreventTheRetry) {
 
   EXPECT_EQ(run("t"), "success");
   EXPECT_THAT(prompt_of(2), testing::AllOf(HasSubstr("---\nzerobyte\n000"), HasSubstr("000\nthe cause\n---")));
+}
+
+TEST_F(Attempts, ARootRefusalOfBypassModeIsNotRetriedAndNamesTheSetting) {
+  // As the CLI refuses, in colour, and as an agent that merely quotes the refusal does not.
+  const std::string refusal =
+      "\x1b[0m\x1b[31m--dangerously-skip-permissions cannot be used with root/sudo privileges for security "
+      "reasons\x1b[0m";
+  install_agent("printf '%s\\n' $'" + replace_all(refusal, "\x1b", "\\e") + "' >&2; exit 1");
+  EXPECT_EQ(run("root"), "execution_error");
+  EXPECT_EQ(agent_starts(), 1U);
+  EXPECT_EQ(stored_log("root"), concat(refusal, "\r\n\n\x1b[1;31m[VELMORA] ", agents::kRootBypassAdvice, "\x1b[0m\n"));
+
+  sandbox.write("starts", "");
+  install_agent(
+      R"(echo 'it said: --dangerously-skip-permissions cannot be used with root/sudo privileges' >&2; exit 1)");
+  EXPECT_EQ(run("quoted"), "execution_error");
+  EXPECT_EQ(agent_starts(), 4U);
 }
 
 TEST_F(Attempts, ARetryThatCannotStartKeepsThePreviousReason) {

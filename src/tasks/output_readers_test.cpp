@@ -32,7 +32,7 @@ TEST_F(OutputReaders, RenderStandardOutputAndReportItsUsage) {
   install_agent(R"(
     echo '{"type":"system","subtype":"init"}'
     echo '{"type":"stream_event","event":{"type":"content_block_delta","delta":{"type":"text_delta","text":"Olá"}}}'
-    printf '{"type":"result","subtype":"success","usage":{"output_tokens":12},"total_cost_usd":0.25}')");
+    printf '{"type":"result","subtype":"success","is_error":false,"usage":{"output_tokens":12},"total_cost_usd":0.25}')");
 
   ASSERT_EQ(run("t"), "success");
   EXPECT_EQ(host.output("t"), "Olá\r\n\x1b[1;32m✔ Finalizado com sucesso.\x1b[0m\r\n");

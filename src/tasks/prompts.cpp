@@ -12,11 +12,10 @@ constexpr std::string_view kNonInteractiveDirective =
     "'Recommended', 'Yes' ou use flags como -y, --yes). NUNCA faça perguntas ao usuário nem aguarde inputs "
     "interativos ou confirmações de terminal. Tome a decisão mais lógica e execute diretamente até a conclusão.]";
 
-/// Half of what Linux allows one argument of a program.
 constexpr std::size_t kMaxErrorContextBytes = 64 * 1024;
 
-/// The prompt travels as one argument, so a zero byte or a huge line (a minified bundle in a stack trace) would keep
-/// the retry from starting at all.
+/// A short prompt travels as one argument, which cannot hold a zero byte; and a huge line (a minified bundle in a
+/// stack trace) would only crowd out the rest of the context.
 std::string error_context(const std::vector<std::string>& lines) {
   std::string context = join(lines, "\n");
   if (context.size() > kMaxErrorContextBytes) {

@@ -31,10 +31,22 @@ rt::Command claude_version_command() {
   return command;
 }
 
-bool has_claude_credentials() {
-  if (env_text("ANTHROPIC_API_KEY") || env_text("ANTHROPIC_AUTH_TOKEN")) return true;
+/// Where the CLI keeps a subscription's login. Its `~/.claude.json` tells nothing: any run creates it, signed in or
+/// not.
+std::optional<std::string> credentials_file() {
+  if (const auto folder = env_text("CLAUDE_CONFIG_DIR"); has_text(folder))
+    return join_path(*folder, ".credentials.json");
   const auto home = env_text("HOME");
-  return home && path_exists(join_path(*home, ".claude.json"));
+  if (!home) return std::nullopt;
+  return join_path(*home, ".claude/.credentials.json");
+}
+
+bool has_claude_credentials() {
+  for (const char* variable : {"ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "CLAUDE_CODE_OAUTH_TOKEN"}) {
+    if (env_text(variable)) return true;
+  }
+  const auto file = credentials_file();
+  return file && path_exists(*file);
 }
 
 }  // namespace

@@ -5,17 +5,17 @@
 #include "base/environment.hpp"
 #include "base/error.hpp"
 #include "base/text.hpp"
+#include "runtime/tool_environment.hpp"
 
 namespace velmora::tasks {
 namespace {
 
-using guards::CommandLine;
 using namespace std::string_view_literals;
 
 constexpr std::string_view kMockProviderPrefix = "mock:";
 constexpr std::string_view kAllowedCustomPrograms[] = {"ollama", "llm", "mods"};
 
-CommandLine with_model(CommandLine line, const std::string& model) {
+AgentCommand with_model(AgentCommand line, const std::string& model) {
   if (!model.empty() && model != "default") line.args.insert(line.args.end(), {"--model", model});
   return line;
 }
@@ -26,15 +26,18 @@ class ClaudeRunner : public AgentRunner {
 
   std::string name() const override { return "claude"; }
 
-  CommandLine command(const std::string& prompt, const std::string& model, const std::string& effort) const override {
-    CommandLine line{"claude",
-                     {"-p", prompt, "--output-format", "stream-json", "--include-partial-messages", "--verbose",
-                      "--permission-mode", agents::cli_permission_mode(permission_mode_)}};
+  AgentCommand command(const std::string& prompt, const std::string& model, const std::string& effort) const override {
+    auto [args, input] = rt::print_prompt("-p", prompt);
+    AgentCommand line{"claude", std::move(args), std::move(input)};
+    line.args.insert(line.args.end(), {"--output-format", "stream-json", "--include-partial-messages", "--verbose",
+                                       "--permission-mode", agents::cli_permission_mode(permission_mode_)});
     if (!effort.empty()) line.args.insert(line.args.end(), {"--effort", effort});
     return with_model(std::move(line), agents::filter_model_alias(model).value_or(""));
   }
 
-  Environment env() const override { return {{agents::kUnknownModelWindowVariable, "1"}, {"CLAUDE_CODE_SIMPLE", "1"}}; }
+  /// Not the CLI's bare mode (`CLAUDE_CODE_SIMPLE`), which would ignore a subscription's login, the project's
+  /// CLAUDE.md and its MCP servers.
+  Environment env() const override { return {{agents::kUnknownModelWindowVariable, "1"}}; }
 
  private:
   std::string permission_mode_;
@@ -46,8 +49,8 @@ class AiderRunner : public AgentRunner {
 
   std::string name() const override { return "aider"; }
 
-  CommandLine command(const std::string& prompt, const std::string& model, const std::string&) const override {
-    CommandLine line{"aider", {"--message", prompt}};
+  AgentCommand command(const std::string& prompt, const std::string& model, const std::string&) const override {
+    AgentCommand line{"aider", {"--message", prompt}};
     if (auto_confirm_) line.args.emplace_back("--yes-always");
     line.args.emplace_back("--no-auto-commits");
     return with_model(std::move(line), model);
@@ -63,7 +66,7 @@ class CustomRunner : public AgentRunner {
 
   std::string name() const override { return "custom"; }
 
-  CommandLine command(const std::string& prompt, const std::string& model, const std::string&) const override {
+  AgentCommand command(const std::string& prompt, const std::string& model, const std::string&) const override {
     return with_model({program_, {"-p", prompt}}, model);
   }
 
@@ -77,7 +80,7 @@ class MockRunner : public AgentRunner {
 
   std::string name() const override { return "mock"; }
 
-  CommandLine command(const std::string& prompt, const std::string&, const std::string&) const override {
+  AgentCommand command(const std::string& prompt, const std::string&, const std::string&) const override {
     return {program_.empty() ? env_text("VELMORA_MOCK_RUNNER").value_or("true") : program_, {"-p", prompt}};
   }
 

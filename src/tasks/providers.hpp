@@ -1,17 +1,24 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "guards/shell_command.hpp"
-
 /// The agent CLIs that can run a headless task.
 namespace velmora::tasks {
 
 inline constexpr std::string_view kCustomProviderPrefix = "custom:";
+
+/// How to start a provider's program for one prompt.
+struct AgentCommand {
+  std::string program;
+  std::vector<std::string> args;
+  /// Its standard input, which is otherwise empty.
+  std::optional<std::string> input;
+};
 
 class AgentRunner {
  public:
@@ -22,8 +29,8 @@ class AgentRunner {
   virtual std::string name() const = 0;
 
   /// The model and the effort may be empty.
-  virtual guards::CommandLine command(const std::string& prompt, const std::string& model,
-                                      const std::string& effort) const = 0;
+  virtual AgentCommand command(const std::string& prompt, const std::string& model,
+                               const std::string& effort) const = 0;
 
   /// Set on top of the environment that every task gets.
   virtual Environment env() const { return {}; }

@@ -76,17 +76,30 @@ TEST_F(Providers, HealthIsWhetherTheVersionProbeSucceeds) {
 
 TEST_F(Providers, ClaudeIsFoundInTheHomeFolderAndAnyCredentialCounts) {
   const auto status = [&] { return call("check_claude_cli"); };
+  const auto signed_in = [&] { return status().at("authenticated").as_bool(); };
   sandbox.set_env("PATH", sandbox.make_directory("empty"));
+  sandbox.set_env("CLAUDE_CONFIG_DIR", std::nullopt);
+  sandbox.set_env("CLAUDE_CODE_OAUTH_TOKEN", std::nullopt);
   sandbox.install_program("claude", "exit 1");
   EXPECT_EQ(to_json_text(status()), R"({"installed":false,"version":null,"path":null,"authenticated":false})");
 
   sandbox.install_program("claude", "echo 2.1.0");
   sandbox.set_env("ANTHROPIC_AUTH_TOKEN", "");
   EXPECT_EQ(to_json_text(status()), R"({"installed":true,"version":"2.1.0","path":"claude","authenticated":true})");
-
   sandbox.set_env("ANTHROPIC_AUTH_TOKEN", std::nullopt);
-  sandbox.write("home/.claude.json", "");
-  EXPECT_EQ(status().at("authenticated"), true);
+  sandbox.set_env("CLAUDE_CODE_OAUTH_TOKEN", "token");
+  EXPECT_TRUE(signed_in());
+  sandbox.set_env("CLAUDE_CODE_OAUTH_TOKEN", std::nullopt);
+
+  // The CLI writes this file on every run, also on one that ends "Not logged in".
+  sandbox.write("home/.claude.json", "{}");
+  EXPECT_FALSE(signed_in());
+  sandbox.write("home/.claude/.credentials.json", "{}");
+  EXPECT_TRUE(signed_in());
+  sandbox.set_env("CLAUDE_CONFIG_DIR", sandbox.make_directory("config"));
+  EXPECT_FALSE(signed_in());
+  sandbox.write("config/.credentials.json", "{}");
+  EXPECT_TRUE(signed_in());
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ namespace {
 
 constexpr std::string_view kRunningTool = "\x1b[90m⏳ [Executando...]\x1b[0m\r\n";
 constexpr std::string_view kFinished = "\r\n\x1b[1;32m✔ Finalizado com sucesso.\x1b[0m\r\n";
+/// Made by the CLI itself, such as an error's account: none of its text has streamed in.
+constexpr std::string_view kSyntheticModel = "<synthetic>";
 constexpr std::string_view kThinking = "\r\n\x1b[90m\x1b[3m💭 [Raciocinando...]\x1b[0m\r\n";
 constexpr std::string_view kToolDone = "  \x1b[32m✔\x1b[0m \x1b[90mConcluído\x1b[0m\r\n";
 
@@ -59,7 +61,8 @@ class Field {
 
 std::optional<Usage> read_usage(Field counts, double cost) {
   std::uint64_t tokens = 0;
-  for (const std::string_view key : {"input_tokens", "output_tokens", "cache_read_input_tokens"}) {
+  for (const std::string_view key :
+       {"input_tokens", "output_tokens", "cache_creation_input_tokens", "cache_read_input_tokens"}) {
     tokens += std::min(counts[key].count(), std::numeric_limits<std::uint64_t>::max() - tokens);
   }
   if (tokens == 0) return std::nullopt;
@@ -67,6 +70,9 @@ std::optional<Usage> read_usage(Field counts, double cost) {
 }
 
 std::string grey(std::string_view text) { return concat("\x1b[90m", text, "\x1b[0m"); }
+std::string red(std::string_view text) { return concat("\x1b[31m", text, "\x1b[0m"); }
+
+std::string with_line_ends(std::string_view text) { return replace_all(text, "\n", "\r\n"); }
 
 std::vector<std::string_view> render_text_blocks(Field blocks) {
   std::vector<std::string_view> texts;
@@ -135,7 +141,7 @@ std::string render_tool_call(Field block) {
   return line("180", "");
 }
 
-/// The agent's own text blocks are never among those rendered: that text has already streamed in as deltas.
+/// The agent's own text blocks are not among those rendered: that text has already streamed in as deltas.
 std::optional<std::string> render_blocks(Field record, std::string_view type, std::string (*render)(Field)) {
   std::string text;
   for (const Field block : record["message"]["content"].or_else(record["content"]).elements()) {
@@ -145,11 +151,65 @@ std::optional<std::string> render_blocks(Field record, std::string_view type, st
   return text;
 }
 
+/// The text of an assistant message that did not stream in: one that the CLI made itself, such as the account of an
+/// error of the API. A message of the model's own that is marked with an error has streamed in all the same.
+std::string render_unstreamed_text(Field record) {
+  const Field message = record["message"];
+  const bool from_api_error = record["is_api_error_message"].is_true();
+  if (!from_api_error && message["model"].text() != kSyntheticModel) return "";
+  const bool is_error = from_api_error || !record["error"].text().empty();
+  std::string text;
+  for (const Field block : message["content"].elements()) {
+    if (block["type"].text() != "text" || trim(block["text"].text()).empty()) continue;
+    const std::string shown = with_line_ends(trim(block["text"].text()));
+    text += concat("\r\n", is_error ? red(shown) : shown, "\r\n");
+  }
+  return text;
+}
+
+std::optional<std::string> render_assistant(Field record) {
+  std::string text = render_unstreamed_text(record) + render_blocks(record, "tool_use", render_tool_call).value_or("");
+  if (text.empty()) return std::nullopt;
+  return text;
+}
+
+/// A failed run ends with `is_error`, also under the subtype "success", and says why in `result` or `errors`.
+std::string render_failure(Field record) {
+  const std::string_view subtype = record["subtype"].text();
+  std::string text = concat("\r\n\x1b[1;31m✖ Finalizado com erro",
+                            subtype.empty() || subtype == "success" ? "" : concat(" (", subtype, ")"), ".\x1b[0m\r\n");
+  std::vector<std::string_view> reasons;
+  if (record["result"].is_text()) reasons.push_back(record["result"].text());
+  for (const Field error : record["errors"].elements()) reasons.push_back(error.text());
+  for (const std::string_view reason : reasons) {
+    if (!trim(reason).empty()) text += concat("  ", red(replace_all(trim(reason), "\n", "\r\n  ")), "\r\n");
+  }
+  return text;
+}
+
+std::optional<std::string> render_result(Field record) {
+  const std::string_view subtype = record["subtype"].text();
+  if (record["is_error"].is_true() || (!subtype.empty() && subtype != "success")) return render_failure(record);
+  if (subtype == "success") return std::string(kFinished);
+  return std::nullopt;
+}
+
+/// The CLI waits before it asks the API again, for minutes while the API cannot be reached.
+std::string render_api_retry(Field record) {
+  const std::string_view error = record["error"].text();
+  const Field status = record["error_status"];
+  std::string cause(error.empty() ? "erro desconhecido" : error);
+  if (status.count() > 0) cause += concat(", HTTP ", std::to_string(status.count()));
+  return concat("\x1b[33m↻ Falha na API (", cause, "): nova tentativa ", std::to_string(record["attempt"].count()),
+                " de ", std::to_string(record["max_retries"].count()), " em ",
+                std::to_string(record["retry_delay_ms"].count()), " ms\x1b[0m\r\n");
+}
+
 std::optional<std::string> render_stream_event(Field event) {
   const std::string_view type = event["type"].text();
   if (const Field delta = event["delta"];
       type == "content_block_delta" && delta["type"].text() == "text_delta" && delta["text"].is_text()) {
-    return replace_all(delta["text"].text(), "\n", "\r\n");
+    return with_line_ends(delta["text"].text());
   }
   if (type == "content_block_start" && event["content_block"]["type"].text() == "thinking") {
     return std::string(kThinking);
@@ -161,12 +221,13 @@ std::optional<std::string> text_of(Field record) {
   const std::string_view type = record["type"].text();
   if (type == "stream_event") return render_stream_event(record["event"]);
   if (type == "user") return render_blocks(record, "tool_result", render_tool_result);
-  if (type == "assistant") return render_blocks(record, "tool_use", render_tool_call);
+  if (type == "assistant") return render_assistant(record);
+  if (type == "result") return render_result(record);
   const std::string_view subtype = record["subtype"].text();
   if (type == "system" && subtype == "status" && record["status"].text() == "running_tool") {
     return std::string(kRunningTool);
   }
-  if (type == "result" && subtype == "success") return std::string(kFinished);
+  if (type == "system" && subtype == "api_retry") return render_api_retry(record);
   return std::nullopt;
 }
 

@@ -53,12 +53,11 @@ TEST(StreamJson, ShowsPlainTextAndNothingOfUnknownRecords) {
 }
 
 TEST(StreamJson, ShowsProgressAndReportsUsage) {
-  const std::string usage =
-      R"("usage":{"input_tokens":100,"output_tokens":50,"cache_read_input_tokens":1000},"total_cost_usd":0.25})";
+  const std::string usage = R"("usage":{"input_tokens":100,"output_tokens":50,"cache_creation_input_tokens":400,)"
+                            R"("cache_read_input_tokens":1000},"total_cost_usd":0.25})";
   expect_rendered({
-      {R"({"type":"result","subtype":"success",)" + usage, "\r\n\x1b[1;32m✔ Finalizado com sucesso.\x1b[0m\r\n",
-       Usage{1150, 0.25}},
-      {R"({"type":"result","subtype":"error",)" + usage, {}, Usage{1150, 0.25}},
+      {R"({"type":"result","subtype":"success","is_error":false,)" + usage,
+       "\r\n\x1b[1;32m✔ Finalizado com sucesso.\x1b[0m\r\n", Usage{1550, 0.25}},
       {R"({"type":"result","total_cost_usd":3})"},
       {R"({"usage":{"input_tokens":-4,"output_tokens":1.5,"cache_read_input_tokens":"9"},"total_cost_usd":3})"},
       {R"({"usage":{"input_tokens":18446744073709551615,"output_tokens":9},"total_cost_usd":3})",
@@ -71,6 +70,55 @@ TEST(StreamJson, ShowsProgressAndReportsUsage) {
       {event(R"({"type":"content_block_start","content_block":{"type":"thinking"}})"),
        "\r\n\x1b[90m\x1b[3m💭 [Raciocinando...]\x1b[0m\r\n"},
       {R"({"type":"system","subtype":"status","status":"running_tool"})", "\x1b[90m⏳ [Executando...]\x1b[0m\r\n"},
+  });
+}
+
+TEST(StreamJson, ShowsAFailedRunAsFailedWithItsReasons) {
+  const std::string failed = "\r\n\x1b[1;31m✖ Finalizado com erro.\x1b[0m\r\n";
+  const auto reason = [](const std::string& text) { return "  \x1b[31m" + text + "\x1b[0m\r\n"; };
+  expect_rendered({
+      // The CLI ends a run that the API refused under the subtype "success".
+      {R"({"type":"result","subtype":"success","is_error":true,"result":"Not logged in · Please run /login",)"
+       R"("usage":{"input_tokens":0,"output_tokens":0},"total_cost_usd":0})",
+       failed + reason("Not logged in · Please run /login")},
+      {R"j({"type":"result","subtype":"error_max_turns","is_error":true,"errors":["Reached maximum turns (3)"]})j",
+       "\r\n\x1b[1;31m✖ Finalizado com erro (error_max_turns).\x1b[0m\r\n" + reason("Reached maximum turns (3)")},
+      {R"({"type":"result","subtype":"error_during_execution","errors":["a\nb", 7, " "],"result":" c "})",
+       "\r\n\x1b[1;31m✖ Finalizado com erro (error_during_execution).\x1b[0m\r\n" + reason("c") + reason("a\r\n  b")},
+      {R"({"type":"result","is_error":true})", failed},
+      {R"({"type":"result"})"},
+  });
+}
+
+TEST(StreamJson, ShowsTheTextOfAnAnswerThatDidNotStreamIn) {
+  const auto assistant = [](const std::string& fields, const std::string& model = "claude-sonnet-4") {
+    return R"({"type":"assistant",)" + fields + R"("message":{"model":")" + model +
+           R"(","content":[{"type":"text","text":" API Error:\nrefused "},{"type":"text","text":" "},)"
+           R"({"type":"tool_use","name":"Read","input":{"file_path":"a"}}]}})";
+  };
+  const std::string read = "\r\n\x1b[38;5;75m● \x1b[1;37mRead\x1b[0m \x1b[90ma\x1b[0m\r\n";
+  const std::string red = "\r\n\x1b[31mAPI Error:\r\nrefused\x1b[0m\r\n";
+  expect_rendered({
+      {assistant(R"("error":"authentication_failed","is_api_error_message":true,)", "<synthetic>"), red + read},
+      {assistant(R"("is_api_error_message":true,)"), red + read},
+      {assistant(R"("error":"unknown",)", "<synthetic>"), red + read},
+      {assistant("", "<synthetic>"), "\r\nAPI Error:\r\nrefused\r\n" + read},
+      // Streamed text has been shown already, also that of an answer that the output limit cut short.
+      {assistant(R"("error":"max_output_tokens",)"), read},
+      {assistant(""), read},
+  });
+}
+
+TEST(StreamJson, ShowsEachRetryOfTheApi) {
+  expect_rendered({
+      {R"({"type":"system","subtype":"api_retry","attempt":2,"max_retries":10,"retry_delay_ms":1168,)"
+       R"("error_status":401,"error":"authentication_failed"})",
+       "\x1b[33m↻ Falha na API (authentication_failed, HTTP 401): nova tentativa 2 de 10 em 1168 ms\x1b[0m\r\n"},
+      {R"({"type":"system","subtype":"api_retry","attempt":1,"max_retries":10,"retry_delay_ms":566,)"
+       R"("error_status":null,"error":"unknown"})",
+       "\x1b[33m↻ Falha na API (unknown): nova tentativa 1 de 10 em 566 ms\x1b[0m\r\n"},
+      {R"({"type":"system","subtype":"api_retry"})",
+       "\x1b[33m↻ Falha na API (erro desconhecido): nova tentativa 0 de 0 em 0 ms\x1b[0m\r\n"},
   });
 }
 

@@ -32,14 +32,16 @@ class TaskTestApp : public test::TestApp, public testing::Test {
 
   TaskTestApp() { sandbox.set_env("VELMORA_MOCK_MODE", "1"); }
 
-  /// In the script, `$NAME` is the prompt's first word and `$ATTEMPT` counts the starts from 1, for a test with one
-  /// task; `await FILE` waits for a file in the sandbox.
+  /// In the script, `$PROMPT` is the prompt, which like the real CLI it takes from its input when "-p" is followed by
+  /// no prompt, `$NAME` is the prompt's first word and `$ATTEMPT` counts the starts from 1, for a test with one task;
+  /// `await FILE` waits for a file in the sandbox.
   void install_agent(std::string_view script) {
     sandbox.install_program("claude", concat(R"(
-      NAME=${2%% *}
+      if [[ $2 == --* ]]; then PROMPT=$(cat); else PROMPT=$2; fi
+      NAME=${PROMPT%% *}
       echo >> "$SANDBOX/starts"
       ATTEMPT=$(wc -l < "$SANDBOX/starts")
-      printf %s "$2" > "$SANDBOX/prompt$ATTEMPT"
+      printf %s "$PROMPT" > "$SANDBOX/prompt$ATTEMPT"
       await() { until [ -e "$SANDBOX/$1" ]; do sleep 0.01; done; }
     )",
                                              script));

@@ -15,7 +15,11 @@
 namespace velmora::workspace {
 namespace {
 
-constexpr std::string_view kFileName = ".claude.json";
+/// The project's scope of the agent CLI, as `claude mcp add -s project` writes it.
+constexpr std::string_view kFileName = ".mcp.json";
+/// Where the servers were kept before, which the CLI never reads for a project: they are offered from there until a
+/// save writes them to the file above.
+constexpr std::string_view kEarlierFileName = ".claude.json";
 constexpr std::string_view kInvalidFolders[] = {"", ".", "/", "\\"};
 
 /// The servers' entries often hold tokens.
@@ -36,22 +40,23 @@ bool is_home_directory(const std::string& folder) {
 void check_folder(std::string_view folder, std::string_view access) {
   if (is_one_of(trim(folder), kInvalidFolders)) throw Error("Acesso negado: pasta do workspace inválida");
   if (is_home_directory(guards::expand_tilde(folder))) {
-    throw Error(
-        concat("Acesso negado: ", access, " de .claude.json diretamente no diretório HOME do usuário não é permitida"));
+    throw Error(concat("Acesso negado: ", access, " de ", kFileName,
+                       " diretamente no diretório HOME do usuário não é permitida"));
   }
 }
 
-/// The path guard refuses every file of this name, so it is asked about the folder.
-std::string config_path(std::string_view folder) { return join_path(guards::validate_path(folder), kFileName); }
+/// The path guard refuses every file named like the earlier one, so it is asked about the folder.
+std::string config_path(std::string_view folder, std::string_view name = kFileName) {
+  return join_path(guards::validate_path(folder), name);
+}
 
 /// A cloned project can bring a link to one of the user's secrets under the file's name. A link is therefore followed
 /// only to what could have been read directly: another project's configuration, or a file that the path guard allows.
-std::string readable_config_path(std::string_view folder) {
-  check_folder(folder, kReading);
-  std::string path = config_path(folder);
+std::string readable_config_path(std::string_view folder, std::string_view name) {
+  std::string path = config_path(folder, name);
   if (!is_symbolic_link(path)) return path;
   const std::string target = canonical_path(path);
-  if (file_name(target) != kFileName) return guards::validate_path(target);
+  if (file_name(target) != name) return guards::validate_path(target);
   const std::string other_folder = *parent_path(target);
   check_folder(other_folder, kReading);
   guards::validate_path(other_folder);
@@ -92,10 +97,26 @@ void check_servers(const json::value& config) {
   for (const auto& [name, entry] : by_name) check_server(name, *entry);
 }
 
+/// The text of the earlier file, when it is all that the project has and it names servers.
+std::optional<std::string> earlier_config(std::string_view folder) {
+  if (path_exists(config_path(folder)) || is_symbolic_link(config_path(folder))) return std::nullopt;
+  const std::string path = config_path(folder, kEarlierFileName);
+  if (!path_exists(path)) return std::nullopt;
+  std::string text = read_text_file(readable_config_path(folder, kEarlierFileName));
+  json::value config;
+  const json::object* servers = try_parse_json(text, config) ? member(config, "mcpServers").if_object() : nullptr;
+  if (servers == nullptr || servers->empty()) return std::nullopt;
+  return text;
+}
+
 }  // namespace
 
 rt::Task<std::string> read_mcp_config(std::string folder) {
-  co_return co_await rt::run_blocking([&] { return read_text_file(readable_config_path(folder)); });
+  co_return co_await rt::run_blocking([&] {
+    check_folder(folder, kReading);
+    if (auto earlier = earlier_config(folder)) return std::move(*earlier);
+    return read_text_file(readable_config_path(folder, kFileName));
+  });
 }
 
 rt::Task<> write_mcp_config(std::string folder, std::string config) {

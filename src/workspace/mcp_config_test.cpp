@@ -13,7 +13,7 @@ namespace fs = std::filesystem;
 using testing::StartsWith;
 
 std::string home_refusal(std::string_view access) {
-  return concat("Acesso negado: ", access, " de .claude.json diretamente no diretório HOME do usuário não é permitida");
+  return concat("Acesso negado: ", access, " de .mcp.json diretamente no diretório HOME do usuário não é permitida");
 }
 
 class McpConfig : public test::TestApp, public testing::Test {
@@ -34,7 +34,7 @@ class McpConfig : public test::TestApp, public testing::Test {
   }
 
   const std::string folder = sandbox.make_directory("home/project");
-  const std::string file = folder + "/.claude.json";
+  const std::string file = folder + "/.mcp.json";
 };
 
 TEST_F(McpConfig, TheTextIsStoredByteForByte) {
@@ -107,22 +107,46 @@ TEST_F(McpConfig, ALinkedFileLendsTheNewOneNeitherItsPlaceNorItsMode) {
 }
 
 TEST_F(McpConfig, ALinkIsNotFollowedToTheUsersSecrets) {
-  link_config_to(sandbox.write("home/.claude.json", "credentials"));
+  link_config_to(sandbox.write("home/.mcp.json", "credentials"));
   EXPECT_EQ(refusal_to_load(), home_refusal("leitura"));
   save("{}");
-  EXPECT_EQ(sandbox.read("home/.claude.json"), "credentials");
+  EXPECT_EQ(sandbox.read("home/.mcp.json"), "credentials");
 
-  for (const char* secret : {"home/.aws/credentials", "home/.aws/.claude.json", "home/.git-credentials", "home/.pgpass",
-                             "home/.pypirc", "home/.netrc", "home/.vault-token", "home/.docker/config.json",
-                             "home/.kube/config", "home/.config/gcloud/application_default_credentials.json",
-                             "home/.bash_history", "home/.psql_history"}) {
+  for (const char* secret :
+       {"home/.claude.json", "home/.aws/credentials", "home/.aws/.mcp.json", "home/.git-credentials", "home/.pgpass",
+        "home/.pypirc", "home/.netrc", "home/.vault-token", "home/.docker/config.json", "home/.kube/config",
+        "home/.config/gcloud/application_default_credentials.json", "home/.bash_history", "home/.psql_history"}) {
     link_config_to(sandbox.write(secret, "credentials"));
     EXPECT_THAT(refusal_to_load(), StartsWith("Acesso negado: arquivos sensíveis")) << secret;
   }
-  for (const char* shared : {"team/.claude.json", "team/servers.json"}) {
+  for (const char* shared : {"team/.mcp.json", "team/servers.json"}) {
     link_config_to(sandbox.write(shared, "[]"));
     EXPECT_EQ(load(), "[]") << shared;
   }
+}
+
+TEST_F(McpConfig, ServersKeptInTheEarlierFileAreOfferedUntilTheNextSaveWritesThemWhereTheCliReadsThem) {
+  const std::string earlier = R"({"mcpServers": {"docs": {"command": "npx", "args": ["-y", "docs"]}}})";
+  sandbox.write("home/project/.claude.json", earlier);
+  EXPECT_EQ(load(), earlier);
+
+  save(earlier);
+  EXPECT_EQ(sandbox.read(file), earlier);
+  EXPECT_EQ(sandbox.read("home/project/.claude.json"), earlier);
+  save("{}");
+  EXPECT_EQ(load(), "{}");
+}
+
+TEST_F(McpConfig, AnEarlierFileWithoutServersIsNoConfiguration) {
+  constexpr std::string_view kMissing = "No such file or directory (os error 2)";
+  for (const char* earlier : {R"({"mcpServers": {}})", R"({"mcpServers": []})", R"({"theme": "dark"})", "{", "[]"}) {
+    sandbox.write("home/project/.claude.json", earlier);
+    EXPECT_EQ(refusal_to_load(), kMissing) << earlier;
+  }
+  // Nor is it read through a link to the user's own, which holds the account.
+  fs::remove(folder + "/.claude.json");
+  sandbox.link("home/project/.claude.json", sandbox.write("home/.claude.json", R"({"mcpServers": {"a": {}}})"));
+  EXPECT_THAT(refusal_to_load(), StartsWith("Acesso negado: "));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "base/files.hpp"
 #include "base/json.hpp"
 #include "base/text.hpp"
+#include "base/utf8.hpp"
 #include "runtime/spawn.hpp"
 #include "runtime/tool_environment.hpp"
 #include "worktrees/resolved_file_check.hpp"
@@ -29,8 +30,16 @@ bool is_wrapped_in_fence(std::string_view text) {
 /// Reading or writing such a path would reach some other file, possibly outside the project.
 bool leads_through_link(const std::string& path) { return is_symbolic_link(path) || canonical_or_same(path) != path; }
 
+/// A larger file is not resolved: it would crowd the model's context, and one that the project holds can be of any
+/// size.
+constexpr std::size_t kLargestConflictedFile = 1024 * 1024;
+
 rt::Task<std::optional<std::string>> read_text(const std::string& path) {
-  co_return co_await rt::run_blocking([&] { return try_read_text_file(path); });
+  co_return co_await rt::run_blocking([&]() -> std::optional<std::string> {
+    auto text = unless_error([&] { return read_regular_file(path, kLargestConflictedFile); });
+    if (!text || !is_valid_utf8(*text)) return std::nullopt;
+    return text;
+  });
 }
 
 /// `["a.txt", "b.txt"]`
@@ -93,7 +102,9 @@ class ConflictResolver {
   }
 
   rt::Task<rt::Output> ask_agent(std::string prompt) const {
-    rt::Command command = rt::tool_command("claude", {"--print", std::move(prompt)}, request_.worktree.folder);
+    auto [args, input] = rt::print_prompt("--print", std::move(prompt));
+    rt::Command command = rt::tool_command("claude", std::move(args), request_.worktree.folder);
+    command.input = std::move(input);
     command.grouping = rt::Command::Grouping::kOwnGroup;
     // The cancel counts too: a task that was killed just before this agent started has had no process to kill.
     return rt::run_command(std::move(command), rt::any_of({rt::after(request_.resolver_time_limit), request_.cancel}),

@@ -579,6 +579,16 @@ TEST_F(MergeTest, AnUnsoundAnswerIsRefused) {
   expect_backed_out();
 }
 
+TEST_F(MergeTest, AConflictedFileThatNoArgumentCanHoldReachesTheAgentOnItsInput) {
+  const std::string long_line(200 * 1024, 'x');
+  user_commits("a.txt", long_line + "\nours\n");
+  agent_writes("a.txt", long_line + "\ntheirs\n");
+  sandbox.install_program("claude", R"([ "$*" = --print ] && grep -q '^>>>>>>> task-' && echo resolved)");
+
+  EXPECT_TRUE(merge());
+  EXPECT_EQ(repo.read("a.txt"), "resolved\n");
+}
+
 TEST_F(MergeTest, AFileTooLargeToAskAboutIsRefused) {
   user_commits("a.txt", std::string(3'000'000, 'x'));
   agent_writes("a.txt", "theirs\n");

@@ -1,4 +1,4 @@
-// The project's MCP servers (.claude.json), edited as raw JSON and saved through the back end's checks.
+// The project's MCP servers (.mcp.json, which the agent CLI reads), edited as raw JSON and checked by the back end.
 import { Eye, EyeOff, Save, Server, X } from "lucide-react";
 import { useEffect, useId, useRef, useState } from "react";
 import { invoke } from "../app/bridge";
@@ -105,7 +105,7 @@ export function McpManagerModal({ folder, onClose }: McpManagerModalProps) {
               Gerenciador MCP Visual
             </h2>
             <p className="mt-1 text-xs text-slate-400">
-              Edite as ferramentas MCP locais (claude.json). As mudanças recarregam o contexto no backend.
+              Edite as ferramentas MCP locais (.mcp.json). As mudanças recarregam o contexto no backend.
             </p>
           </div>
           <button

@@ -1,4 +1,4 @@
-// What the MCP manager shows of a project's .claude.json: the text itself, with the servers' env values hidden.
+// What the MCP manager shows of a project's .mcp.json: the text itself, with the servers' env values hidden.
 
 export const DEFAULT_MCP_CONFIG = JSON.stringify({ mcpServers: {} }, null, 2);
 export const MASK = "••••••••";
