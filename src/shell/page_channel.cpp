@@ -1,7 +1,5 @@
 #include "shell/page_channel.hpp"
 
-#include <sodium.h>
-
 #include <string_view>
 #include <utility>
 
@@ -26,11 +24,6 @@ void add_script(WebKitUserContentManager* content, WebKitUserScript* script) {
 GVariant* text_variant(std::string text) {
   text += '\0';
   return g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes_owning(std::move(text)).get(), TRUE);
-}
-
-/// Compares in a time that does not depend on where the message first differs from the secret.
-bool begins_with_secret(std::string_view message, std::string_view secret) {
-  return message.size() >= secret.size() && sodium_memcmp(message.data(), secret.data(), secret.size()) == 0;
 }
 
 }  // namespace
@@ -67,8 +60,9 @@ void PageChannel::inject_scripts() {
 
 void PageChannel::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
   std::optional<std::string> answered;
-  const CharsPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
-  if (page_is_ours_ && text && begins_with_secret(text.get(), secret_)) {
+  // A frame can post texts of any length: one without the secret is dropped before it is converted.
+  if (page_is_ours_ && prefix_.begins_with(message, secret_)) {
+    const CharsPtr text(jsc_value_to_string(message));
     outbox_.set_taker_busy(true);
     bridge_.receive(std::string_view(text.get()).substr(secret_.size()));
     outbox_.set_taker_busy(false);

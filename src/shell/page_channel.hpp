@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/bridge.hpp"
+#include "shell/message_prefix.hpp"
 #include "shell/outbox.hpp"
 
 namespace velmora::shell {
@@ -34,6 +35,7 @@ class PageChannel {
   Bridge& bridge_;
   Outbox& outbox_;
   std::string secret_;
+  MessagePrefix prefix_;
   bool page_is_ours_ = false;
   int batches_in_flight_ = 0;
 };
