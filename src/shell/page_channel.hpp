@@ -28,7 +28,9 @@ class PageChannel {
  private:
   void inject_scripts();
   void receive(JSCValue* message, WebKitScriptMessageReply* reply);
-  void send(std::string batch);
+  /// Calls the page's `call` with the text as `batch`.
+  void send(const char* call, std::string batch);
+  void send_part();
 
   WebKitWebView* view_;
   std::string origin_;
@@ -38,6 +40,9 @@ class PageChannel {
   MessagePrefix prefix_;
   bool page_is_ours_ = false;
   int batches_in_flight_ = 0;
+  /// A batch too long to be handed over at once, and how much of it has gone.
+  std::string long_batch_;
+  std::size_t long_batch_sent_ = 0;
 };
 
 }  // namespace velmora::shell

@@ -74,5 +74,17 @@
     }
   }
 
-  Object.defineProperty(window, "__VELMORA__", { value: Object.freeze({ invoke, request, listen, receive }) });
+  // A long batch comes in parts, one after the other.
+  let parts = [];
+  function receivePart(part, last) {
+    parts.push(part);
+    if (!last) return;
+    const batch = parts.join("");
+    parts = [];
+    receive(batch);
+  }
+
+  Object.defineProperty(window, "__VELMORA__", {
+    value: Object.freeze({ invoke, request, listen, receive, receivePart }),
+  });
 })
