@@ -13,7 +13,7 @@ test("calls", async (t) => {
   await t.test("bring a long answer back whole and in order, every character of it", async () => {
     const outcome = await page.evaluate(async () => {
       // Several parts of a MiB, of which almost every one ends in the middle of a character.
-      const text = "🚀ação\0\"".repeat(300_000);
+      const text = '🚀ação\0"'.repeat(300_000);
       const [long, next] = await Promise.all([__VELMORA__.invoke("echo", { text }), __VELMORA__.invoke("echo", 2)]);
       return [long.text.length === text.length, long.text === text, next];
     });
