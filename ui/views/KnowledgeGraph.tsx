@@ -293,7 +293,7 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
 
       {graphNotice && !error && (
         <p
-          className="absolute bottom-3 left-3 z-10 max-w-md rounded-lg border border-amber-700/60 bg-[#0d1117]/95 px-2 py-1.5 text-xs text-amber-300 shadow"
+          className="absolute left-3 top-14 z-10 max-w-md rounded-lg border border-amber-700/60 bg-[#0d1117]/95 px-2 py-1.5 text-xs text-amber-300 shadow"
           data-testid="graph-load-notice"
         >
           Grafo não carregado: {graphNotice}
