@@ -103,6 +103,14 @@ TEST_F(FileAccess, ReadingSaysWhyItFailed) {
   EXPECT_EQ(refusal("read_file", at("missing")), "No such file or directory (os error 2)");
   EXPECT_EQ(refusal("read_file", at(".")), "Is a directory (os error 21)");
   EXPECT_EQ(refusal("read_file", at("pipe")), "Invalid argument (os error 22)");
+
+  // Its answer would be six times as long, and a sparse file of a terabyte costs its maker nothing.
+  const std::string big = sandbox.write("project/zeros.txt", "");
+  for (const std::int64_t size : {(std::int64_t{64} << 20) + 1, std::int64_t{1} << 40}) {
+    ASSERT_EQ(::truncate(big.c_str(), size), 0);
+    EXPECT_EQ(refusal("read_file", at("zeros.txt")),
+              "Não é possível ler o arquivo: ele tem mais de 64 MiB, o limite do editor");
+  }
 }
 
 TEST_F(FileAccess, AFailedWriteLeavesNothingBehind) {

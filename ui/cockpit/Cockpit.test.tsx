@@ -6,6 +6,7 @@ import { recordToasts } from "../app/testing/toasts";
 import { Cockpit, type CockpitProps } from "./Cockpit";
 import { fakeEmulators } from "./testing/fakeEmulator";
 import { stubResizeObserver } from "./testing/resizeObserver";
+import { UNEXPECTED_DISPATCH_TOAST } from "./useDispatchPoller";
 
 vi.mock("./emulator", async (original) => ({
   ...(await original<typeof import("./emulator")>()),
@@ -183,17 +184,24 @@ describe("Cockpit panes", () => {
 });
 
 describe("the pilot's dispatch file", () => {
-  it("is read only after the pilot started, and a request older than the pilot is not taken", async () => {
-    let file = "";
-    bridge.answer("read_file", () => file);
-    const before = Date.now() - 60_000;
-    file = JSON.stringify({ squad: "Caçador de Bugs", briefing: "velho", status: "pending", timestamp: before });
+  it("takes a request that the pilot wrote after it started, and no older one", async () => {
+    const toasts = recordToasts();
+    let file: { text: string; changed_at: number } | null = null;
+    const write = (changes: object) => {
+      const request = { squad: "Caçador de Bugs", briefing: "novo", status: "pending", timestamp: Date.now() };
+      file = { text: JSON.stringify({ ...request, ...changes }), changed_at: Date.now() };
+    };
+    bridge.answer("read_dispatch_file", () => file);
+    bridge.answer("is_git_tracked", false);
     const { deploySquad } = await mount();
-    await waitFor(() => expect(bridge.argsOf("read_file").length).toBeGreaterThan(0), { timeout: 3000 });
-    expect(bridge.lastArgsOf("read_file")).toEqual({ path: `${FOLDER}/.velmora/squad_dispatch.json`, root: FOLDER });
+    await waitFor(() => expect(bridge.argsOf("read_dispatch_file").length).toBeGreaterThan(0), { timeout: 3000 });
+    expect(bridge.lastArgsOf("read_dispatch_file")).toEqual({ folder: FOLDER });
+
+    write({ briefing: "velho", timestamp: Date.now() - 60_000 });
+    await waitFor(() => expect(toasts.texts("error")).toEqual([UNEXPECTED_DISPATCH_TOAST]), { timeout: 3000 });
     expect(bridge.argsOf("write_file")).toEqual([]);
 
-    file = JSON.stringify({ squad: "Caçador de Bugs", briefing: "novo", status: "pending", timestamp: Date.now() });
+    write({});
     await waitFor(() => expect(deploySquad).toHaveBeenCalledWith("Caçador de Bugs", "novo"), { timeout: 3000 });
     expect(JSON.parse(bridge.lastArgsOf("write_file").contents).status).toBe("dispatched");
   });
@@ -217,12 +225,12 @@ describe("files dropped on the cockpit", () => {
     await settle();
 
     expect(bridge.argsOf("write_to_agent")).toEqual([
-      { id: "sessao-1", input: '"/meu projeto/a.ts" ' },
+      { id: "sessao-1", input: "'/meu projeto/a.ts' " },
       { id: "sessao-2", input: "/b.ts " },
       { id: "sessao-1", input: "/c.ts " },
     ]);
     expect((screen.getByPlaceholderText("Briefing rápido para o squad...") as HTMLInputElement).value).toBe(
-      '"/d e.ts"',
+      "'/d e.ts'",
     );
     expect(toasts.texts("success").sort()).toEqual([
       "Arquivo anexado ao briefing!",

@@ -148,7 +148,7 @@ describe("InteractiveTerminal", () => {
   });
 
   it.each([
-    ["quoted paths, pasted as the program asked", ["/a b.txt", "/c"], true, ['\x1b[200~"/a b.txt" /c \x1b[201~'], []],
+    ["quoted paths, pasted as the program asked", ["/a b.txt", "/c"], true, ["\x1b[200~'/a b.txt' /c \x1b[201~"], []],
     ["a path without special characters, as it is", ["/c"], false, ["/c "], []],
     [
       "nothing for a path with a line feed",

@@ -19,6 +19,17 @@ export interface DispatchRequest {
   timestamp: number;
 }
 
+/** What `read_dispatch_file` answers for an existing file. */
+export interface DispatchFileState {
+  /** Null when the file is far bigger than any request, or is no text. */
+  text: string | null;
+  /** When the file last changed, in milliseconds since the epoch, by the system's account. */
+  changed_at: number;
+}
+
+/** Clocks and the file system's time stamps differ by less than this. */
+export const CLOCK_SLACK_MS = 1000;
+
 export function dispatchFilePath(folder: string): string {
   return `${folder}/${DISPATCH_FILE}`;
 }
@@ -41,4 +52,18 @@ export function readDispatchRequest(text: string): DispatchRequest | null {
 /** The file as read with only its status replaced, keys in their order. */
 export function rewriteDispatchFile(file: Record<string, unknown>, status: SquadDispatchFile["status"]): string {
   return JSON.stringify({ ...file, status }, null, 2);
+}
+
+/**
+ * Whether the pilot that started at `pilotSince` can have written the request at `now`: the file changed after the
+ * pilot started, and the request's timestamp lies between the pilot's start and now.
+ */
+export function isPilotsRequest(
+  state: DispatchFileState,
+  request: DispatchRequest,
+  pilotSince: number | null,
+  now: number,
+): boolean {
+  if (pilotSince === null || state.changed_at < pilotSince) return false;
+  return request.timestamp > pilotSince && request.timestamp <= now + CLOCK_SLACK_MS;
 }

@@ -559,7 +559,10 @@ describe("stopping a run", () => {
   test("acts on the run's own folder and tasks, cancels the pilot's request and closes the dialog", async () => {
     const h = await harness({ kro_interactive_qg: "true" });
     tasksEnd(h.bridge);
-    h.bridge.answer("read_file", JSON.stringify({ squad: "Trio", briefing: "x", status: "dispatched" }));
+    h.bridge.answer("read_dispatch_file", {
+      text: JSON.stringify({ squad: "Trio", briefing: "x", status: "dispatched" }),
+      changed_at: 1,
+    });
     const { done } = await begin(h, "Trio", "x");
     await settle();
     expect(h.pipeline().diffReviewState.isOpen).toBe(true);
@@ -575,7 +578,7 @@ describe("stopping a run", () => {
     expect(h.bridge.argsOf("kill_folder_processes")).toEqual([{ folder: "/p" }]);
     expect(h.bridge.argsOf("kill_task")).toEqual([{ id: taskId }]);
     expect(h.commands()).not.toContain("kill_all_agents");
-    expect(h.bridge.lastArgsOf("read_file")).toEqual({ path: "/p/.velmora/squad_dispatch.json", root: "/p" });
+    expect(h.bridge.lastArgsOf("read_dispatch_file")).toEqual({ folder: "/p" });
     expect(h.bridge.lastArgsOf("write_file")).toEqual({
       path: "/p/.velmora/squad_dispatch.json",
       contents: JSON.stringify({ squad: "Trio", briefing: "x", status: "cancelled" }, null, 2),

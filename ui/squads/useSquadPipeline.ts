@@ -540,7 +540,8 @@ function refreshWorkspace(folder: string, autoGraphify: boolean) {
 async function cancelDispatchFile(folder: string) {
   try {
     const path = `${folder}/${DISPATCH_FILE}`;
-    const text = await invoke<string>("read_file", { path, root: folder });
+    // Bounded: a project can bring a dispatch file of any size.
+    const text = (await invoke<{ text: string | null } | null>("read_dispatch_file", { folder }))?.text;
     if (!text) return;
     const request: unknown = JSON.parse(text);
     if (typeof request !== "object" || request === null || Array.isArray(request)) return;
