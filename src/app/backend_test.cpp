@@ -34,7 +34,7 @@ TEST_F(Commands, TheseRunOnTheUiThread) {
       "get_permission_mode()",
       "get_saved_agents(state)",
       "get_squad_metrics_summary(state)",
-      "get_task_logs(state, id text)",
+      "get_task_logs(state, id text, tail uint64?)",
       "kill_agent(state, id text)",
       "kill_all_agents(state)",
       "kill_folder_processes(state, folder text)",

@@ -123,9 +123,12 @@ void PageChannel::send_part() {
 }
 
 void PageChannel::send(const char* call, std::string batch) {
-  GVariantDict arguments;
-  g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert_value(&arguments, "batch", text_variant(std::move(batch)));
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  g_variant_dict_insert_value(&dict, "batch", text_variant(std::move(batch)));
+  // WebKit only reads the arguments and never takes the floating reference: without ours, each batch's copy that it
+  // reads from would be kept for ever.
+  const VariantPtr arguments(g_variant_ref_sink(g_variant_dict_end(&dict)));
 
   // WebKit also completes the call, with an error, when the page or its process has gone.
   const auto on_received = [](GObject*, GAsyncResult*, gpointer data) {
@@ -134,8 +137,8 @@ void PageChannel::send(const char* call, std::string batch) {
     channel->deliver();
   };
   ++batches_in_flight_;
-  webkit_web_view_call_async_javascript_function(view_, call, -1, g_variant_dict_end(&arguments), nullptr, nullptr,
-                                                 nullptr, on_received, this);
+  webkit_web_view_call_async_javascript_function(view_, call, -1, arguments.get(), nullptr, nullptr, nullptr,
+                                                 on_received, this);
 }
 
 }  // namespace velmora::shell

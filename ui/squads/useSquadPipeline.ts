@@ -107,6 +107,8 @@ function runTotals(run: Run): Usage {
 }
 
 const DISPATCH_FILE = ".velmora/squad_dispatch.json";
+/** The summary is made of a log's last lines: only its end is read. */
+const SUMMARY_LOG_TAIL = 200_000;
 
 type GateDecision = "approve" | "approveAll" | "abort";
 
@@ -240,7 +242,7 @@ export function useSquadPipeline(): SquadPipeline {
         reason = finished.reason;
         if (success) {
           try {
-            const log = await invoke<string>("get_task_logs", { id: taskId });
+            const log = await invoke<string>("get_task_logs", { id: taskId, tail: SUMMARY_LOG_TAIL });
             if (log) summary = summarizeTaskLog(role, log);
           } catch (error) {
             console.error("get_task_logs:", error);

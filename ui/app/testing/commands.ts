@@ -20,7 +20,7 @@ export const COMMANDS: Record<string, Parameter[]> = {
   get_permission_mode: [],
   get_saved_agents: [],
   get_squad_metrics_summary: [],
-  get_task_logs: [t("id")],
+  get_task_logs: [t("id"), ["tail", "uint", "optional"]],
   kill_agent: [t("id")],
   kill_all_agents: [],
   kill_folder_processes: [t("folder")],
