@@ -22,12 +22,15 @@ function setUp() {
     setAssets: vi.fn(),
   };
   const overlay = { draw: vi.fn(), resetCaches: vi.fn() };
+  const painted = { present: vi.fn(), invalidate: vi.fn() };
   const store = new VelmoraOfficeStore();
   const engine = createOfficeEngine(canvas, store, {
     art: TEST_ART,
     catalogue: CATALOGUE,
     createRenderer: () => renderer,
     createOverlay: () => overlay,
+    present: painted.present,
+    invalidate: painted.invalidate,
     loadAssets: async () => ({ paintings: [] }),
     now: () => time,
     random: () => 0.5,
@@ -52,6 +55,7 @@ function setUp() {
     store,
     renderer,
     overlay,
+    painted,
     frames,
     timers,
     heads,
@@ -68,6 +72,18 @@ afterEach(() => {
 });
 
 describe("createOfficeEngine", () => {
+  it("puts each frame on the canvas once the overlay drew, and paints it whole when the tab is shown again", () => {
+    const t = (current = setUp());
+    t.step(3);
+    expect(t.painted.present).toHaveBeenCalledTimes(3);
+    const order = (fn: { mock: { invocationCallOrder: number[] } }) => fn.mock.invocationCallOrder[2];
+    expect(order(t.overlay.draw)).toBeLessThan(order(t.painted.present));
+    expect(t.painted.invalidate).not.toHaveBeenCalled();
+    t.engine.setShown(false);
+    t.engine.setShown(true);
+    expect(t.painted.invalidate).toHaveBeenCalledTimes(1);
+  });
+
   it("starts at the overview of the whole building, drawing through the renderer and the overlay", () => {
     const t = (current = setUp());
     t.store.setSnapshot(

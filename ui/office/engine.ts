@@ -55,6 +55,10 @@ export interface EngineDependencies {
     world: OfficeWorld,
     camera: OfficeCamera,
   ): OverlayLike;
+  /** Puts what the renderer and the overlay drew this frame on the canvas (when they draw into a display list). */
+  present?(): void;
+  /** The canvas's pixels are to be painted whole at the next frame. */
+  invalidate?(): void;
   /** The optional wall art; answers none when there is no manifest. */
   loadAssets?(signal: AbortSignal): Promise<unknown>;
   storage?: WalletStorage;
@@ -388,6 +392,11 @@ export function createOfficeEngine(
     } catch (error) {
       console.error("[mundo] erro no frame", error);
     }
+    try {
+      deps.present?.();
+    } catch (error) {
+      console.error("[mundo] erro no frame", error);
+    }
     if (tabHiddenAt !== null) {
       asleep = true;
       return;
@@ -428,6 +437,7 @@ export function createOfficeEngine(
     previousT = null;
     if (hiddenAt !== null && now() - hiddenAt > HIDDEN_CATCH_UP_MS) world.fastForward(now());
     hiddenAt = null;
+    deps.invalidate?.();
     wakeUp();
   };
   const onResize = () => {
@@ -476,6 +486,7 @@ export function createOfficeEngine(
       tabHiddenAt = null;
       previousT = null;
       if (hiddenFor > HIDDEN_CATCH_UP_MS) world.fastForward(now());
+      deps.invalidate?.();
       wakeUp();
     },
     destroy() {

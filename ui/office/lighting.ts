@@ -6,6 +6,7 @@
 import { type Rect, type Sprite, clamp01, hash32, mulberry32 } from "./art/core";
 import type { ArtContext, CanvasFactory } from "./art/surface";
 import type { AreaLayout, TileRect } from "./layout";
+import { repainted } from "./displayList";
 import { constructionReveal, type RevealRoom } from "./overlay";
 import { paintPicture, type Picture } from "./picture";
 
@@ -493,6 +494,8 @@ export class LightingModel {
       } catch {
         this.mapKey = "";
       }
+      // Frames recorded before drew the old map.
+      repainted(this.map!);
     }
     const map = this.map!;
     const mx0 = this.mapX;
