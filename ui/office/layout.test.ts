@@ -65,10 +65,14 @@ describe("PathFinder", () => {
     expect(path(direct, [0, 1], [4, 1])).toEqual([1, 1, 2, 1, 3, 1, 4, 1]);
   });
 
-  it("prefers fewer turns among paths of equal length", () => {
-    const g = grid(["....", "....", "...."]);
-    const steps = [[0, 0], ...pairs(path(g, [0, 0], [3, 2])!)];
-    expect(steps).toHaveLength(6);
+  it.each([
+    ["an open floor", ["....", "....", "...."], [3, 2]],
+    // Without the turn's cost the order in which neighbours are tried leads this one up a staircase.
+    ["a floor with two pillars", ["..#..", ".....", ".#...", "....."], [4, 3]],
+  ])("prefers fewer turns among paths of equal length: %s", (_, rows, goal) => {
+    const g = grid(rows);
+    const steps = [[0, 0], ...pairs(path(g, [0, 0], goal as [number, number])!)];
+    expect(steps).toHaveLength(goal[0] + goal[1] + 1);
     let turns = 0;
     for (let i = 2; i < steps.length; i++) {
       const before = [steps[i - 1][0] - steps[i - 2][0], steps[i - 1][1] - steps[i - 2][1]];
@@ -103,7 +107,12 @@ describe("PathFinder", () => {
     expect(walled.nearestWalkable(2, 2, 12)).toBeUndefined();
     const g = grid(["#####", "####.", "#####"]);
     expect(g.nearestWalkable(2, 1, 1)).toBeUndefined();
+    // A tile just at the radius is found, one just beyond it is not: 12 by default.
+    expect(g.nearestWalkable(2, 1, 2)).toEqual({ x: 4, y: 1 });
     expect(g.nearestWalkable(2, 1)).toEqual({ x: 4, y: 1 });
+    const far = grid(["#".repeat(13) + ".", "#".repeat(14)]);
+    expect(far.nearestWalkable(1, 0)).toEqual({ x: 13, y: 0 });
+    expect(far.nearestWalkable(0, 0)).toBeUndefined();
   });
 });
 

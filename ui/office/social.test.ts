@@ -17,6 +17,14 @@ function lively() {
   let overlap = false;
   const coins = () => [...h.world.social.wallets.wallets.values()].reduce((sum, w) => sum + w.coins, 0);
   const start = coins();
+  // Every match settled, as the wallets show it: who was counted the winner and the loser, what each gained, and
+  // the icon the winner wore at that moment (the trophy, or the coin of a won bet).
+  const settled: Array<{ winner: string; loser: string; gained: number; lost: number; icon: string | null }> = [];
+  const records = () =>
+    new Map(
+      [...h.world.social.wallets.wallets].map(([id, w]) => [id, { coins: w.coins, wins: w.wins, losses: w.losses }]),
+    );
+  let before = records();
   for (let minute = 0; minute < 20; minute++) {
     h.snapshot(agents);
     // Everyone who is free sits back at its desk, where gatherings are planned.
@@ -29,6 +37,18 @@ function lively() {
     }
     for (const char of h.world.chars.values()) h.world.social.tryInitiate(char, h.now);
     h.run(60_000, () => {
+      const after = records();
+      const winners = [...after].filter(([id, w]) => w.wins > (before.get(id)?.wins ?? 0));
+      const losers = [...after].filter(([id, w]) => w.losses > (before.get(id)?.losses ?? 0));
+      if (winners.length || losers.length) {
+        expect([winners.length, losers.length]).toEqual([1, 1]);
+        const [[winner, w], [loser, l]] = [winners[0], losers[0]];
+        expect([w.wins - before.get(winner)!.wins, l.losses - before.get(loser)!.losses]).toEqual([1, 1]);
+        const gained = w.coins - (before.get(winner)?.coins ?? 0);
+        const lost = (before.get(loser)?.coins ?? 0) - l.coins;
+        settled.push({ winner, loser, gained, lost, icon: h.char(winner)?.icon ?? null });
+      }
+      before = after;
       const gatherings = [...h.world.social.gatherings];
       for (const g of gatherings) {
         seen.add(g);
@@ -44,7 +64,7 @@ function lively() {
       }
     });
   }
-  return { h, finals, seen, overlap, screens, start, end: coins() };
+  return { h, finals, seen, overlap, screens, start, end: coins(), settled };
 }
 
 describe("SocialDirector", () => {
@@ -66,6 +86,19 @@ describe("SocialDirector", () => {
       if (g.kind === "pingpong" && !g.members.some((m) => m.left)) expect(best).toBe(5);
       if (g.kind === "videogame" && best > 0) expect(best).toBe(2);
       if (g.kind === "arcade" && best > 0) expect(best).toBe(1);
+    }
+  });
+
+  it("settles a match: the winner gains the bet, the loser pays it, and both records count it", () => {
+    const bets = run.settled.filter((s) => s.gained > 0);
+    expect(run.settled.length).toBeGreaterThan(bets.length);
+    expect(bets.length).toBeGreaterThan(0);
+    for (const s of run.settled) {
+      expect(s.icon === "trophy" || s.icon === "coin", `the winner of ${s.winner} × ${s.loser} wears ${s.icon}`).toBe(
+        true,
+      );
+      expect(s.gained).toBe(s.lost);
+      expect(s.gained).toBeGreaterThanOrEqual(0);
     }
   });
 
