@@ -1,40 +1,10 @@
 // The drawing surfaces the office's art needs: the small part of a 2-D canvas it uses, a factory that makes
 // canvases (injected: the window's real canvases, or in-memory ones in Node), and the in-memory canvas itself.
 
+import type { ArtCanvas, ArtContext, ArtImageData, CanvasFactory } from "./canvas";
 import { PixelBuffer, parseColor } from "./core";
 
-export interface ArtImageData {
-  readonly width: number;
-  readonly height: number;
-  readonly data: Uint8ClampedArray;
-}
-
-/** The part of CanvasRenderingContext2D that the art draws with; a real 2-D context satisfies it. */
-export interface ArtContext {
-  fillStyle: unknown;
-  fillRect(x: number, y: number, w: number, h: number): void;
-  drawImage(
-    image: any,
-    sx: number,
-    sy: number,
-    sw: number,
-    sh: number,
-    dx: number,
-    dy: number,
-    dw: number,
-    dh: number,
-  ): void;
-  createImageData(sw: number, sh: number): ArtImageData;
-  putImageData(data: any, dx: number, dy: number): void;
-}
-
-export interface ArtCanvas {
-  width: number;
-  height: number;
-  getContext(kind: "2d"): ArtContext | null;
-}
-
-export type CanvasFactory = (w: number, h: number) => ArtCanvas;
+export type { ArtCanvas, ArtContext, ArtImageData, CanvasFactory } from "./canvas";
 
 /**
  * A 2-D context over a pixel buffer: source-over fills and nearest-neighbour image copies, with a translation
