@@ -60,9 +60,7 @@ void Backend::start(const std::string& data_directory) {
   app_.manage(open_database(data_directory)).writer.try_with([&](db::Connection& writer) {
     agents::apply_stored_settings(writer);
     agents::mark_working_agents_interrupted(writer);
-    for (std::string& folder : db::list_work_folders(writer)) {
-      rt::spawn(squads::startup_prune_folder(app_, std::move(folder)));
-    }
+    rt::spawn(squads::startup_prune(app_, db::list_work_folders(writer)));
   });
 }
 

@@ -62,7 +62,10 @@ std::string canonical_path(const std::string& path) {
 }
 
 std::string canonical_or_same(const std::string& path) {
-  return unless_error([&] { return canonical_path(path); }).value_or(path);
+  // Without an exception for each path that is gone: a start looks at every folder of a long history.
+  char resolved[PATH_MAX];
+  if (path.find('\0') != std::string::npos || ::realpath(path.c_str(), resolved) == nullptr) return path;
+  return resolved;
 }
 
 UniqueFd open_file(const std::string& path, int flags, mode_t mode) {
