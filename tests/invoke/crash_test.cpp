@@ -71,6 +71,15 @@ TEST_F(Application, ASecondStartLeavesTheRunningTaskAlone) {
   EXPECT_EQ(repo.read("work.txt"), "work\n");
 }
 
+TEST_F(Application, AStartThatCannotLockItsDataDirectoryDoesNotStartAtAll) {
+  sandbox.make_directory("crashed/velmora.lock");
+
+  EXPECT_EQ(invoke(crashed, "get_saved_agents"),
+            concat("error: O Velmora KRO não pode ser iniciado: a pasta de dados '", crashed,
+                   "' não pôde ser travada para este processo (Is a directory (os error 21)).\n"));
+  EXPECT_FALSE(sandbox.exists("crashed/velmora.db"));
+}
+
 TEST_F(Application, ClosingTheWindowEndsWhatLeftTheTaskTree) {
   install_agent(kDaemonizingAgent);
   start("agent");
