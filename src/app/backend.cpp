@@ -64,6 +64,8 @@ void Backend::start(const std::string& data_directory) {
   });
 }
 
+void Backend::end_page_sessions() { agents::end_interactive_sessions(*app_.try_state<agents::PtyState>()); }
+
 void Backend::stop_everything() {
   agents::kill_all_sessions(*app_.try_state<agents::PtyState>());
   devserver::stop_preview_for_folder(*app_.try_state<devserver::DevServerManager>(), std::nullopt);

@@ -51,6 +51,7 @@ void run(std::function<void(shell::Context&)> adjust) {
       .setup = [&](shell::ShellHandle&) { setup_app(application, backend, data_directory); },
       .invoke_handler = [&](ipc::Invoke& call) { return backend.invoke_handler(call); },
       .on_window_destroyed = [&] { on_window_destroyed(backend); },
+      .on_new_page = [&] { backend.end_page_sessions(); },
   };
   application.run(std::move(context), hooks);
 }
