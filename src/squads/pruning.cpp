@@ -11,6 +11,7 @@
 #include "agents/registry.hpp"
 #include "agents/saved_agents.hpp"
 #include "base/files.hpp"
+#include "base/paths.hpp"
 #include "base/text.hpp"
 #include "db/database.hpp"
 #include "git/run_git.hpp"
@@ -111,6 +112,11 @@ rt::Task<> record_finished_merge(ipc::AppHandle& app, const std::string& folder,
 
 /// Everything a start puts right in one folder. Every failure is dropped.
 rt::Task<> startup_prune_folder(ipc::AppHandle& app, std::string folder, std::vector<std::string> completed) {
+  // A write of the window's that a kill cut short; the pilot's dispatch file is written the same way.
+  co_await rt::run_blocking([&] {
+    remove_abandoned_temporaries(folder);
+    remove_abandoned_temporaries(join_path(folder, ".velmora"));
+  });
   std::optional<worktrees::RepairedMerge> repaired;
   co_await rt::ignore_outcome([&]() -> rt::Task<> { repaired = co_await repair_merge(app, folder); }());
   co_await rt::ignore_outcome(prune_zombie_worktrees(app, folder));
