@@ -15,7 +15,8 @@ namespace velmora::rt {
 bool may_be_running(const std::string& owner) {
   UniqueFd lock;
   try {
-    lock = open_file(join_path(owner, kInstanceLockFile), O_RDONLY);
+    // The owner is named in the project, which anyone may have written: the path may lead to a pipe.
+    lock = open_file(join_path(owner, kInstanceLockFile), O_RDONLY | O_NONBLOCK | O_NOCTTY);
   } catch (const OsError& failure) {
     // No lock file, no instance: a running one keeps its lock where it made it.
     return failure.code() != ENOENT && failure.code() != ENOTDIR;

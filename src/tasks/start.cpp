@@ -13,6 +13,7 @@
 #include "tasks/providers.hpp"
 #include "tasks/runner.hpp"
 #include "tasks/task_log.hpp"
+#include "worktrees/ownership.hpp"
 
 namespace velmora::tasks {
 namespace {
@@ -86,6 +87,8 @@ rt::Task<bool> create_worktree(const TaskWorktree& worktree, const std::string& 
   }
   if (!added.ran()) throw Error("Falha ao executar git worktree add: " + *added.run_error);
   if (!added.success()) throw Error("Falha ao criar worktree isolado no git para o agente: " + git_reason(added.err));
+  // Still under the lock: the worktree is this instance's before any prune of this one can see it.
+  co_await rt::run_blocking([&] { worktrees::note_worktree_owner(worktree.path); });
   git::ensure_velmora_gitignore(worktree.path);
   co_return true;
 }

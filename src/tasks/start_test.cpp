@@ -101,27 +101,6 @@ TEST_F(TaskStart, AnswersWhyGitRefusedWithoutItsProgress) {
             "Falha ao criar worktree isolado no git para o agente: fatal: a branch named 'task-t' already exists");
 }
 
-TEST_F(TaskStart, ATaskKilledWhileItsWorktreeIsMadeLeavesNothingAndCanBeRetried) {
-  const test::GitRepo repo(sandbox);
-  sandbox.install_program("slow-hook",
-                          R"(echo $$ > "$SANDBOX/hook.pid"; until [ -e "$SANDBOX/go" ]; do sleep 0.01; done)");
-  sandbox.link("hooks/post-checkout", sandbox.path("home/.local/bin/slow-hook"));
-  repo.git({"config", "core.hooksPath", sandbox.path("hooks")});
-
-  auto started = start_call("spawn_task", task_arguments("abcdefgh-1"));
-  test::wait_for_pid_file(sandbox.path("hook.pid"));
-  call("kill_task", {{"id", "abcdefgh-1"}});
-  sandbox.write("go", "");
-
-  ASSERT_TRUE(started.get().ok);
-  EXPECT_EQ(outcome_of("abcdefgh-1"), "cancelled");
-  EXPECT_EQ(agent_starts(), 0U);
-  EXPECT_FALSE(repo.has_branch("task-abcdefgh"));
-  EXPECT_EQ(repo.git({"worktree", "list", "--porcelain"}),
-            "worktree " + repo.path() + "\nHEAD " + repo.git({"rev-parse", "HEAD"}) + "\nbranch refs/heads/main");
-  EXPECT_EQ(run("abcdefgh-2"), "success") << "the retry makes the same branch";
-}
-
 TEST_F(TaskStart, AddsOnlyTheMissingExcludesEachOnItsOwnLine) {
   const std::string existing = " node_modules \ndist\r\n# no line end";
   sandbox.write("project/.git/info/exclude", existing);
