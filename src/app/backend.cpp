@@ -14,6 +14,7 @@
 #include "runtime/survivors.hpp"
 #include "squads/commands.hpp"
 #include "squads/pruning.hpp"
+#include "squads/recovery.hpp"
 #include "tasks/commands.hpp"
 #include "workspace/commands.hpp"
 
@@ -33,6 +34,7 @@ std::unique_ptr<db::DbState> open_database(const std::string& data_directory) {
 Backend::Backend(ipc::Host& host) : app_(host) {
   app_.manage(std::make_unique<agents::PtyState>());
   app_.manage(std::make_unique<devserver::DevServerManager>());
+  app_.manage(std::make_unique<squads::Recoveries>());
 
   commands_.add("prune_old_logs", db::prune_old_logs, "days", "daysToKeep");
   commands_.add("purge_all_data", db::purge_all_data);

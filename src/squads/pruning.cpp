@@ -18,6 +18,7 @@
 #include "guards/path_guard.hpp"
 #include "runtime/spawn.hpp"
 #include "squads/branches.hpp"
+#include "squads/recovery.hpp"
 #include "worktrees/merge_repair.hpp"
 #include "worktrees/prune.hpp"
 
@@ -110,6 +111,16 @@ rt::Task<> record_finished_merge(ipc::AppHandle& app, const std::string& folder,
   co_await git::run_git(guards::validate_path(folder), {"branch", "-d", "--", merge.branch});
 }
 
+/// The squad runs that a kill interrupted, after the merge that it may have interrupted too.
+rt::Task<> recover_runs(ipc::AppHandle& app, const std::string& folder) {
+  std::vector<RecoveryNotice> notices;
+  co_await rt::ignore_outcome([&]() -> rt::Task<> {
+    const std::string project = guards::validate_path(folder);
+    notices = co_await recover_interrupted_runs(project, app.try_state<agents::PtyState>()->worktree_lock(project));
+  }());
+  if (auto* recoveries = app.try_state<Recoveries>()) recoveries->finish_folder(std::move(notices));
+}
+
 /// Everything a start puts right in one folder. Every failure is dropped.
 rt::Task<> startup_prune_folder(ipc::AppHandle& app, std::string folder, std::vector<std::string> completed) {
   // A write of the window's that a kill cut short; the pilot's dispatch file is written the same way.
@@ -119,6 +130,7 @@ rt::Task<> startup_prune_folder(ipc::AppHandle& app, std::string folder, std::ve
   });
   std::optional<worktrees::RepairedMerge> repaired;
   co_await rt::ignore_outcome([&]() -> rt::Task<> { repaired = co_await repair_merge(app, folder); }());
+  co_await recover_runs(app, folder);
   co_await rt::ignore_outcome(prune_zombie_worktrees(app, folder));
   if (repaired && repaired->finished) co_await rt::ignore_outcome(record_finished_merge(app, folder, *repaired));
   co_await rt::ignore_outcome(
@@ -159,6 +171,7 @@ rt::Task<> startup_prune(ipc::AppHandle& app, std::vector<std::string> folders) 
     CompletedBranches completed = read_completed_branches(app, existing, canonical).value_or(CompletedBranches());
     return std::pair(std::move(existing), std::move(completed));
   });
+  if (auto* recoveries = app.try_state<Recoveries>()) recoveries->expect_folders(existing.size());
   for (const std::string& folder : existing) {
     rt::spawn(startup_prune_folder(app, folder, std::move(completed[folder])));
   }
