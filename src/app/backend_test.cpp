@@ -94,6 +94,7 @@ TEST_F(Commands, TheseRunAsTasks) {
       "text?, taskId text?)",
       "start_preview_server(folder text, preferredPort uint16?, manager)",
       "stop_preview_server(folder text?, manager)",
+      "take_squad_recovery_notices(state)",
       "write_file(path text, contents text, root text?)",
       "write_mcp_config(folder text, config text)",
       "write_to_agent(state, id text, input text)",

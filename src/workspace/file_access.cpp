@@ -71,7 +71,11 @@ rt::Task<> write_file(std::string path, std::string contents, std::optional<std:
   const std::string file = resolve_workspace_path(path, root);
   // The rename would say the same, but for the root itself only after a temporary was written outside the workspace.
   if (is_directory(file)) throw OsError(EISDIR);
-  co_await rt::run_blocking([&] { replace_file(file, contents); });
+  co_await rt::run_blocking([&] {
+    // What an earlier write into this folder left when it was killed, such as half of a large file.
+    if (const auto folder = parent_path(file)) remove_abandoned_temporaries(folder->empty() ? "." : *folder);
+    replace_file(file, contents);
+  });
 }
 
 }  // namespace velmora::workspace

@@ -88,6 +88,32 @@ describe("AppShell", () => {
     expect([state.briefing, state.squad, state.folder, state.isDeploying]).toEqual(["Refaça", "Full", "/p", false]);
   });
 
+  it.each([
+    ["another project is shown", { kro_folder: "/meu" }, "/meu"],
+    ["no project is shown", {}, ""],
+  ])("never opens an interrupted run's project when %s", async (_, stored, shown) => {
+    bridge.answer("get_active_squad_run", {
+      briefing: "Refaça",
+      squad_name: "Full",
+      folder: "/p",
+      status: "interrupted",
+    });
+    await mount(stored);
+    expect(state.folder).toBe(shown);
+    expect(state.briefing).not.toBe("Refaça");
+  });
+
+  it("tells each notice of a run that could not be put back, until the user closes it", async () => {
+    const toasts = recordToasts();
+    const message =
+      'O squad squad-run-1 foi interrompido em /p e suas alterações locais ... "velmora-auto-stash-1" ...';
+    bridge.answer("take_squad_recovery_notices", [{ folder: "/p", run_id: "1", stash: "", branch: "main", message }]);
+    await mount({ kro_folder: "/p" });
+    expect(toasts.texts("error")).toEqual([message]);
+    expect(toasts[0].options.duration).toBe(Infinity);
+    expect(bridge.argsOf("take_squad_recovery_notices")).toHaveLength(1);
+  });
+
   it("follows the keyboard map, and leaves a terminal's keys to the terminal", async () => {
     await mount({ kro_folder: "/p" });
     key("p", { ctrlKey: true });

@@ -89,6 +89,11 @@ interface SquadRunRecord {
   folder?: string;
 }
 
+/** A squad run that a kill interrupted and whose checkout the back end could not put back as it was. */
+interface RecoveryNotice {
+  message: string;
+}
+
 /** The saved agents that belong on screen: all of them without a folder, else those of no folder or this one. */
 export function restoreSavedAgents(saved: SavedAgent[], folder: string): AgentEntry[] {
   return saved
@@ -232,12 +237,19 @@ export function AppShell() {
     invoke<SquadRunRecord | null>("get_active_squad_run").then(
       (run) => {
         if (!mounted || !run) return;
-        if (run.briefing) setBriefing(run.briefing);
-        if (run.squad_name) setSquad(run.squad_name);
-        if (run.folder) setFolder(run.folder);
+        // A run that a kill interrupted never decides which project is shown: only the shown one's lends its briefing.
+        if (run.folder && run.folder === latest.current.folder) {
+          if (run.briefing) setBriefing(run.briefing);
+          if (run.squad_name) setSquad(run.squad_name);
+        }
         setIsDeploying(false);
       },
       (error) => console.error("get_active_squad_run failed:", error),
+    );
+    // Handed over once: shown even when this mount is already gone, as nobody will be told again.
+    invoke<RecoveryNotice[] | null>("take_squad_recovery_notices").then(
+      (notices) => notices?.forEach(({ message }) => toast.error(message, { duration: Infinity })),
+      (error) => console.error("take_squad_recovery_notices failed:", error),
     );
 
     listen("task-finished", ({ id, success }) => {

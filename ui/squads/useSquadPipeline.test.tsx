@@ -288,14 +288,16 @@ describe("a whole run", () => {
     expect(h.bridge.lastArgsOf("update_squad_run_status").status).toBe("failed");
   });
 
-  test("a failing spawn_task fails the member under the interface's id", async () => {
+  test("a failing spawn_task fails the member under the interface's id, and says why", async () => {
     const h = await harness();
-    h.bridge.fail("spawn_task", "Falha ao criar worktree isolado no git para o agente: boom");
+    const refusal =
+      "Falha ao criar worktree isolado no git para o agente: fatal: a branch named 'task-1' already exists";
+    h.bridge.fail("spawn_task", refusal);
     vi.spyOn(console, "error").mockImplementation(() => {});
     await run(h, "Solo", "x");
     const [{ taskId }] = h.bridge.argsOf("spawn_task");
     expect(h.bridge.lastArgsOf("record_squad_agent_run")).toMatchObject({ id: taskId, status: "failed" });
-    expect(h.toasts.texts("error")).toEqual(['Agente "A" falhou: Erro de execução']);
+    expect(h.toasts.texts("error")).toEqual([`Agente "A" falhou: ${refusal}`]);
     expect(h.app().agents).toEqual([{ id: taskId, role: "A", folder: "/p", status: "failed" }]);
   });
 

@@ -215,6 +215,8 @@ export function useSquadPipeline(): SquadPipeline {
 
       let success = false;
       let reason: string | undefined;
+      // Why the task could not even start, as the back end says it (git's own reason, for one).
+      let refusal: string | undefined;
       let summary = "";
       try {
         const answered = await invoke<string | null>("spawn_task", {
@@ -225,6 +227,9 @@ export function useSquadPipeline(): SquadPipeline {
           squadBranch: branch,
           testCmd: testCommand(),
           taskId: clientId,
+        }).catch((error: unknown) => {
+          refusal = errorText(error);
+          throw error;
         });
         taskId = typeof answered === "string" && answered ? answered : clientId;
         run.taskIds.add(taskId);
@@ -274,7 +279,7 @@ export function useSquadPipeline(): SquadPipeline {
       } catch (error) {
         console.error("record_squad_agent_run:", error);
       }
-      if (!success) toast.error(`Agente "${role}" falhou: ${failureReasonText(reason)}`);
+      if (!success) toast.error(`Agente "${role}" falhou: ${refusal ?? failureReasonText(reason)}`);
       return { success, role, summary: success ? summary : "", taskId };
     },
     [live, setAgents, testCommand],

@@ -93,6 +93,7 @@ export const COMMANDS: Record<string, Parameter[]> = {
   ],
   start_preview_server: [t("folder"), ["preferredPort", "uint", "optional"]],
   stop_preview_server: [to("folder")],
+  take_squad_recovery_notices: [],
   write_file: [t("path"), t("contents"), to("root")],
   write_mcp_config: [t("folder"), t("config")],
   write_to_agent: [t("id"), t("input")],
