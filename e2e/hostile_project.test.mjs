@@ -151,7 +151,7 @@ test("a dispatch file of 40 MB leaves the shell's memory and the bridge's pace a
   assert.ok(slowest < before.slowest + 250, `a call took ${slowest} ms, against ${before.slowest} ms before`);
 });
 
-test("a big file is read with two copies of its answer at most, and one above 64 MiB is refused at once", async (t) => {
+test("a big file costs the shell about two copies of its answer, and one above 64 MiB is refused at once", async (t) => {
   const home = new Home();
   const folder = home.repository("projeto", { "README.md": "# projeto\n" });
   const app = await openFor(t, "velmora", home);
