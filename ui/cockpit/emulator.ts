@@ -27,6 +27,13 @@ export const terminalTheme = {
   brightWhite: "#f0f6fc",
 };
 
+/**
+ * A monospace font that Linux has comes first: fontconfig answers "Courier New" with a font whose "ff" is one
+ * ligature glyph, and the emulator, measuring that, pads every "f" and loses the last column of a row. The style sheet
+ * turns ligatures off in terminals as well.
+ */
+export const TERMINAL_FONT_FAMILY = '"DejaVu Sans Mono", Menlo, Monaco, "Courier New", monospace';
+
 export interface EmulatorOptions {
   cursorBlink: boolean;
   disableStdin: boolean;
@@ -73,7 +80,7 @@ export async function createEmulator(container: HTMLElement, options: EmulatorOp
   ]);
   const terminal = new Terminal({
     theme: terminalTheme,
-    fontFamily: 'Menlo, Monaco, "Courier New", monospace',
+    fontFamily: TERMINAL_FONT_FAMILY,
     fontSize: 12,
     lineHeight: 1.2,
     cursorBlink: options.cursorBlink,
