@@ -1,6 +1,7 @@
 // The terminal emulator of every pane: xterm.js with its fit add-on, loaded when the first pane opens.
 
 import { invoke } from "../app/bridge";
+import { isNextRegionKey } from "../app/regions";
 
 /** The colours of every terminal in the application. */
 export const terminalTheme = {
@@ -53,6 +54,8 @@ export interface Emulator {
   write(data: string | Uint8Array): void;
   onData(handler: (data: string) => void): Disposable;
   onResize(handler: (size: { rows: number; cols: number }) => void): Disposable;
+  /** Clears the screen and the scrollback, for a pane that shows its output again from the start. */
+  reset(): void;
   /** Fits the emulator to its container. */
   fit(): void;
   dispose(): void;
@@ -90,6 +93,8 @@ export async function createEmulator(container: HTMLElement, options: EmulatorOp
     // OSC 8 hyperlinks: without a handler of our own, xterm.js would open a window inside the app.
     linkHandler: { activate: (_event, uri) => openTerminalLink(uri) },
   });
+  // Every key goes to the program but the one that leads out of the terminal, which the window takes.
+  terminal.attachCustomKeyEventHandler((event) => !isNextRegionKey(event));
   const fitAddon = new FitAddon();
   terminal.loadAddon(fitAddon);
   terminal.loadAddon(new WebLinksAddon((_event, uri) => openTerminalLink(uri)));
@@ -108,6 +113,7 @@ export async function createEmulator(container: HTMLElement, options: EmulatorOp
     write: (data) => terminal.write(data),
     onData: (handler) => terminal.onData(handler),
     onResize: (handler) => terminal.onResize(handler),
+    reset: () => terminal.reset(),
     fit: () => fitAddon.fit(),
     dispose: () => {
       try {
