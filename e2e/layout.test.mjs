@@ -101,6 +101,19 @@ async function showPreview(page, shown) {
   await settled(page);
 }
 
+/** Runs in the page: whether the product's title is whole, and nothing (the branch badge, say) lies over it. */
+function titleProblems() {
+  const title = document.querySelector("[data-testid=app-header] h1");
+  const box = title.getBoundingClientRect();
+  const covered = [box.left + 1, box.left + box.width / 2, box.right - 1].some(
+    (x) => !title.contains(document.elementFromPoint(x, box.top + box.height / 2)),
+  );
+  return [
+    ...(title.scrollWidth > title.clientWidth + 1 ? ["the title is cut off"] : []),
+    ...(covered ? ["the title is covered"] : []),
+  ];
+}
+
 /** The controls' problems, with the toasts, which come and go above everything, out of the way. */
 async function problemsOf(page, name) {
   await page.evaluate(() => {
@@ -109,7 +122,7 @@ async function problemsOf(page, name) {
     style.textContent = "[data-sonner-toaster] { display: none !important; }";
     document.head.append(style);
   });
-  const problems = await checkControls(page, BARS);
+  const problems = [...(await checkControls(page, BARS)), ...(await page.evaluate(titleProblems))];
   await page.screenshot(name);
   return problems.map((problem) => `${name}: ${problem}`);
 }
@@ -164,9 +177,9 @@ test("terminals draw every letter in one cell, in a monospace font that Linux ha
     };
     return { ffff: width("ffff"), WWWW: width("WWWW"), font: getComputedStyle(line).fontFamily };
   });
-  assert.match(measured.font, /^"?DejaVu Sans Mono"?,/);
   assert.ok(measured.WWWW > 0, JSON.stringify(measured));
   assert.ok(Math.abs(measured.ffff - measured.WWWW) < 0.5, JSON.stringify(measured));
+  assert.match(measured.font, /^"?DejaVu Sans Mono"?,/);
 });
 
 /** What has the focus: its name, its region, whether it is a terminal and whether its ring shows. */
