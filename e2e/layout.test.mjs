@@ -89,6 +89,24 @@ async function arrange(app, folder, { agents = 0, extras = 0, squad = false }) {
   if (!squad) return;
   await page.click("[data-testid=deploy-squad-btn]");
   await page.until(() => document.querySelectorAll("[data-testid^=pause-agent-btn-]").length === 4);
+  // Each member's first words are in its feed and its terminal, once, though its pane mounted after it started.
+  const count = (text, pattern) => (text.match(pattern) ?? []).length;
+  const heard = await page.until(() => {
+    const panes = [...document.querySelectorAll("[data-testid^=task-pane-]")];
+    const said = panes.map((pane) => [
+      pane.querySelector("[data-testid^=activity-feed-]")?.textContent ?? "",
+      pane.querySelector(".xterm-rows")?.textContent ?? "",
+    ]);
+    return (
+      said.length === 4 &&
+      said.every(([feed, screen]) => feed.includes("trabalhando") && screen.includes("trabalhando")) &&
+      said
+    );
+  });
+  assert.deepEqual(
+    heard.map(([feed, screen]) => [count(feed, /trabalhando/g), count(screen, /trabalhando/g)]),
+    Array(4).fill([1, 1]),
+  );
 }
 
 async function showPreview(page, shown) {
