@@ -100,7 +100,7 @@ test("the pilot is typed into, resized and given dropped files; extra panes open
     return screens.length === 3 && screens.every((text) => text.includes("piloto pronto"));
   });
   assert.equal(
-    await page.evaluate(() => document.querySelector('[data-testid="cockpit-pane-count"]').textContent),
+    await page.evaluate(() => document.querySelector('[data-testid="cockpit-pane-count"]').title),
     "3 panes ativos (3/9)",
   );
   await page.screenshot("cockpit");

@@ -190,9 +190,14 @@ test("a preview frame's dialogs are refused at once and no window opens", async 
 test("no page can frame the application's page or its files", async (t) => {
   const { page, server } = await start(t);
   await page.evaluate(frameAndWait, `http://localhost:${server.port}/frame-app`, "framed");
-  // The page has frames of its own (the cockpit's preview): the one added here is the last.
-  const added = await page.evaluate(() => window.frames.length - 1);
-  const inner = (index) => page.inFrame([added, index], () => document.documentElement.outerHTML);
+  // The page may have frames of its own (the cockpit's preview, once it knows what answers): the one added here is
+  // found by what it shows.
+  const added = () =>
+    page.evaluate(() => {
+      const frame = document.querySelector("body > iframe:last-of-type").contentWindow;
+      return Array.from({ length: window.frames.length }, (_, index) => window.frames[index]).indexOf(frame);
+    });
+  const inner = async (index) => page.inFrame([await added(), index], () => document.documentElement.outerHTML);
   for (const index of [0, 1]) {
     const html = await inner(index);
     assert.doesNotMatch(html, /id="root"|<svg/, `frame ${index}: ${html.slice(0, 200)}`);

@@ -63,7 +63,7 @@ test("the squad builder's export reaches the file the user chose", async (t) => 
   const { page } = app;
   const folder = app.home.write("exportados/.keep", "").replace(/\/\.keep$/, "");
   await page.click("button[title='Personalizar Squads']");
-  await page.until(() => !!document.querySelector("[role=dialog][aria-label='Squad Builder']"));
+  await page.until(() => !!document.querySelector("[role=dialog][data-testid=squad-builder]"));
   await page.screenshot("squad-builder");
 
   await page.click("button[title='Exportar todos os squads para JSON']");

@@ -121,6 +121,17 @@ export class Page {
     await post(`${this.#session}/element/${element[ELEMENT_KEY]}/click`, {});
   }
 
+  /** Real clicks of the mouse, one after the other, at these points of the page (in CSS pixels). */
+  async clickPoints(points) {
+    const actions = points.flatMap(([x, y]) => [
+      { type: "pointerMove", duration: 0, origin: "viewport", x: Math.round(x), y: Math.round(y) },
+      { type: "pointerDown", button: 0 },
+      { type: "pointerUp", button: 0 },
+    ]);
+    const mouse = { type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions };
+    await post(`${this.#session}/actions`, { actions: [mouse] });
+  }
+
   /** Runs `evaluate` inside the frame that `selector` finds, then returns to the page. */
   async inFrameOf(selector, code, ...args) {
     const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });

@@ -78,6 +78,7 @@ TEST_F(Commands, TheseRunAsTasks) {
       "init_squad_branch(folder text, runId text)",
       "is_git_tracked(folder text, path text)",
       "open_external(url text)",
+      "probe_preview_port(port uint16)",
       "prune_completed_squad_branches(folder text)",
       "prune_zombie_worktrees(folder text)",
       "read_dir(path text, root text?, depth uint64?)",

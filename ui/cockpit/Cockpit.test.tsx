@@ -68,7 +68,7 @@ async function mount({
 describe("Cockpit panes", () => {
   it("shows the pilot and every agent up to the limit", async () => {
     await mount({ agents: Array.from({ length: 8 }, (_, i) => agent(i)) });
-    expect(screen.getByTestId("cockpit-pane-count").textContent).toBe("9 panes ativos (9/9)");
+    expect(screen.getByTestId("cockpit-pane-count").title).toBe("9 panes ativos (9/9)");
     expect((screen.getByTestId("add-pane-btn") as HTMLButtonElement).disabled).toBe(true);
     expect(screen.getByTestId("add-pane-btn").title).toBe("Limite de 8 agentes atingido (1 piloto + 8 agentes)");
   });
@@ -76,7 +76,7 @@ describe("Cockpit panes", () => {
   it("hides the agents that do not fit beside the extra panes", async () => {
     await mount({ agents: Array.from({ length: 7 }, (_, i) => agent(i)), extraPanes: 3 });
     expect(screen.getAllByTestId(/^task-pane-/)).toHaveLength(5);
-    expect(screen.getByText("+2 ocultos").title).toBe("Exibindo 5 de 7 agentes devido ao limite de 8 agentes");
+    expect(screen.getByTitle("Exibindo 5 de 7 agentes devido ao limite de 8 agentes").textContent).toBe("+2 ocultos");
   });
 
   it("starts the pilot in the folder with the pilot flag and one terminal per extra pane", async () => {
@@ -85,7 +85,7 @@ describe("Cockpit panes", () => {
       [FOLDER, true],
       [FOLDER, undefined],
     ]);
-    expect(screen.getByTestId("cockpit-pane-count").textContent).toBe("2 panes ativos (2/9)");
+    expect(screen.getByTestId("cockpit-pane-count").title).toBe("2 panes ativos (2/9)");
   });
 
   it("refuses to deploy a squad that does not fit beside the extra panes", async () => {

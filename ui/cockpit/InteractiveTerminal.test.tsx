@@ -113,6 +113,21 @@ describe("InteractiveTerminal", () => {
     expect(onIdReady).toHaveBeenLastCalledWith("");
   });
 
+  it.each([
+    [false, "No such file or directory (os error 2)", true],
+    [true, "No such file or directory (os error 2)", false],
+    [false, "Permission denied (os error 13)", false],
+  ])(
+    "after a failed start with the CLI installed %s and %j, says how to install it: %s",
+    async (installed, error, said) => {
+      bridge.answer("check_claude_cli", { installed });
+      bridge.fail("spawn_agent", error);
+      const { emulator } = mount();
+      await settle();
+      expect(emulator().screen().includes("npm install -g @anthropic-ai/claude-code")).toBe(said);
+    },
+  );
+
   it("still starts its session without an emulator", async () => {
     fakeEmulators.failure = new Error("no canvas");
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});

@@ -71,6 +71,7 @@ export const COMMANDS: Record<string, Parameter[]> = {
   open_external: [t("url")],
   prune_completed_squad_branches: [t("folder")],
   prune_zombie_worktrees: [t("folder")],
+  probe_preview_port: [["port", "uint"]],
   read_dir: [t("path"), to("root"), ["depth", "uint", "optional"]],
   read_dispatch_file: [t("folder")],
   read_file: [t("path"), to("root")],
