@@ -105,6 +105,7 @@ describe("the dispatch-file poller", () => {
     ["git cannot tell", () => (bridge.fail("is_git_tracked", "fatal: index file corrupt"), write(request())), false],
     ["the timestamp is in the future", () => write(request({ timestamp: Date.now() + 60_000 })), false],
     ["the timestamp is older than the pilot", () => write(request({ timestamp: PILOT_START - 1 })), false],
+    ["the timestamp is the pilot's own start", () => write(request({ timestamp: PILOT_START })), false],
     ["the file changed before the pilot", () => (file = { text: request(), changed_at: PILOT_START - 1 }), false],
   ])("refuses a request when %s, leaves it and says so once", async (_, change, isTracked) => {
     const toasts = recordToasts();
