@@ -12,11 +12,11 @@ import type { SquadProgress } from "../squads/useSquadPipeline";
 import { CloseAgentDialog, useAgentClosing } from "./CloseAgentDialog";
 import { CockpitPreviewPanel, type PreviewServer } from "./CockpitPreviewPanel";
 import { DeployBar, deployLabel } from "./DeployBar";
-import { ExtraPaneView, useExtraPanes } from "./ExtraPanes";
+import { useExtraPanes } from "./ExtraPanes";
 import { MAX_AGENT_PANES, squadFits } from "./layout";
 import { PaneGrid, usePaneLayout } from "./PaneGrid";
-import { PILOT, PilotPane, usePilot } from "./PilotPane";
-import { TaskSlot, useTaskControls } from "./TaskSlot";
+import { usePilot } from "./PilotPane";
+import { useTaskControls } from "./TaskSlot";
 import { useDispatchPoller } from "./useDispatchPoller";
 import { useFileDrops } from "./useFileDrops";
 
@@ -90,11 +90,7 @@ export function Cockpit(props: CockpitProps) {
     }
     void deploySquad();
   };
-  const closePane = (id: string) => {
-    extra.remove(id);
-    layout.release(id);
-  };
-  const { counts, maximizedPane, isHidden } = layout;
+  const { counts } = layout;
 
   return (
     <div ref={rootRef} className="flex h-full min-h-0 flex-col bg-[#0a0c10]" data-testid="cockpit">
@@ -124,42 +120,15 @@ export function Cockpit(props: CockpitProps) {
       />
 
       <div className="flex min-h-0 flex-1 gap-2 p-2">
-        <PaneGrid grid={layout.grid}>
-          <PilotPane
-            pilot={pilot}
-            folder={folder}
-            effort={selectedEffort}
-            hidden={isHidden(PILOT)}
-            maximized={maximizedPane === PILOT}
-            onToggleMaximize={() => layout.toggleMaximize(PILOT)}
-          />
-          {layout.visibleAgents.map((agent) => (
-            <TaskSlot
-              key={agent.id}
-              agent={agent}
-              isPaused={tasks.pausedTasks[agent.id] ?? false}
-              isMaximized={maximizedPane === agent.id}
-              hidden={isHidden(agent.id)}
-              onTogglePause={tasks.togglePause}
-              onAbort={tasks.abort}
-              onClose={closing.request}
-              onToggleMaximize={layout.toggleMaximize}
-            />
-          ))}
-          {extra.panes.map((pane) => (
-            <ExtraPaneView
-              key={pane.id}
-              pane={pane}
-              panes={extra}
-              folder={folder}
-              effort={selectedEffort}
-              hidden={isHidden(pane.id)}
-              maximized={maximizedPane === pane.id}
-              onToggleMaximize={() => layout.toggleMaximize(pane.id)}
-              onClose={() => closePane(pane.id)}
-            />
-          ))}
-        </PaneGrid>
+        <PaneGrid
+          layout={layout}
+          pilot={pilot}
+          tasks={tasks}
+          closing={closing}
+          extra={extra}
+          folder={folder}
+          effort={selectedEffort}
+        />
         {showPreview && <PreviewSide {...props} active={shown} onHide={() => togglePreview(false)} />}
       </div>
 

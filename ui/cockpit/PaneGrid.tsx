@@ -2,9 +2,11 @@
 
 import { useCallback, useMemo, useState, type ReactNode } from "react";
 import type { AgentEntry } from "../app/AppContext";
-import type { ExtraPane } from "./ExtraPanes";
+import type { AgentClosing } from "./CloseAgentDialog";
+import { ExtraPaneView, type ExtraPane, type ExtraPanes } from "./ExtraPanes";
 import { gridShape, paneCounts, type PaneCounts } from "./layout";
-import { PILOT } from "./PilotPane";
+import { PILOT, PilotPane, type Pilot } from "./PilotPane";
+import { TaskSlot, type TaskControls } from "./TaskSlot";
 
 const GRID_COLUMNS: Record<number, string> = { 1: "md:grid-cols-1", 2: "md:grid-cols-2", 3: "md:grid-cols-3" };
 const GRID_ROWS: Record<number, string> = { 1: "md:grid-rows-1", 2: "md:grid-rows-2", 3: "md:grid-rows-3" };
@@ -46,7 +48,64 @@ export function usePaneLayout(allAgents: AgentEntry[], folder: string, extraPane
   return { agents, counts, visibleAgents, maximizedPane, grid, toggleMaximize, release, isHidden };
 }
 
-export function PaneGrid({ grid, children }: { grid: { columns: number; rows: number }; children: ReactNode }) {
+export interface PaneGridProps {
+  layout: PaneLayout;
+  pilot: Pilot;
+  tasks: TaskControls;
+  closing: AgentClosing;
+  extra: ExtraPanes;
+  folder: string;
+  effort: string;
+}
+
+/** The pilot first, then the agents' tasks, then the extra terminals. */
+export function PaneGrid({ layout, pilot, tasks, closing, extra, folder, effort }: PaneGridProps) {
+  const { maximizedPane, isHidden, toggleMaximize } = layout;
+  const closePane = (id: string) => {
+    extra.remove(id);
+    layout.release(id);
+  };
+  return (
+    <Grid grid={layout.grid}>
+      <PilotPane
+        pilot={pilot}
+        folder={folder}
+        effort={effort}
+        hidden={isHidden(PILOT)}
+        maximized={maximizedPane === PILOT}
+        onToggleMaximize={() => toggleMaximize(PILOT)}
+      />
+      {layout.visibleAgents.map((agent) => (
+        <TaskSlot
+          key={agent.id}
+          agent={agent}
+          isPaused={tasks.pausedTasks[agent.id] ?? false}
+          isMaximized={maximizedPane === agent.id}
+          hidden={isHidden(agent.id)}
+          onTogglePause={tasks.togglePause}
+          onAbort={tasks.abort}
+          onClose={closing.request}
+          onToggleMaximize={toggleMaximize}
+        />
+      ))}
+      {extra.panes.map((pane) => (
+        <ExtraPaneView
+          key={pane.id}
+          pane={pane}
+          panes={extra}
+          folder={folder}
+          effort={effort}
+          hidden={isHidden(pane.id)}
+          maximized={maximizedPane === pane.id}
+          onToggleMaximize={() => toggleMaximize(pane.id)}
+          onClose={() => closePane(pane.id)}
+        />
+      ))}
+    </Grid>
+  );
+}
+
+function Grid({ grid, children }: { grid: { columns: number; rows: number }; children: ReactNode }) {
   return (
     <div
       className={`grid min-h-0 flex-1 grid-cols-1 gap-2 overflow-y-auto md:overflow-hidden ${GRID_COLUMNS[grid.columns]} ${GRID_ROWS[grid.rows]}`}

@@ -20,26 +20,15 @@ export { describeMergeConflict, restoreSavedAgents } from "./useShellEvents";
 export function AppShell() {
   const app = useApp();
   const { folder, setFolder, agents, setAgents, activeTab, setActiveTab, isDeploying, setIsDeploying } = app;
-  const { isSidebarCollapsed, setIsSidebarCollapsed } = app;
+  const { isSidebarCollapsed, setIsSidebarCollapsed, setBriefing, setSquad } = app;
 
   const busy = isDeploying || agents.some((agent) => agent.status === "working");
-  const pipeline = useSquadPipeline();
-  const resetCostMonitor = useCostLimitMonitor();
-  const pipelineDeploy = pipeline.deploySquad;
-  // Keeps the pipeline's difference between a briefing not given and an empty one.
-  const deploySquad = useCallback(
-    (...args: [squad?: string, briefing?: string]) => {
-      resetCostMonitor();
-      return pipelineDeploy(...args);
-    },
-    [resetCostMonitor, pipelineDeploy],
-  );
+  const { pipeline, deploySquad, resetCostMonitor } = useShellPipeline();
 
   const dialogs = useGlobalDialogs();
   const preview = usePreviewSettings();
   const devServer = useDevServer(folder, preview.setPort);
   const { cockpitFolders, onFolderClosed } = useCockpitFolders();
-  const { setBriefing, setSquad } = app;
   useShellEvents({
     agents,
     folder,
@@ -110,6 +99,22 @@ export function AppShell() {
       <GlobalDialogs dialogs={dialogs} folder={folder} review={pipeline.diffReviewState} />
     </main>
   );
+}
+
+/** The squad pipeline, whose every deploy starts the session's cost monitor afresh. */
+function useShellPipeline() {
+  const pipeline = useSquadPipeline();
+  const resetCostMonitor = useCostLimitMonitor();
+  const pipelineDeploy = pipeline.deploySquad;
+  // Keeps the pipeline's difference between a briefing not given and an empty one.
+  const deploySquad = useCallback(
+    (...args: [squad?: string, briefing?: string]) => {
+      resetCostMonitor();
+      return pipelineDeploy(...args);
+    },
+    [resetCostMonitor, pipelineDeploy],
+  );
+  return { pipeline, deploySquad, resetCostMonitor };
 }
 
 function usePreviewSettings(): PreviewSettings {
