@@ -153,7 +153,10 @@ function PreviewSide({
   previewServer,
   active,
   onHide,
-}: CockpitProps & { active: boolean; onHide: () => void }) {
+}: Pick<CockpitProps, "previewPort" | "setPreviewPort" | "previewPath" | "setPath" | "previewServer"> & {
+  active: boolean;
+  onHide: () => void;
+}) {
   return (
     <div
       className="hidden w-[38%] min-w-[280px] max-w-[640px] shrink-0 lg:block"
