@@ -33,6 +33,7 @@ import {
 import { SocialDirector } from "./social";
 import type { SocialWorld, WorldEffect } from "./socialWorld";
 import { SpotRegistry } from "./spots";
+import { completeStep, runStep } from "./steps";
 import type { OfficeAgentRecord, OfficeSnapshot } from "./records";
 import { PathFinder, FLOOR, SEAT } from "../map/walkgrid";
 import type { WalletStorage } from "./wallets";
@@ -56,9 +57,6 @@ export interface WorldOptions {
   options?: () => { liveliness: string };
 }
 
-const WALK_SPEED = 51.2;
-const RUN_SPEED = 96;
-const GLIDE_MS = 180;
 const MISSING_MS = 3000;
 const SEAT_KINDS = ["sofa", "armchair", "beanbag", "cafe_seat", "bench"];
 const IDLE_SPOT_KINDS = ["arcade", "window", "shelf", "coffee", "water", "snack"];
@@ -827,7 +825,7 @@ export class OfficeWorld implements SocialWorld {
       const step = char.step;
       let finished = false;
       try {
-        finished = this.#runStep(char, step, dt, now);
+        finished = runStep(this, char, step, dt, now);
       } catch {
         finished = true;
       }
@@ -844,248 +842,6 @@ export class OfficeWorld implements SocialWorld {
       if (!char.step && char.queue.length === 0) char.thinkAt = now + 400;
     }
     if (!char.step && char.queue.length === 0) this.#rest(char, now);
-  }
-
-  /** Moves towards a point; answers the distance left to travel this frame (0 when it did not arrive). */
-  #moveTowards(char: OfficeCharacter, px: number, py: number, budget: number): number {
-    const dx = px - char.x;
-    const dy = py - char.y;
-    const distance = Math.hypot(dx, dy);
-    if (Math.abs(dx) >= 0.01 || Math.abs(dy) >= 0.01) {
-      char.dir = Math.abs(dx) >= Math.abs(dy) ? (dx < 0 ? "left" : "right") : dy < 0 ? "up" : "down";
-    }
-    if (distance <= budget) {
-      char.x = px;
-      char.y = py;
-      return budget - distance || 1e-9;
-    }
-    char.x += (dx / distance) * budget;
-    char.y += (dy / distance) * budget;
-    return 0;
-  }
-
-  #findPath(char: OfficeCharacter, tx: number, ty: number): number[] | undefined {
-    const grid = this.building.grid;
-    const goal = grid.walkable(tx, ty) ? { x: tx, y: ty } : grid.nearestWalkable(tx, ty, 4);
-    if (!goal) return undefined;
-    const out: number[] = [];
-    if (this.finder.find(char.tx, char.ty, goal.x, goal.y, out)) return out;
-    const start = grid.nearestWalkable(char.tx, char.ty, 6);
-    if (
-      start &&
-      (start.x !== char.tx || start.y !== char.ty) &&
-      this.finder.find(start.x, start.y, goal.x, goal.y, out)
-    ) {
-      return [start.x, start.y, ...out];
-    }
-    return undefined;
-  }
-
-  #runStep(char: OfficeCharacter, step: Step, dt: number, now: number): boolean {
-    switch (step.kind) {
-      case "go": {
-        if (!step.path) {
-          step.path = this.#findPath(char, step.tx, step.ty) ?? [];
-          step.at = 0;
-          if (step.path.length === 0 && (char.tx !== step.tx || char.ty !== step.ty)) {
-            char.placeAtTile(step.tx, step.ty);
-          }
-        }
-        const speed = (step.run ? RUN_SPEED : WALK_SPEED) * char.speedK;
-        let budget = speed * dt;
-        const held = step.held ?? "none";
-        char.setPose(step.run ? "run" : "walk", held);
-        const path = step.path;
-        while (budget > 0 && (step.at ?? 0) < path.length) {
-          const i = step.at ?? 0;
-          const wx = path[i];
-          const wy = path[i + 1];
-          char.tx = wx;
-          char.ty = wy;
-          const left = this.#moveTowards(char, 16 * wx + 8, 16 * wy + 11, budget);
-          if (left <= 0) return false;
-          budget = left;
-          step.at = i + 2;
-        }
-        if (step.fx !== undefined && step.fy !== undefined) {
-          const left = this.#moveTowards(char, step.fx, step.fy, Math.max(budget, 0));
-          if (left <= 0) return false;
-        }
-        if (step.dir) char.dir = step.dir;
-        char.setPose("stand", held);
-        return true;
-      }
-      case "enter": {
-        const spot = this.spots.get(step.spot);
-        if (!spot) return true;
-        if (!char.stepStarted) {
-          step.fromX = char.x;
-          step.fromY = char.y;
-          if (spot.seated && spot.sortY !== undefined) char.sortY = spot.sortY;
-        }
-        const p = Math.min(1, (char.stepT + dt * 1000) / GLIDE_MS);
-        char.x = step.fromX! + (spot.x - step.fromX!) * p;
-        char.y = step.fromY! + (spot.y - step.fromY!) * p;
-        if (p < 1) return false;
-        char.occupy(spot);
-        char.setPose(spot.seated ? "sit" : "stand", char.held);
-        return true;
-      }
-      case "exit": {
-        const spot = char.atSpot ? this.spots.get(char.atSpot) : undefined;
-        if (!spot) {
-          char.atSpot = null;
-          char.seated = false;
-          char.sortY = null;
-          return true;
-        }
-        const p = Math.min(1, (char.stepT + dt * 1000) / GLIDE_MS);
-        const cx = 16 * spot.tx + 8;
-        const cy = 16 * spot.ty + 11;
-        char.x = spot.x + (cx - spot.x) * p;
-        char.y = spot.y + (cy - spot.y) * p;
-        char.setPose("stand", char.held);
-        char.seated = false;
-        if (p < 1) return false;
-        char.atSpot = null;
-        char.sortY = null;
-        char.tx = spot.tx;
-        char.ty = spot.ty;
-        return true;
-      }
-      case "act": {
-        if (!char.stepStarted) {
-          if (step.dir) char.dir = step.dir;
-          if (step.icon) char.setIcon(step.icon, step.ms, now);
-          if (step.machine) this.machineUntil.set(step.machine, now + step.ms);
-        }
-        char.setPose(step.pose, step.held ?? "none");
-        return char.stepT + dt * 1000 >= step.ms;
-      }
-      case "until": {
-        if (step.dir) char.dir = step.dir;
-        char.setPose(step.pose ?? (char.seated ? "sit" : "stand"), step.held ?? "none");
-        const elapsed = char.stepT + dt * 1000;
-        if (elapsed >= step.maxMs) return true;
-        return elapsed >= step.minMs && !!step.cond?.();
-      }
-      case "elevOut": {
-        const elevator = this.elevators[step.elev];
-        const spot = elevator && this.spots.get(elevator.spotId);
-        if (!elevator || !spot) {
-          char.inside = false;
-          char.alpha = 1;
-          return true;
-        }
-        if (now < char.hiddenUntil) return false;
-        if (!step.requested) {
-          elevator.request(char.id);
-          step.requested = true;
-        }
-        if (elevator.door > 2.5) char.inside = false;
-        if (char.inside) return false;
-        char.alpha = Math.min(1, char.alpha + 5 * dt);
-        if (char.alpha < 1 || !elevator.isOpen) return false;
-        char.setPose("walk");
-        const left = this.#moveTowards(char, 16 * spot.tx + 8, 16 * spot.ty + 11, WALK_SPEED * dt);
-        if (left <= 0) return false;
-        elevator.release(char.id, now);
-        char.setPose("stand");
-        return true;
-      }
-      case "elevIn": {
-        const elevator = this.elevators[step.elev];
-        const spot = elevator && this.spots.get(elevator.spotId);
-        if (!elevator || !spot) return true;
-        const stage = step.stage ?? 0;
-        if (stage === 0) {
-          char.dir = "up";
-          elevator.request(char.id);
-          step.stage = 1;
-        }
-        if ((step.stage ?? 0) === 1) {
-          if (!elevator.isOpen) {
-            char.setPose("stand");
-            return false;
-          }
-          char.setPose("walk");
-          const left = this.#moveTowards(char, spot.x, spot.y - 6, WALK_SPEED * dt);
-          if (left <= 0) return false;
-          char.dir = "down";
-          char.setPose("stand");
-          step.stage = 2;
-          return false;
-        }
-        char.alpha = Math.max(0, char.alpha - 3.5 * dt);
-        if (char.alpha > 0) return false;
-        char.inside = true;
-        elevator.release(char.id, now);
-        return true;
-      }
-      case "stall": {
-        const spot = this.spots.get(step.spot);
-        if (!spot) {
-          char.alpha = 1;
-          return true;
-        }
-        const speed = 0.8 * WALK_SPEED * dt;
-        const stage = step.stage ?? 0;
-        if (stage === 0) {
-          char.alpha = Math.max(0, char.alpha - 4 * dt);
-          char.setPose("walk");
-          const left = this.#moveTowards(char, spot.x, spot.y, speed);
-          if (left > 0 && char.alpha <= 0) {
-            char.inside = true;
-            if (spot.furnitureId) this.stallBusy.add(spot.furnitureId);
-            step.busyUntil = now + step.ms;
-            char.stallUntil = step.busyUntil;
-            step.stage = 1;
-          }
-          return false;
-        }
-        if (stage === 1) {
-          if (now < (step.busyUntil ?? now)) return false;
-          if (spot.furnitureId) this.stallBusy.delete(spot.furnitureId);
-          char.inside = false;
-          step.stage = 2;
-        }
-        char.alpha = Math.min(1, char.alpha + 4 * dt);
-        char.setPose("walk");
-        const left = this.#moveTowards(char, 16 * spot.tx + 8, 16 * spot.ty + 11, speed);
-        if (left <= 0 || char.alpha < 1) return false;
-        char.dir = "down";
-        char.setPose("stand");
-        return true;
-      }
-      case "switch": {
-        const room = this.rooms.get(step.room);
-        const switchSpot = room?.layout.spots.find((spot) => spot.kind === "switch");
-        if (switchSpot) char.dir = switchSpot.dir;
-        char.setPose("use");
-        const elapsed = char.stepT + dt * 1000;
-        if (!step.done && elapsed >= 420) {
-          step.done = true;
-          if (room) {
-            const others = [...this.chars.values()].some(
-              (other) => other !== char && other.roomId === room.id && !other.leaving && !other.gone,
-            );
-            const refused = (step.onlyIfLast && others) || (step.on && !room.present);
-            if (!refused) room.setLight(step.on, now);
-          }
-        }
-        if (elapsed < 700) return false;
-        char.setPose("stand");
-        return true;
-      }
-      case "gather":
-        return this.social.stepGather(char, step.g, now);
-      case "do":
-        step.fn();
-        return true;
-      case "remove":
-        char.gone = true;
-        return true;
-    }
   }
 
   // ── Thinking ─────────────────────────────────────────────────────────────────────────────────────────────────
@@ -1616,7 +1372,7 @@ export class OfficeWorld implements SocialWorld {
         const step = char.step ?? char.queue.shift();
         char.step = null;
         if (!step) break;
-        this.#completeInstantly(char, step, now);
+        completeStep(this, char, step, now);
         if (char.gone) break;
       }
       char.queue = [];
@@ -1669,67 +1425,6 @@ export class OfficeWorld implements SocialWorld {
       room.switchClaim = null;
     }
     this.stallBusy.clear();
-  }
-
-  #completeInstantly(char: OfficeCharacter, step: Step, now: number) {
-    switch (step.kind) {
-      case "go":
-        char.placeAtTile(step.tx, step.ty);
-        if (step.fx !== undefined && step.fy !== undefined) {
-          char.x = step.fx;
-          char.y = step.fy;
-        }
-        if (step.dir) char.dir = step.dir;
-        break;
-      case "enter": {
-        const spot = this.spots.get(step.spot);
-        if (spot) char.occupy(spot);
-        break;
-      }
-      case "exit": {
-        const spot = char.atSpot ? this.spots.get(char.atSpot) : undefined;
-        if (spot) {
-          char.placeAtTile(spot.tx, spot.ty);
-          this.spots.release(spot, char.id);
-          char.tempSpots.delete(spot.id);
-        }
-        char.atSpot = null;
-        char.seated = false;
-        char.sortY = null;
-        break;
-      }
-      case "switch": {
-        const room = this.rooms.get(step.room);
-        if (!room) break;
-        const others = [...this.chars.values()].some(
-          (o) => o !== char && o.roomId === room.id && !o.leaving && !o.gone,
-        );
-        if ((step.onlyIfLast && others) || (step.on && !room.present)) break;
-        room.lightOn = step.on;
-        room.lightAt = now - STEADY_LIGHT_MS;
-        break;
-      }
-      case "stall":
-      case "elevOut": {
-        const spot =
-          step.kind === "stall" ? this.spots.get(step.spot) : this.spots.get(this.elevators[step.elev]?.spotId ?? "");
-        if (spot) char.placeAtTile(spot.tx, spot.ty);
-        break;
-      }
-      case "do":
-        try {
-          step.fn();
-        } catch {
-          // A plan's own bookkeeping; nothing to undo.
-        }
-        break;
-      case "elevIn":
-      case "remove":
-        char.gone = true;
-        break;
-      default:
-        break;
-    }
   }
 }
 
