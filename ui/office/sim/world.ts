@@ -14,11 +14,9 @@ import {
   columnsFor,
   projectRoomLayout,
   type BuildingLayout,
-  type Direction,
   type FurnitureCatalogue,
   type OfficeSpot,
   type RoomTheme,
-  type TileRect,
 } from "../map/layout";
 import { hash32 } from "../art/core";
 import type { FootballLance } from "../art/screens";
@@ -31,11 +29,13 @@ import {
   type SnapshotRoomEffect,
 } from "./rooms";
 import { SocialDirector } from "./social";
-import type { SocialWorld, WorldEffect } from "./socialWorld";
+import type { WorldEffect } from "./socialWorld";
+import { CharacterPlanner, type PlannerWorld } from "./planner";
+import { SEAT_KINDS, insideRect, insideTileRect, manhattan } from "./places";
 import { SpotRegistry } from "./spots";
 import { completeStep, runStep } from "./steps";
 import type { OfficeAgentRecord, OfficeSnapshot } from "./records";
-import { PathFinder, FLOOR, SEAT } from "../map/walkgrid";
+import { PathFinder, FLOOR } from "../map/walkgrid";
 import type { WalletStorage } from "./wallets";
 
 /** What the world asks of the office's art. Any member may throw; the world then falls back. */
@@ -58,13 +58,10 @@ export interface WorldOptions {
 }
 
 const MISSING_MS = 3000;
-const SEAT_KINDS = ["sofa", "armchair", "beanbag", "cafe_seat", "bench"];
 const IDLE_SPOT_KINDS = ["arcade", "window", "shelf", "coffee", "water", "snack"];
 const MOVE_MARKER = "move:";
 
-const manhattan = (a: TileTarget, b: TileTarget) => Math.abs(a.tx - b.tx) + Math.abs(a.ty - b.ty);
-
-export class OfficeWorld implements SocialWorld {
+export class OfficeWorld implements PlannerWorld {
   readonly art: WorldArt;
   readonly options: () => { liveliness: string };
   readonly catalogue: FurnitureCatalogue;
@@ -81,6 +78,7 @@ export class OfficeWorld implements SocialWorld {
   readonly machineUntil = new Map<string, number>();
   readonly stallBusy = new Set<string>();
   readonly social: SocialDirector;
+  readonly planner: CharacterPlanner;
   accounts = new Map<string, { short: string; color: string; name: string }>();
   readonly effects: WorldEffect[] = [];
   readonly roomFx = new RoomEffects();
@@ -107,6 +105,7 @@ export class OfficeWorld implements SocialWorld {
       .filter((spot) => spot.kind === "elevator")
       .map((spot, index) => new ElevatorState(index, spot.id));
     this.social = new SocialDirector(this, storage);
+    this.planner = new CharacterPlanner(this);
   }
 
   // ── Snapshots ────────────────────────────────────────────────────────────────────────────────────────────────
@@ -279,7 +278,7 @@ export class OfficeWorld implements SocialWorld {
     this.assignHome(char);
     if (char.mode === "idle") {
       char.nextOutingAt = now + between(char.rng, 1000, 3000);
-      const seat = this.#randomFree(SEAT_KINDS, char);
+      const seat = this.randomFree(SEAT_KINDS, char);
       if (seat && this.reserveTemp(char, seat)) {
         char.occupy(seat);
         char.setPose("sit", seat.kind === "cafe_seat" ? "coffee" : "none");
@@ -290,7 +289,7 @@ export class OfficeWorld implements SocialWorld {
         ];
         return;
       }
-      const spot = this.#randomFree(IDLE_SPOT_KINDS, char);
+      const spot = this.randomFree(IDLE_SPOT_KINDS, char);
       if (spot && this.reserveTemp(char, spot)) {
         char.occupy(spot);
         const pose = spot.kind === "shelf" ? "read" : spot.kind === "arcade" ? "use" : "stand";
@@ -313,7 +312,7 @@ export class OfficeWorld implements SocialWorld {
       char.setPose(home.seated ? "sit" : "stand");
       return;
     }
-    const tile = this.#overflowTile(char) ?? this.lobbyTile(char);
+    const tile = this.planner.overflowTile(char) ?? this.lobbyTile(char);
     char.placeAtTile(tile.tx, tile.ty);
     char.standTile = { ...tile };
   }
@@ -697,7 +696,7 @@ export class OfficeWorld implements SocialWorld {
     return { tx: 6, ty: 9 };
   }
 
-  #randomFree(kinds: readonly string[], char: OfficeCharacter): OfficeSpot | undefined {
+  randomFree(kinds: readonly string[], char: OfficeCharacter): OfficeSpot | undefined {
     const free = kinds.flatMap((kind) => this.spots.ofKind(kind)).filter((spot) => this.spots.isFree(spot, char.id));
     return free.length ? free[Math.floor(char.rng() * free.length) % free.length] : undefined;
   }
@@ -780,7 +779,7 @@ export class OfficeWorld implements SocialWorld {
           },
         );
       };
-      const seat = this.#randomFree(SEAT_KINDS, char);
+      const seat = this.randomFree(SEAT_KINDS, char);
       if (seat && this.reserveTemp(char, seat)) {
         const keep = seat.kind === "cafe_seat" || seat.kind === "sofa" ? held : "none";
         const maxMs = between(char.rng, 6000, 18000);
@@ -838,519 +837,10 @@ export class OfficeWorld implements SocialWorld {
       return;
     }
     if (now >= char.thinkAt) {
-      this.#think(char, now);
+      this.planner.think(char, now);
       if (!char.step && char.queue.length === 0) char.thinkAt = now + 400;
     }
-    if (!char.step && char.queue.length === 0) this.#rest(char, now);
-  }
-
-  // ── Thinking ─────────────────────────────────────────────────────────────────────────────────────────────────
-
-  #think(char: OfficeCharacter, now: number) {
-    if (char.mode === "leave") return this.#planDeparture(char, now);
-    if (char.mode === "deliver") return this.#planDelivery(char, now);
-    const room = this.rooms.get(char.roomId);
-    if (!room || !room.present) {
-      const lobby = this.lobbyTile(char);
-      char.queue.push(
-        ...this.leaveSpotSteps(char),
-        { kind: "go", tx: lobby.tx, ty: lobby.ty },
-        {
-          kind: "until",
-          minMs: 800,
-          maxMs: 4000,
-          dir: "down",
-          cond: () => !!this.rooms.get(char.roomId)?.present,
-        },
-      );
-      return;
-    }
-    const home = this.assignHome(char);
-    if (!home) return this.#planOverflow(char, room, now);
-    if (char.mode === "work") {
-      if (!room.lightOn && room.phase !== "dismantling" && !this.switchClaimValid(room)) {
-        const switchSpot = room.layout.spots.find((spot) => spot.kind === "switch");
-        if (switchSpot) {
-          room.switchClaim = char.id;
-          char.queue.push(
-            ...this.leaveSpotSteps(char),
-            {
-              kind: "go",
-              tx: switchSpot.tx,
-              ty: switchSpot.ty,
-              fx: switchSpot.x,
-              fy: switchSpot.y,
-              dir: switchSpot.dir,
-            },
-            { kind: "until", minMs: 0, maxMs: 6000, cond: () => room.phase === "ready" },
-            { kind: "switch", room: room.id, on: true },
-            {
-              kind: "do",
-              fn: () => {
-                if (room.switchClaim === char.id) room.switchClaim = null;
-              },
-            },
-          );
-          return;
-        }
-      }
-      if (char.atSpot !== home.id) {
-        this.pushHome(char, "none", now);
-        return;
-      }
-      char.arriving = false;
-      return;
-    }
-    char.arriving = false;
-    if (char.sleepy(now)) {
-      // A sleepy character sleeps where it sits; standing, it goes home, or to a free seat, and sits down.
-      const spot = char.atSpot ? this.spots.get(char.atSpot) : undefined;
-      if (spot?.seated) return;
-      if (this.pushHome(char, "none", now)) return;
-      const seat = this.#randomFree(SEAT_KINDS, char);
-      if (seat && this.reserveTemp(char, seat))
-        char.queue.push(...this.leaveSpotSteps(char), ...this.toSpotSteps(seat));
-      return;
-    }
-    if (!char.nextOutingAt) char.nextOutingAt = now;
-    if (now < char.nextOutingAt) return;
-    if (!this.#tryOuting(char, now)) char.nextOutingAt = now + between(char.rng, 1000, 3000);
-  }
-
-  #rest(char: OfficeCharacter, now: number) {
-    const spot = char.atSpot ? this.spots.get(char.atSpot) : undefined;
-    const working = char.mode === "work";
-    if (!spot) {
-      const onStandTile = char.standTile && char.standTile.tx === char.tx && char.standTile.ty === char.ty;
-      if (working && onStandTile) char.setPose("read", "laptop");
-      else char.setPose("stand");
-      return;
-    }
-    if (spot.kind === "stand") {
-      char.dir = spot.dir;
-      if (working) char.setPose("read", "laptop");
-      else char.setPose("stand");
-      return;
-    }
-    if (!spot.seated) {
-      char.setPose("stand", char.held);
-      return;
-    }
-    char.dir = spot.dir;
-    if (spot.id === char.homeSpot && working) {
-      char.setPose("type", spot.kind === "stool" || spot.kind === "nook" ? "laptop" : "none");
-    } else if (char.mode === "idle" && char.sleepy(now)) {
-      char.setPose("sleep");
-    } else {
-      char.setPose("sit", char.held);
-    }
-  }
-
-  // ── Overflow ─────────────────────────────────────────────────────────────────────────────────────────────────
-
-  #overflowTile(char: OfficeCharacter): TileTarget | undefined {
-    const room = this.rooms.get(char.roomId);
-    if (!room) return undefined;
-    const grid = this.building.grid;
-    const rect = room.layout.rect;
-    const busy = this.busyTiles(char.id);
-    const spotTiles = new Set(this.building.spots.map((spot) => spot.ty * grid.w + spot.tx));
-    const door = room.layout.door;
-    let best: TileTarget | undefined;
-    let bestScore = -Infinity;
-    for (let ly = 2; ly <= 10; ly++) {
-      for (let lx = 1; lx <= 14; lx++) {
-        const x = rect.x + lx;
-        const y = rect.y + ly;
-        const key = y * grid.w + x;
-        if (grid.get(x, y) !== FLOOR || busy.has(key) || spotTiles.has(key)) continue;
-        if (door && Math.abs(x - (door.x + door.w / 2 - 0.5)) <= 1.5 && Math.abs(y - (door.y + door.h / 2 - 0.5)) <= 2)
-          continue;
-        const blocked = (dx: number, dy: number) => !grid.walkable(x + dx, y + dy);
-        const vertical = blocked(0, -1) || blocked(0, 1);
-        const horizontal = blocked(-1, 0) || blocked(1, 0);
-        let score = vertical ? 2 : horizontal ? 1 : 0;
-        if ((blocked(-1, 0) && blocked(1, 0)) || (blocked(0, -1) && blocked(0, 1))) score -= 3;
-        for (const [dx, dy] of [
-          [1, 0],
-          [-1, 0],
-          [0, 1],
-          [0, -1],
-        ])
-          if (busy.has((y + dy) * grid.w + x + dx)) score -= 3;
-        score -= 0.05 * (Math.abs(x - char.tx) + Math.abs(y - char.ty));
-        score += 0.8 * char.rng();
-        if (score > bestScore) {
-          bestScore = score;
-          best = { tx: x, ty: y };
-        }
-      }
-    }
-    return best;
-  }
-
-  #planOverflow(char: OfficeCharacter, room: OfficeRoom, now: number) {
-    const grid = this.building.grid;
-    let tile: TileTarget | undefined;
-    const standing = char.standTile;
-    if (
-      standing &&
-      standing.tx === char.tx &&
-      standing.ty === char.ty &&
-      !char.atSpot &&
-      grid.get(standing.tx, standing.ty) === FLOOR &&
-      !this.busyTiles(char.id).has(standing.ty * grid.w + standing.tx)
-    ) {
-      tile = standing;
-    } else {
-      tile = this.#overflowTile(char);
-    }
-    if (!tile) {
-      const lobby = this.lobbyTile(char);
-      char.queue.push(...this.leaveSpotSteps(char), { kind: "go", tx: lobby.tx, ty: lobby.ty });
-      return;
-    }
-    char.standTile = { ...tile };
-    const rect = room.layout.rect;
-    const focus = { x: rect.x + 5, y: rect.y + 6 };
-    const dx = focus.x - tile.tx;
-    const dy = focus.y - tile.ty;
-    const dir: Direction = Math.abs(dx) >= Math.abs(dy) ? (dx < 0 ? "left" : "right") : dy < 0 ? "up" : "down";
-    const run = char.mode === "work" && manhattan(char, tile) > 12 && !char.arriving;
-    char.queue.push(
-      ...this.leaveSpotSteps(char),
-      { kind: "go", tx: tile.tx, ty: tile.ty, dir, run },
-      {
-        kind: "until",
-        minMs: 1500,
-        maxMs: 12000,
-        dir,
-        pose: char.mode === "work" ? "read" : "stand",
-        held: char.mode === "work" ? "laptop" : "none",
-        cond: () => this.#homeAvailable(char),
-      },
-    );
-    void now;
-  }
-
-  #homeAvailable(char: OfficeCharacter): boolean {
-    const room = this.rooms.get(char.roomId);
-    if (!room?.present) return false;
-    return ["desk", "stool", "nook", "stand"].some((kind) =>
-      this.spots.ofKind(kind).some((spot) => spot.areaId === room.layout.id && this.spots.isFree(spot, char.id)),
-    );
-  }
-
-  // ── Leaving and delivering ───────────────────────────────────────────────────────────────────────────────────
-
-  #planDeparture(char: OfficeCharacter, now: number) {
-    char.leaving = true;
-    char.arriving = false;
-    char.mode = "leave";
-    const room = this.rooms.get(char.roomId);
-    if (char.gathering !== null) this.social.leave(char, now);
-    this.releaseTemp(char);
-    char.queue.push(...this.leaveSpotSteps(char), {
-      kind: "do",
-      fn: () => {
-        this.spots.releaseAll(char.id);
-        char.homeSpot = null;
-      },
-    });
-    const last =
-      room &&
-      ![...this.chars.values()].some(
-        (other) => other !== char && other.roomId === room.id && !other.leaving && !other.gone,
-      );
-    if (room && room.present && room.lightOn && !this.switchClaimValid(room) && last) {
-      const switchSpot = room.layout.spots.find((spot) => spot.kind === "switch");
-      if (switchSpot) {
-        room.switchClaim = char.id;
-        char.queue.push(
-          { kind: "go", tx: switchSpot.tx, ty: switchSpot.ty, fx: switchSpot.x, fy: switchSpot.y, dir: switchSpot.dir },
-          {
-            kind: "until",
-            minMs: 250,
-            maxMs: 9000,
-            cond: () => ![...this.chars.values()].some((o) => o !== char && !o.gone && insideRect(o, room.layout.rect)),
-          },
-          { kind: "switch", room: room.id, on: false, onlyIfLast: true },
-          {
-            kind: "do",
-            fn: () => {
-              if (room.switchClaim === char.id) room.switchClaim = null;
-            },
-          },
-        );
-      }
-    }
-    const elevator = this.chooseElevator(char);
-    const spot = elevator && this.spots.get(elevator.spotId);
-    if (!elevator || !spot) {
-      char.queue.push({ kind: "remove" });
-      return;
-    }
-    const cx = 16 * spot.tx + 8;
-    const cy = 16 * spot.ty + 11;
-    char.queue.push(
-      { kind: "go", tx: spot.tx, ty: spot.ty, fx: cx + (spot.x - cx) / 2, fy: cy + (spot.y - cy) / 2 - 2, dir: "up" },
-      { kind: "elevIn", elev: elevator.index },
-      { kind: "remove" },
-    );
-  }
-
-  /** The tile beside a character where another can stand to talk to it. */
-  tileBeside(target: OfficeCharacter, from: OfficeCharacter): TileTarget {
-    const grid = this.building.grid;
-    const busy = this.busyTiles(target.id, from.id);
-    const offsets: [number, number, boolean][] = [
-      [-1, 0, false],
-      [1, 0, false],
-      [0, 1, false],
-      [0, -1, false],
-      [-1, 1, true],
-      [1, 1, true],
-      [-1, -1, true],
-      [1, -1, true],
-    ];
-    let best: TileTarget | undefined;
-    let bestCost = Infinity;
-    for (const [dx, dy, diagonal] of offsets) {
-      const x = target.tx + dx;
-      const y = target.ty + dy;
-      if (!grid.walkable(x, y)) continue;
-      let cost = Math.abs(x - from.tx) + Math.abs(y - from.ty);
-      if (grid.get(x, y) === SEAT) cost += 20;
-      if (busy.has(y * grid.w + x)) cost += 40;
-      if (diagonal) cost += 3;
-      if (cost < bestCost) {
-        bestCost = cost;
-        best = { tx: x, ty: y };
-      }
-    }
-    if (best) return best;
-    const near = grid.nearestWalkable(target.tx, target.ty);
-    return near ? { tx: near.x, ty: near.y } : { tx: target.tx, ty: target.ty };
-  }
-
-  #planDelivery(char: OfficeCharacter, now: number) {
-    const parent = char.info.parentId ? this.chars.get(char.info.parentId) : undefined;
-    if (!parent || parent.leaving || parent.gone) {
-      char.delivered = true;
-      char.mode = "leave";
-      this.#planDeparture(char, now);
-      return;
-    }
-    const tile = this.tileBeside(parent, char);
-    const held = char.rng() < 0.5 ? "papers" : "box";
-    char.queue.push(
-      ...this.leaveSpotSteps(char),
-      { kind: "go", tx: tile.tx, ty: tile.ty, held },
-      {
-        kind: "do",
-        fn: () => {
-          const dx = parent.x - char.x;
-          const dy = parent.y - char.y;
-          char.dir = Math.abs(dx) >= Math.abs(dy) ? (dx < 0 ? "left" : "right") : dy < 0 ? "up" : "down";
-          const t = this.now;
-          char.showBubble("📦", `Entregando: ${char.info.title || "resultado"}`, 3000, t);
-          char.setIcon("box", 2800, t);
-          parent.setIcon(parent.rng() < 0.5 ? "heart" : "check", 2800, t);
-        },
-      },
-      { kind: "act", pose: "talk", held, ms: 2700 },
-      {
-        kind: "do",
-        fn: () => {
-          char.delivered = true;
-          char.mode = "leave";
-          this.social.delivered(char, this.now);
-        },
-      },
-    );
-  }
-
-  // ── Outings ──────────────────────────────────────────────────────────────────────────────────────────────────
-
-  #tryOuting(char: OfficeCharacter, now: number): boolean {
-    const personality = this.social.personality(char);
-    if (this.social.hasCompany(char, now) && char.rng() < 0.45 + 0.4 * personality.sociability) {
-      if (this.social.tryInitiate(char, now, false)) return true;
-    }
-    const free = (kind: string) => !!this.spots.findFree(kind, { by: char.id });
-    const available = {
-      coffee: free("coffee"),
-      water: free("water"),
-      bathroom: free("stall"),
-      lounge: free("sofa") || free("armchair") || free("beanbag"),
-      window: free("window"),
-      shelf: free("shelf"),
-      arcade: free("arcade"),
-      snack: free("snack"),
-      stretch: true,
-      mirror: !!this.social.plan("mirror", 1, char),
-      phone: SEAT_KINDS.some(free),
-      pingpong: false,
-      talk: false,
-    };
-    const outing = this.social.pickSoloOuting(char, available);
-    if (!outing) return false;
-    return this.#planOuting(char, outing, now);
-  }
-
-  #near(kind: string, char: OfficeCharacter, near?: TileTarget): OfficeSpot | undefined {
-    return this.spots.findFree(kind, { by: char.id, near: near ?? char, rng: char.rng });
-  }
-
-  #planOuting(char: OfficeCharacter, outing: string, now: number): boolean {
-    const rng = char.rng;
-    const q: Step[] = [];
-    const leave = this.leaveSpotSteps(char);
-    const reserve = (spot: OfficeSpot | undefined) => (spot && this.reserveTemp(char, spot) ? spot : undefined);
-    let held = "none";
-    switch (outing) {
-      case "coffee": {
-        const spot = reserve(this.#near("coffee", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.toSpotSteps(spot));
-        q.push({ kind: "act", pose: "use", ms: 1900, icon: "coffee", machine: spot.furnitureId, dir: spot.dir });
-        q.push({ kind: "act", pose: "drink", held: "coffee", ms: 2600 });
-        held = "coffee";
-        if (rng() < 0.45) {
-          const seat = this.#near("cafe_seat", char, spot);
-          if (seat) {
-            q.push({ kind: "exit" }, { kind: "do", fn: () => this.spots.release(spot, char.id) });
-            if (this.reserveTemp(char, seat)) {
-              q.push(...this.toSpotSteps(seat, { held: "coffee" }));
-              q.push({ kind: "until", minMs: 0, maxMs: between(rng, 6000, 15000), pose: "sit", held: "coffee" });
-            }
-          }
-        }
-        q.push({ kind: "exit" });
-        break;
-      }
-      case "water": {
-        const spot = reserve(this.#near("water", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.toSpotSteps(spot));
-        q.push({ kind: "act", pose: "use", ms: 1000, dir: spot.dir });
-        q.push({ kind: "act", pose: "drink", held: "water", ms: 2500 }, { kind: "exit" });
-        held = rng() < 0.4 ? "water" : "none";
-        break;
-      }
-      case "bathroom": {
-        const stalls = this.spots
-          .ofKind("stall")
-          .filter((s) => this.spots.isFree(s, char.id))
-          .slice(0, 3);
-        const stall = reserve(stalls.length ? stalls[Math.floor(rng() * stalls.length) % stalls.length] : undefined);
-        if (!stall) return false;
-        q.push(...leave, { kind: "go", tx: stall.tx, ty: stall.ty });
-        q.push({ kind: "stall", spot: stall.id, ms: between(rng, 5000, 12000) });
-        const sink = this.spots.findFree("sink", { by: char.id, near: stall });
-        if (sink && this.reserveTemp(char, sink)) {
-          q.push(...this.toSpotSteps(sink), { kind: "act", pose: "use", ms: 2200, dir: sink.dir }, { kind: "exit" });
-        }
-        break;
-      }
-      case "lounge": {
-        const seat = reserve(this.#randomFree(["sofa", "armchair", "beanbag"], char));
-        if (!seat) return false;
-        q.push(...leave, ...this.toSpotSteps(seat));
-        if (rng() < (this.social.hasTrait(char, "sonecas") ? 0.7 : 0.25)) {
-          q.push({ kind: "until", minMs: 0, maxMs: between(rng, 3000, 6000), pose: "sit" });
-          q.push({ kind: "act", pose: "sleep", ms: between(rng, 8000, 16000), icon: "zzz" });
-        } else {
-          const ms = between(rng, 9000, 22000);
-          q.push({ kind: "act", pose: "sit", ms, icon: rng() < 0.3 ? "music" : undefined });
-        }
-        q.push({ kind: "exit" });
-        break;
-      }
-      case "mirror":
-        return this.social.startSolo("mirror", char, now);
-      case "phone": {
-        const seat = reserve(this.#randomFree(SEAT_KINDS, char));
-        if (!seat) return false;
-        q.push(...leave, ...this.toSpotSteps(seat));
-        q.push({ kind: "act", pose: "read", held: "phone", ms: between(rng, 8000, 18000) }, { kind: "exit" });
-        break;
-      }
-      case "window": {
-        const ownRoom = this.rooms.get(char.roomId);
-        let spot: OfficeSpot | undefined;
-        if (rng() < 0.35 && ownRoom) {
-          spot = reserve(
-            this.spots.findFree("whiteboard", { by: char.id, filter: (s) => s.areaId === ownRoom.layout.id }),
-          );
-        }
-        const board = !!spot;
-        spot ??= reserve(this.#near("window", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.toSpotSteps(spot));
-        q.push({
-          kind: "act",
-          pose: board ? "read" : "stand",
-          held: board ? "papers" : "none",
-          ms: between(rng, 5000, 10000),
-          icon: rng() < 0.3 ? "idea" : undefined,
-          dir: spot.dir,
-        });
-        q.push({ kind: "exit" });
-        break;
-      }
-      case "shelf": {
-        const spot = reserve(this.#near("shelf", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.toSpotSteps(spot));
-        q.push(
-          { kind: "act", pose: "read", held: "book", ms: between(rng, 5000, 9000), dir: spot.dir },
-          { kind: "exit" },
-        );
-        break;
-      }
-      case "arcade": {
-        const spot = reserve(this.#near("arcade", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.toSpotSteps(spot));
-        q.push({
-          kind: "act",
-          pose: "use",
-          ms: between(rng, 6000, 12000),
-          icon: rng() < 0.4 ? "star" : undefined,
-          dir: spot.dir,
-        });
-        q.push({ kind: "exit" });
-        break;
-      }
-      case "snack": {
-        const first = rng() < 0.6 ? "snack" : "fridge";
-        const spot = reserve(this.#near(first, char) ?? this.#near("snack", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.toSpotSteps(spot));
-        q.push(
-          { kind: "act", pose: "use", ms: 1600, dir: spot.dir },
-          { kind: "act", pose: "stand", ms: 900 },
-          { kind: "exit" },
-        );
-        break;
-      }
-      case "stretch": {
-        const home = char.homeSpot ? this.spots.get(char.homeSpot) : undefined;
-        if (!home) return false;
-        char.queue.push(...leave, { kind: "act", pose: "stretch", ms: 2600 }, ...this.toSpotSteps(home), {
-          kind: "do",
-          fn: () => (char.nextOutingAt = this.now + this.livelinessInterval(char)),
-        });
-        return true;
-      }
-      default:
-        return false;
-    }
-    char.queue.push(...q);
-    const carried = held;
-    char.queue.push({ kind: "do", fn: () => this.comeBack(char, carried) });
-    return true;
+    if (!char.step && char.queue.length === 0) this.planner.rest(char, now);
   }
 
   // ── Catching up after the page was hidden ────────────────────────────────────────────────────────────────────
@@ -1396,7 +886,7 @@ export class OfficeWorld implements SocialWorld {
           char.occupy(home);
           char.setPose(home.seated ? "type" : "stand");
         } else {
-          const tile = this.#overflowTile(char) ?? this.lobbyTile(char);
+          const tile = this.planner.overflowTile(char) ?? this.lobbyTile(char);
           char.atSpot = null;
           char.seated = false;
           char.placeAtTile(tile.tx, tile.ty);
@@ -1404,7 +894,7 @@ export class OfficeWorld implements SocialWorld {
         }
         char.nextOutingAt = now + this.livelinessInterval(char);
       } else {
-        const seat = this.#randomFree(SEAT_KINDS, char);
+        const seat = this.randomFree(SEAT_KINDS, char);
         if (seat && this.reserveTemp(char, seat)) {
           char.occupy(seat);
           char.setPose("sit");
@@ -1426,14 +916,4 @@ export class OfficeWorld implements SocialWorld {
     }
     this.stallBusy.clear();
   }
-}
-
-function insideRect(char: { x: number; y: number }, rect: TileRect): boolean {
-  const tx = Math.floor(char.x / 16);
-  const ty = Math.floor(char.y / 16);
-  return insideTileRect(tx, ty, rect);
-}
-
-function insideTileRect(tx: number, ty: number, rect: TileRect): boolean {
-  return tx >= rect.x && ty >= rect.y && tx < rect.x + rect.w && ty < rect.y + rect.h;
 }
