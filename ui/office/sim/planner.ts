@@ -30,6 +30,23 @@ export interface PlannerWorld extends SocialWorld {
   randomFree(kinds: readonly string[], char: OfficeCharacter): OfficeSpot | undefined;
 }
 
+/**
+ * What an outing's plan is made with: the character, the steps that take it off its spot, the steps queued so far,
+ * the reservation of a spot for it, and the item it carries back.
+ */
+interface Outing {
+  char: OfficeCharacter;
+  rng: () => number;
+  q: Step[];
+  leave: Step[];
+  reserve(spot: OfficeSpot | undefined): OfficeSpot | undefined;
+  held: string;
+  now: number;
+}
+
+/** false: no outing; true: the queued steps, then back; "queued": the outing queued its own way back. */
+type OutingResult = boolean | "queued";
+
 export class CharacterPlanner {
   constructor(private readonly world: PlannerWorld) {}
 
@@ -397,158 +414,203 @@ export class CharacterPlanner {
     return this.world.spots.findFree(kind, { by: char.id, near: near ?? char, rng: char.rng });
   }
 
+  readonly #outings: Record<string, (o: Outing) => OutingResult> = {
+    coffee: (o) => this.#coffee(o),
+    water: (o) => this.#water(o),
+    bathroom: (o) => this.#bathroom(o),
+    lounge: (o) => this.#lounge(o),
+    mirror: (o) => this.#mirror(o),
+    phone: (o) => this.#phone(o),
+    window: (o) => this.#window(o),
+    shelf: (o) => this.#shelf(o),
+    arcade: (o) => this.#arcade(o),
+    snack: (o) => this.#snack(o),
+    stretch: (o) => this.#stretch(o),
+  };
+
   #planOuting(char: OfficeCharacter, outing: string, now: number): boolean {
-    const rng = char.rng;
-    const q: Step[] = [];
-    const leave = this.world.leaveSpotSteps(char);
-    const reserve = (spot: OfficeSpot | undefined) => (spot && this.world.reserveTemp(char, spot) ? spot : undefined);
-    let held = "none";
-    switch (outing) {
-      case "coffee": {
-        const spot = reserve(this.#near("coffee", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.world.toSpotSteps(spot));
-        q.push({ kind: "act", pose: "use", ms: 1900, icon: "coffee", machine: spot.furnitureId, dir: spot.dir });
-        q.push({ kind: "act", pose: "drink", held: "coffee", ms: 2600 });
-        held = "coffee";
-        if (rng() < 0.45) {
-          const seat = this.#near("cafe_seat", char, spot);
-          if (seat) {
-            q.push({ kind: "exit" }, { kind: "do", fn: () => this.world.spots.release(spot, char.id) });
-            if (this.world.reserveTemp(char, seat)) {
-              q.push(...this.world.toSpotSteps(seat, { held: "coffee" }));
-              q.push({ kind: "until", minMs: 0, maxMs: between(rng, 6000, 15000), pose: "sit", held: "coffee" });
-            }
-          }
-        }
-        q.push({ kind: "exit" });
-        break;
-      }
-      case "water": {
-        const spot = reserve(this.#near("water", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.world.toSpotSteps(spot));
-        q.push({ kind: "act", pose: "use", ms: 1000, dir: spot.dir });
-        q.push({ kind: "act", pose: "drink", held: "water", ms: 2500 }, { kind: "exit" });
-        held = rng() < 0.4 ? "water" : "none";
-        break;
-      }
-      case "bathroom": {
-        const stalls = this.world.spots
-          .ofKind("stall")
-          .filter((s) => this.world.spots.isFree(s, char.id))
-          .slice(0, 3);
-        const stall = reserve(stalls.length ? stalls[Math.floor(rng() * stalls.length) % stalls.length] : undefined);
-        if (!stall) return false;
-        q.push(...leave, { kind: "go", tx: stall.tx, ty: stall.ty });
-        q.push({ kind: "stall", spot: stall.id, ms: between(rng, 5000, 12000) });
-        const sink = this.world.spots.findFree("sink", { by: char.id, near: stall });
-        if (sink && this.world.reserveTemp(char, sink)) {
-          q.push(
-            ...this.world.toSpotSteps(sink),
-            { kind: "act", pose: "use", ms: 2200, dir: sink.dir },
-            { kind: "exit" },
-          );
-        }
-        break;
-      }
-      case "lounge": {
-        const seat = reserve(this.world.randomFree(["sofa", "armchair", "beanbag"], char));
-        if (!seat) return false;
-        q.push(...leave, ...this.world.toSpotSteps(seat));
-        if (rng() < (this.world.social.hasTrait(char, "sonecas") ? 0.7 : 0.25)) {
-          q.push({ kind: "until", minMs: 0, maxMs: between(rng, 3000, 6000), pose: "sit" });
-          q.push({ kind: "act", pose: "sleep", ms: between(rng, 8000, 16000), icon: "zzz" });
-        } else {
-          const ms = between(rng, 9000, 22000);
-          q.push({ kind: "act", pose: "sit", ms, icon: rng() < 0.3 ? "music" : undefined });
-        }
-        q.push({ kind: "exit" });
-        break;
-      }
-      case "mirror":
-        return this.world.social.startSolo("mirror", char, now);
-      case "phone": {
-        const seat = reserve(this.world.randomFree(SEAT_KINDS, char));
-        if (!seat) return false;
-        q.push(...leave, ...this.world.toSpotSteps(seat));
-        q.push({ kind: "act", pose: "read", held: "phone", ms: between(rng, 8000, 18000) }, { kind: "exit" });
-        break;
-      }
-      case "window": {
-        const ownRoom = this.world.rooms.get(char.roomId);
-        let spot: OfficeSpot | undefined;
-        if (rng() < 0.35 && ownRoom) {
-          spot = reserve(
-            this.world.spots.findFree("whiteboard", { by: char.id, filter: (s) => s.areaId === ownRoom.layout.id }),
-          );
-        }
-        const board = !!spot;
-        spot ??= reserve(this.#near("window", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.world.toSpotSteps(spot));
-        q.push({
-          kind: "act",
-          pose: board ? "read" : "stand",
-          held: board ? "papers" : "none",
-          ms: between(rng, 5000, 10000),
-          icon: rng() < 0.3 ? "idea" : undefined,
-          dir: spot.dir,
-        });
-        q.push({ kind: "exit" });
-        break;
-      }
-      case "shelf": {
-        const spot = reserve(this.#near("shelf", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.world.toSpotSteps(spot));
-        q.push(
-          { kind: "act", pose: "read", held: "book", ms: between(rng, 5000, 9000), dir: spot.dir },
-          { kind: "exit" },
-        );
-        break;
-      }
-      case "arcade": {
-        const spot = reserve(this.#near("arcade", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.world.toSpotSteps(spot));
-        q.push({
-          kind: "act",
-          pose: "use",
-          ms: between(rng, 6000, 12000),
-          icon: rng() < 0.4 ? "star" : undefined,
-          dir: spot.dir,
-        });
-        q.push({ kind: "exit" });
-        break;
-      }
-      case "snack": {
-        const first = rng() < 0.6 ? "snack" : "fridge";
-        const spot = reserve(this.#near(first, char) ?? this.#near("snack", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.world.toSpotSteps(spot));
-        q.push(
-          { kind: "act", pose: "use", ms: 1600, dir: spot.dir },
-          { kind: "act", pose: "stand", ms: 900 },
-          { kind: "exit" },
-        );
-        break;
-      }
-      case "stretch": {
-        const home = char.homeSpot ? this.world.spots.get(char.homeSpot) : undefined;
-        if (!home) return false;
-        char.queue.push(...leave, { kind: "act", pose: "stretch", ms: 2600 }, ...this.world.toSpotSteps(home), {
-          kind: "do",
-          fn: () => (char.nextOutingAt = this.world.now + this.world.livelinessInterval(char)),
-        });
-        return true;
-      }
-      default:
-        return false;
-    }
-    char.queue.push(...q);
-    const carried = held;
+    if (!Object.hasOwn(this.#outings, outing)) return false;
+    const plan = this.#outings[outing];
+    const o: Outing = {
+      char,
+      rng: char.rng,
+      q: [],
+      leave: this.world.leaveSpotSteps(char),
+      reserve: (spot) => (spot && this.world.reserveTemp(char, spot) ? spot : undefined),
+      held: "none",
+      now,
+    };
+    const result = plan(o);
+    if (result !== true) return result === "queued";
+    char.queue.push(...o.q);
+    const carried = o.held;
     char.queue.push({ kind: "do", fn: () => this.world.comeBack(char, carried) });
     return true;
+  }
+
+  /** A coffee from the machine, drunk there or at a café seat. */
+  #coffee(o: Outing): OutingResult {
+    const { char, rng, q, leave, reserve } = o;
+    const spot = reserve(this.#near("coffee", char));
+    if (!spot) return false;
+    q.push(...leave, ...this.world.toSpotSteps(spot));
+    q.push({ kind: "act", pose: "use", ms: 1900, icon: "coffee", machine: spot.furnitureId, dir: spot.dir });
+    q.push({ kind: "act", pose: "drink", held: "coffee", ms: 2600 });
+    o.held = "coffee";
+    if (rng() < 0.45) {
+      const seat = this.#near("cafe_seat", char, spot);
+      if (seat) {
+        q.push({ kind: "exit" }, { kind: "do", fn: () => this.world.spots.release(spot, char.id) });
+        if (this.world.reserveTemp(char, seat)) {
+          q.push(...this.world.toSpotSteps(seat, { held: "coffee" }));
+          q.push({ kind: "until", minMs: 0, maxMs: between(rng, 6000, 15000), pose: "sit", held: "coffee" });
+        }
+      }
+    }
+    q.push({ kind: "exit" });
+    return true;
+  }
+
+  /** A glass of water from the cooler. */
+  #water(o: Outing): OutingResult {
+    const { char, rng, q, leave, reserve } = o;
+    const spot = reserve(this.#near("water", char));
+    if (!spot) return false;
+    q.push(...leave, ...this.world.toSpotSteps(spot));
+    q.push({ kind: "act", pose: "use", ms: 1000, dir: spot.dir });
+    q.push({ kind: "act", pose: "drink", held: "water", ms: 2500 }, { kind: "exit" });
+    o.held = rng() < 0.4 ? "water" : "none";
+    return true;
+  }
+
+  /** A toilet stall of the three nearest free ones, then a sink. */
+  #bathroom(o: Outing): OutingResult {
+    const { char, rng, q, leave, reserve } = o;
+    const stalls = this.world.spots
+      .ofKind("stall")
+      .filter((s) => this.world.spots.isFree(s, char.id))
+      .slice(0, 3);
+    const stall = reserve(stalls.length ? stalls[Math.floor(rng() * stalls.length) % stalls.length] : undefined);
+    if (!stall) return false;
+    q.push(...leave, { kind: "go", tx: stall.tx, ty: stall.ty });
+    q.push({ kind: "stall", spot: stall.id, ms: between(rng, 5000, 12000) });
+    const sink = this.world.spots.findFree("sink", { by: char.id, near: stall });
+    if (sink && this.world.reserveTemp(char, sink)) {
+      q.push(...this.world.toSpotSteps(sink), { kind: "act", pose: "use", ms: 2200, dir: sink.dir }, { kind: "exit" });
+    }
+    return true;
+  }
+
+  /** A sofa, an armchair or a beanbag: sitting, or a nap for the sleepy. */
+  #lounge(o: Outing): OutingResult {
+    const { char, rng, q, leave, reserve } = o;
+    const seat = reserve(this.world.randomFree(["sofa", "armchair", "beanbag"], char));
+    if (!seat) return false;
+    q.push(...leave, ...this.world.toSpotSteps(seat));
+    if (rng() < (this.world.social.hasTrait(char, "sonecas") ? 0.7 : 0.25)) {
+      q.push({ kind: "until", minMs: 0, maxMs: between(rng, 3000, 6000), pose: "sit" });
+      q.push({ kind: "act", pose: "sleep", ms: between(rng, 8000, 16000), icon: "zzz" });
+    } else {
+      const ms = between(rng, 9000, 22000);
+      q.push({ kind: "act", pose: "sit", ms, icon: rng() < 0.3 ? "music" : undefined });
+    }
+    q.push({ kind: "exit" });
+    return true;
+  }
+
+  /** The mirror, run by the social director. */
+  #mirror(o: Outing): OutingResult {
+    const { char } = o;
+    return this.world.social.startSolo("mirror", char, o.now) ? "queued" : false;
+  }
+
+  /** A look at the phone on a free seat. */
+  #phone(o: Outing): OutingResult {
+    const { char, rng, q, leave, reserve } = o;
+    const seat = reserve(this.world.randomFree(SEAT_KINDS, char));
+    if (!seat) return false;
+    q.push(...leave, ...this.world.toSpotSteps(seat));
+    q.push({ kind: "act", pose: "read", held: "phone", ms: between(rng, 8000, 18000) }, { kind: "exit" });
+    return true;
+  }
+
+  /** A look out of a window, or at the room's whiteboard. */
+  #window(o: Outing): OutingResult {
+    const { char, rng, q, leave, reserve } = o;
+    const ownRoom = this.world.rooms.get(char.roomId);
+    let spot: OfficeSpot | undefined;
+    if (rng() < 0.35 && ownRoom) {
+      spot = reserve(
+        this.world.spots.findFree("whiteboard", { by: char.id, filter: (s) => s.areaId === ownRoom.layout.id }),
+      );
+    }
+    const board = !!spot;
+    spot ??= reserve(this.#near("window", char));
+    if (!spot) return false;
+    q.push(...leave, ...this.world.toSpotSteps(spot));
+    q.push({
+      kind: "act",
+      pose: board ? "read" : "stand",
+      held: board ? "papers" : "none",
+      ms: between(rng, 5000, 10000),
+      icon: rng() < 0.3 ? "idea" : undefined,
+      dir: spot.dir,
+    });
+    q.push({ kind: "exit" });
+    return true;
+  }
+
+  /** A book from a shelf. */
+  #shelf(o: Outing): OutingResult {
+    const { char, rng, q, leave, reserve } = o;
+    const spot = reserve(this.#near("shelf", char));
+    if (!spot) return false;
+    q.push(...leave, ...this.world.toSpotSteps(spot));
+    q.push({ kind: "act", pose: "read", held: "book", ms: between(rng, 5000, 9000), dir: spot.dir }, { kind: "exit" });
+    return true;
+  }
+
+  /** A game at the arcade. */
+  #arcade(o: Outing): OutingResult {
+    const { char, rng, q, leave, reserve } = o;
+    const spot = reserve(this.#near("arcade", char));
+    if (!spot) return false;
+    q.push(...leave, ...this.world.toSpotSteps(spot));
+    q.push({
+      kind: "act",
+      pose: "use",
+      ms: between(rng, 6000, 12000),
+      icon: rng() < 0.4 ? "star" : undefined,
+      dir: spot.dir,
+    });
+    q.push({ kind: "exit" });
+    return true;
+  }
+
+  /** A snack from the machine or the fridge. */
+  #snack(o: Outing): OutingResult {
+    const { char, rng, q, leave, reserve } = o;
+    const first = rng() < 0.6 ? "snack" : "fridge";
+    const spot = reserve(this.#near(first, char) ?? this.#near("snack", char));
+    if (!spot) return false;
+    q.push(...leave, ...this.world.toSpotSteps(spot));
+    q.push(
+      { kind: "act", pose: "use", ms: 1600, dir: spot.dir },
+      { kind: "act", pose: "stand", ms: 900 },
+      { kind: "exit" },
+    );
+    return true;
+  }
+
+  /** A stretch beside the desk, and back to it. */
+  #stretch(o: Outing): OutingResult {
+    const { char, leave } = o;
+    const home = char.homeSpot ? this.world.spots.get(char.homeSpot) : undefined;
+    if (!home) return false;
+    char.queue.push(...leave, { kind: "act", pose: "stretch", ms: 2600 }, ...this.world.toSpotSteps(home), {
+      kind: "do",
+      fn: () => (char.nextOutingAt = this.world.now + this.world.livelinessInterval(char)),
+    });
+    return "queued";
   }
 }
