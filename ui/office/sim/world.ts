@@ -16,6 +16,7 @@ import {
   type BuildingLayout,
   type FurnitureCatalogue,
   type OfficeSpot,
+  type AreaLayout,
   type RoomTheme,
 } from "../map/layout";
 import { hash32 } from "../art/core";
@@ -116,7 +117,15 @@ export class OfficeWorld implements PlannerWorld {
     const initial = !this.initialized;
     this.initialized = true;
     this.accounts = new Map(snapshot.accounts.map((a) => [a.id, { short: a.short, color: a.color, name: a.name }]));
+    this.#mergeRooms(snapshot, now, initial);
+    const effects = new Map<string, SnapshotRoomEffect>();
+    for (const record of snapshot.rooms) if (record.effect) effects.set(record.id, record.effect);
+    this.roomFx.sync(effects, snapshot.serverTime, now);
+    this.#mergeAgents(snapshot, now, initial);
+  }
 
+  /** New rooms are created (and the building rebuilt), listed ones take their records, the others are unlisted. */
+  #mergeRooms(snapshot: OfficeSnapshot, now: number, initial: boolean) {
     const listed = new Set<string>();
     let created = false;
     for (const record of [...snapshot.rooms].sort((a, b) => a.slot - b.slot)) {
@@ -141,11 +150,13 @@ export class OfficeWorld implements PlannerWorld {
       }
     }
     if (created) this.rebuildBuilding(now);
+  }
 
-    const effects = new Map<string, SnapshotRoomEffect>();
-    for (const record of snapshot.rooms) if (record.effect) effects.set(record.id, record.effect);
-    this.roomFx.sync(effects, snapshot.serverTime, now);
-
+  /**
+   * Known characters take their records; new ones arrive (through the elevators, or placed at once in the first
+   * snapshot, working ones first); characters the snapshot no longer lists start to be missed.
+   */
+  #mergeAgents(snapshot: OfficeSnapshot, now: number, initial: boolean) {
     const seen = new Set<string>();
     const fresh: OfficeCharacter[] = [];
     for (const agent of snapshot.agents) {
@@ -494,8 +505,24 @@ export class OfficeWorld implements PlannerWorld {
   }
 
   #moveRoom(room: OfficeRoom, slot: number, now: number) {
-    const ghostId = `${room.id}${MOVE_MARKER}${++this.moveSeq}`;
     const oldLayout = room.layout;
+    const ghost = this.#leaveGhost(room, now);
+    room.slot = slot;
+    room.layout = projectRoomLayout(room.id, slot, room.seed, room.theme, this.catalogue);
+    room.setPhase("building", now);
+    room.lightOn = false;
+    room.lightAt = now;
+    room.switchClaim = null;
+    room.readyToDismantleAt = 0;
+    room.version++;
+    const owners = new Map(oldLayout.spots.map((spot) => [spot.id, this.spots.ownerOf(spot)]));
+    this.rebuildBuilding(now);
+    this.#moveOccupants(room, ghost, oldLayout, owners);
+  }
+
+  /** A ghost of the room stays where it stood, to be dismantled, while the room itself is built anew elsewhere. */
+  #leaveGhost(room: OfficeRoom, now: number): OfficeRoom {
+    const ghostId = `${room.id}${MOVE_MARKER}${++this.moveSeq}`;
     const ghostLayout = projectRoomLayout(ghostId, room.slot, room.seed, room.theme, this.catalogue);
     const ghost = new OfficeRoom(
       { ...room.info, id: ghostId },
@@ -512,25 +539,21 @@ export class OfficeWorld implements PlannerWorld {
     ghost.lightOn = room.lightOn;
     ghost.lightAt = room.lightAt;
     this.rooms.set(ghostId, ghost);
+    return ghost;
+  }
 
-    room.slot = slot;
-    room.layout = projectRoomLayout(room.id, slot, room.seed, room.theme, this.catalogue);
-    room.setPhase("building", now);
-    room.lightOn = false;
-    room.lightAt = now;
-    room.switchClaim = null;
-    room.readyToDismantleAt = 0;
-    room.version++;
-
-    // The ghost's spots stand where the old ones were: people there move over to them.
+  /**
+   * The ghost's spots stand where the old ones were: people there move over to them, and anyone whose plan led
+   * into the old room stops and plans again.
+   */
+  #moveOccupants(room: OfficeRoom, ghost: OfficeRoom, oldLayout: AreaLayout, owners: Map<string, unknown>) {
     const oldSpots = oldLayout.spots;
-    const owners = new Map(oldSpots.map((spot) => [spot.id, this.spots.ownerOf(spot)]));
-    this.rebuildBuilding(now);
-    const marker = `${MOVE_MARKER}${ghostId}`;
-    for (const spot of ghostLayout.spots) this.spots.reserve(spot, marker);
+    const ghostSpots = ghost.layout.spots;
+    const marker = `${MOVE_MARKER}${ghost.id}`;
+    for (const spot of ghostSpots) this.spots.reserve(spot, marker);
     const counterpart = (id: string | null | undefined) => {
       const index = oldSpots.findIndex((spot) => spot.id === id);
-      const twin = index >= 0 ? ghostLayout.spots[index] : undefined;
+      const twin = index >= 0 ? ghostSpots[index] : undefined;
       return twin && twin.kind === oldSpots[index].kind ? twin : undefined;
     };
     const oldRect = oldLayout.rect;
@@ -551,7 +574,7 @@ export class OfficeWorld implements PlannerWorld {
           affected = true;
         }
         if (step.kind === "switch" && step.room === room.id) {
-          step.room = ghostId;
+          step.room = ghost.id;
           affected = true;
         }
         if (step.kind === "go" && insideTileRect(step.tx, step.ty, oldRect)) affected = true;
@@ -847,6 +870,20 @@ export class OfficeWorld implements PlannerWorld {
 
   fastForward(now: number): void {
     this.now = now;
+    this.#settleRooms(now);
+    for (const char of [...this.chars.values()]) this.#settleCharacter(char, now);
+    for (const room of this.rooms.values()) {
+      if (room.present && this.#occupants(room).length > 0) {
+        room.lightOn = true;
+        room.lightAt = now - STEADY_LIGHT_MS;
+      }
+      room.switchClaim = null;
+    }
+    this.stallBusy.clear();
+  }
+
+  /** Rooms being built stand, rooms being dismantled are gone, lights are steady, machines and elevators idle. */
+  #settleRooms(now: number) {
     for (const room of this.rooms.values()) {
       if (room.phase === "building") room.setPhase("ready", now);
       if (room.phase === "dismantling") room.setPhase("gone", now);
@@ -856,64 +893,62 @@ export class OfficeWorld implements PlannerWorld {
     for (const elevator of this.elevators) elevator.reset();
     this.machineUntil.clear();
     this.social.reset(now);
+  }
 
-    for (const char of [...this.chars.values()]) {
-      for (let i = 0; i < 60; i++) {
-        const step = char.step ?? char.queue.shift();
-        char.step = null;
-        if (!step) break;
-        completeStep(this, char, step, now);
-        if (char.gone) break;
-      }
-      char.queue = [];
+  /** A character's plan completed at once; it is gone, or settles at its desk, a spot to stand at, or a seat. */
+  #settleCharacter(char: OfficeCharacter, now: number) {
+    for (let i = 0; i < 60; i++) {
+      const step = char.step ?? char.queue.shift();
       char.step = null;
-      if (char.gathering !== null) this.social.leave(char, now);
-      if (char.leaving) char.gone = true;
-      if (char.gone) {
-        this.spots.releaseAll(char.id);
-        this.chars.delete(char.id);
-        continue;
-      }
-      char.alpha = 1;
-      char.inside = false;
-      char.arriving = false;
-      char.hiddenUntil = 0;
-      char.reactUntil = 0;
-      this.releaseTemp(char);
-      if (char.mode === "work") {
-        const home = this.assignHome(char);
-        if (home) {
-          char.occupy(home);
-          char.setPose(home.seated ? "type" : "stand");
-        } else {
-          const tile = this.planner.overflowTile(char) ?? this.lobbyTile(char);
-          char.atSpot = null;
-          char.seated = false;
-          char.placeAtTile(tile.tx, tile.ty);
-          char.standTile = { ...tile };
-        }
-        char.nextOutingAt = now + this.livelinessInterval(char);
-      } else {
-        const seat = this.randomFree(SEAT_KINDS, char);
-        if (seat && this.reserveTemp(char, seat)) {
-          char.occupy(seat);
-          char.setPose("sit");
-        } else {
-          const lobby = this.lobbyTile(char);
-          char.atSpot = null;
-          char.seated = false;
-          char.placeAtTile(lobby.tx, lobby.ty);
-        }
-        char.nextOutingAt = now + between(char.rng, 1000, 3000);
-      }
+      if (!step) break;
+      completeStep(this, char, step, now);
+      if (char.gone) break;
     }
-    for (const room of this.rooms.values()) {
-      if (room.present && this.#occupants(room).length > 0) {
-        room.lightOn = true;
-        room.lightAt = now - STEADY_LIGHT_MS;
-      }
-      room.switchClaim = null;
+    char.queue = [];
+    char.step = null;
+    if (char.gathering !== null) this.social.leave(char, now);
+    if (char.leaving) char.gone = true;
+    if (char.gone) {
+      this.spots.releaseAll(char.id);
+      this.chars.delete(char.id);
+      return;
     }
-    this.stallBusy.clear();
+    char.alpha = 1;
+    char.inside = false;
+    char.arriving = false;
+    char.hiddenUntil = 0;
+    char.reactUntil = 0;
+    this.releaseTemp(char);
+    if (char.mode === "work") this.#settleAtWork(char, now);
+    else this.#settleIdle(char, now);
+  }
+
+  #settleAtWork(char: OfficeCharacter, now: number) {
+    const home = this.assignHome(char);
+    if (home) {
+      char.occupy(home);
+      char.setPose(home.seated ? "type" : "stand");
+    } else {
+      const tile = this.planner.overflowTile(char) ?? this.lobbyTile(char);
+      char.atSpot = null;
+      char.seated = false;
+      char.placeAtTile(tile.tx, tile.ty);
+      char.standTile = { ...tile };
+    }
+    char.nextOutingAt = now + this.livelinessInterval(char);
+  }
+
+  #settleIdle(char: OfficeCharacter, now: number) {
+    const seat = this.randomFree(SEAT_KINDS, char);
+    if (seat && this.reserveTemp(char, seat)) {
+      char.occupy(seat);
+      char.setPose("sit");
+    } else {
+      const lobby = this.lobbyTile(char);
+      char.atSpot = null;
+      char.seated = false;
+      char.placeAtTile(lobby.tx, lobby.ty);
+    }
+    char.nextOutingAt = now + between(char.rng, 1000, 3000);
   }
 }
