@@ -57,49 +57,12 @@ export class CharacterPlanner {
     if (char.mode === "leave") return this.#planDeparture(char, now);
     if (char.mode === "deliver") return this.#planDelivery(char, now);
     const room = this.world.rooms.get(char.roomId);
-    if (!room || !room.present) {
-      const lobby = this.world.lobbyTile(char);
-      char.queue.push(
-        ...this.world.leaveSpotSteps(char),
-        { kind: "go", tx: lobby.tx, ty: lobby.ty },
-        {
-          kind: "until",
-          minMs: 800,
-          maxMs: 4000,
-          dir: "down",
-          cond: () => !!this.world.rooms.get(char.roomId)?.present,
-        },
-      );
-      return;
-    }
+    if (!room || !room.present) return this.#waitInLobby(char);
     const home = this.world.assignHome(char);
     if (!home) return this.#planOverflow(char, room, now);
     if (char.mode === "work") {
       if (!room.lightOn && room.phase !== "dismantling" && !this.world.switchClaimValid(room)) {
-        const switchSpot = room.layout.spots.find((spot) => spot.kind === "switch");
-        if (switchSpot) {
-          room.switchClaim = char.id;
-          char.queue.push(
-            ...this.world.leaveSpotSteps(char),
-            {
-              kind: "go",
-              tx: switchSpot.tx,
-              ty: switchSpot.ty,
-              fx: switchSpot.x,
-              fy: switchSpot.y,
-              dir: switchSpot.dir,
-            },
-            { kind: "until", minMs: 0, maxMs: 6000, cond: () => room.phase === "ready" },
-            { kind: "switch", room: room.id, on: true },
-            {
-              kind: "do",
-              fn: () => {
-                if (room.switchClaim === char.id) room.switchClaim = null;
-              },
-            },
-          );
-          return;
-        }
+        if (this.#switchLightOn(char, room)) return;
       }
       if (char.atSpot !== home.id) {
         this.world.pushHome(char, "none", now);
@@ -122,6 +85,41 @@ export class CharacterPlanner {
     if (!char.nextOutingAt) char.nextOutingAt = now;
     if (now < char.nextOutingAt) return;
     if (!this.#tryOuting(char, now)) char.nextOutingAt = now + between(char.rng, 1000, 3000);
+  }
+  /** Without its room, a character waits in the reception until the room stands. */
+  #waitInLobby(char: OfficeCharacter) {
+    const lobby = this.world.lobbyTile(char);
+    char.queue.push(
+      ...this.world.leaveSpotSteps(char),
+      { kind: "go", tx: lobby.tx, ty: lobby.ty },
+      {
+        kind: "until",
+        minMs: 800,
+        maxMs: 4000,
+        dir: "down",
+        cond: () => !!this.world.rooms.get(char.roomId)?.present,
+      },
+    );
+  }
+
+  /** The first to work in a dark room claims its switch and turns the light on once the room is ready. */
+  #switchLightOn(char: OfficeCharacter, room: OfficeRoom): boolean {
+    const switchSpot = room.layout.spots.find((spot) => spot.kind === "switch");
+    if (!switchSpot) return false;
+    room.switchClaim = char.id;
+    char.queue.push(
+      ...this.world.leaveSpotSteps(char),
+      { kind: "go", tx: switchSpot.tx, ty: switchSpot.ty, fx: switchSpot.x, fy: switchSpot.y, dir: switchSpot.dir },
+      { kind: "until", minMs: 0, maxMs: 6000, cond: () => room.phase === "ready" },
+      { kind: "switch", room: room.id, on: true },
+      {
+        kind: "do",
+        fn: () => {
+          if (room.switchClaim === char.id) room.switchClaim = null;
+        },
+      },
+    );
+    return true;
   }
 
   /** The pose of a character with nothing to do, where it is. */
