@@ -37,12 +37,10 @@ export function useBusyFolders(runs: SquadRun[]): ReadonlySet<string> {
   }, [runs, isDeploying, openFolder]);
 }
 
-/** `folder` is the one a run without a folder of its own acts in; `reload` shows the page again after a rollback. */
-export function useRunActions(folder: string, reload: () => Promise<void>) {
-  const { setBriefing, setSquad, setActiveTab } = useApp();
+/** One action at a time: while one runs, another is not started. */
+function useOneAtATime(): [busy: boolean, act: (key: string, work: () => Promise<void>) => Promise<void>] {
   const [busy, setBusy] = useState<string | null>(null);
   const busyRef = useRef<string | null>(null);
-
   const act = async (key: string, work: () => Promise<void>) => {
     if (busyRef.current) return;
     busyRef.current = key;
@@ -54,6 +52,13 @@ export function useRunActions(folder: string, reload: () => Promise<void>) {
       setBusy(null);
     }
   };
+  return [busy !== null, act];
+}
+
+/** `folder` is the one a run without a folder of its own acts in; `reload` shows the page again after a rollback. */
+export function useRunActions(folder: string, reload: () => Promise<void>) {
+  const { setBriefing, setSquad, setActiveTab } = useApp();
+  const [busy, act] = useOneAtATime();
 
   const loadIntoCockpit = (run: SquadRun) => {
     if (run.briefing) setBriefing(run.briefing);
@@ -123,7 +128,7 @@ export function useRunActions(folder: string, reload: () => Promise<void>) {
     });
   };
 
-  return { busy: busy !== null, loadIntoCockpit, checkout, rollback, exportReport };
+  return { busy, loadIntoCockpit, checkout, rollback, exportReport };
 }
 
 export type RunActions = ReturnType<typeof useRunActions>;
