@@ -250,7 +250,7 @@ export const AgentTaskPane = memo(function AgentTaskPane({
         console.warn("Failed to initialize sub-agent xterm terminal:", error);
       }
       try {
-        const log = await invoke<string | null>("get_task_logs", { id });
+        const log = await invoke("get_task_logs", { id });
         if (!mounted || !log) return;
         setText((current) => mergeStoredLog(current, log).slice(-MAX_FEED_TEXT));
         if (!liveOutput && emulator) {

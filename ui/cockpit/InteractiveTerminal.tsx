@@ -139,7 +139,7 @@ export const InteractiveTerminal = memo(function InteractiveTerminal({
         }
 
         const { effort, isPiloto } = latest.current;
-        const answered = await invoke<string | null>("spawn_agent", {
+        const answered = await invoke("spawn_agent", {
           folder: folder || ".",
           id: clientId,
           ...(effort ? { effort } : {}),

@@ -42,7 +42,7 @@ export function useDispatchPoller(options: DispatchPollerOptions): void {
     const tick = async () => {
       let text: string | null;
       try {
-        text = await invoke<string | null>("read_file", { path, root: folder });
+        text = await invoke("read_file", { path, root: folder });
       } catch {
         return; // no file is the usual case
       }

@@ -150,7 +150,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
     }
     let current = true;
     setLogLoading(true);
-    invoke<string>("get_task_logs", { id: logFor })
+    invoke("get_task_logs", { id: logFor })
       .then((text) => current && setLogText(stripTerminalSequences(text || "Nenhum log gravado até o momento.")))
       .catch((error) => current && setLogText(`Aviso: ${String(error)}`))
       .finally(() => current && setLogLoading(false));

@@ -83,12 +83,6 @@ interface SavedAgent {
   status: string;
 }
 
-interface SquadRunRecord {
-  briefing?: string;
-  squad_name?: string;
-  folder?: string;
-}
-
 /** The saved agents that belong on screen: all of them without a folder, else those of no folder or this one. */
 export function restoreSavedAgents(saved: SavedAgent[], folder: string): AgentEntry[] {
   return saved
@@ -225,11 +219,11 @@ export function AppShell() {
     const unlistens: Unlisten[] = [];
     const keep = (unlisten: Unlisten) => (mounted ? unlistens.push(unlisten) : unlisten());
 
-    invoke<SavedAgent[] | null>("get_saved_agents").then(
+    invoke("get_saved_agents").then(
       (saved) => mounted && setAgents(restoreSavedAgents(saved ?? [], latest.current.folder)),
       (error) => console.error("get_saved_agents failed:", error),
     );
-    invoke<SquadRunRecord | null>("get_active_squad_run").then(
+    invoke("get_active_squad_run").then(
       (run) => {
         if (!mounted || !run) return;
         if (run.briefing) setBriefing(run.briefing);
@@ -247,7 +241,7 @@ export function AppShell() {
         entries.map((entry) => (entry.id === id ? { ...entry, status: success ? "done" : "failed" } : entry)),
       );
       if (!success || isDeploying) return;
-      invoke<string | null>("get_git_diff", { folder: taskFolder }).then(
+      invoke("get_git_diff", { folder: taskFolder }).then(
         (diff) => {
           if (!mounted || !diff?.trim()) return;
           setAutoPr({

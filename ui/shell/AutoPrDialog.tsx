@@ -23,7 +23,7 @@ export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onC
   const [changes, setChanges] = useState<string[] | null>(null);
   useEffect(() => {
     let current = true;
-    invoke<string[] | null>("get_git_status", { folder: target }).then(
+    invoke("get_git_status", { folder: target }).then(
       (lines) => current && setChanges(lines ?? []),
       (error) => {
         console.error("get_git_status failed:", error);
@@ -35,7 +35,7 @@ export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onC
     };
   }, [target]);
 
-  const commit = () => invoke<string | null>("git_commit_and_pr", { folder: target, title: title.trim() });
+  const commit = () => invoke("git_commit_and_pr", { folder: target, title: title.trim() });
 
   const approveAll = async () => {
     app.setInteractiveQualityGate(false);

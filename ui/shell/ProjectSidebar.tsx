@@ -79,7 +79,7 @@ export function ProjectSidebar({ folder, setFolder, agents, setAgents, onFolderC
 
   useEffect(() => {
     let live = true;
-    invoke<CliStatus>("check_claude_cli")
+    invoke("check_claude_cli")
       .then((status) => live && setCli(status ?? { installed: false }))
       .catch(() => live && setCli({ installed: false }));
     return () => {

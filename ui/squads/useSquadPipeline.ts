@@ -215,7 +215,7 @@ export function useSquadPipeline(): SquadPipeline {
       let reason: string | undefined;
       let summary = "";
       try {
-        const answered = await invoke<string | null>("spawn_task", {
+        const answered = await invoke("spawn_task", {
           folder,
           prompt,
           model: taskModel(context.model),
@@ -240,7 +240,7 @@ export function useSquadPipeline(): SquadPipeline {
         reason = finished.reason;
         if (success) {
           try {
-            const log = await invoke<string>("get_task_logs", { id: taskId });
+            const log = await invoke("get_task_logs", { id: taskId });
             if (log) summary = summarizeTaskLog(role, log);
           } catch (error) {
             console.error("get_task_logs:", error);
@@ -286,7 +286,7 @@ export function useSquadPipeline(): SquadPipeline {
       const rev = base ? `${base}..${branch}` : `${branch}~1..${branch}`;
       let diff = "";
       try {
-        diff = (await invoke<string>("get_git_diff", { folder, rev })) ?? "";
+        diff = (await invoke("get_git_diff", { folder, rev })) ?? "";
       } catch (error) {
         console.warn("Diff do Quality Gate indisponível:", error);
       }
@@ -373,7 +373,7 @@ export function useSquadPipeline(): SquadPipeline {
         appRef.current.setTotalCost(0);
 
         run.id = drawRunId();
-        run.branch = (await invoke<string>("init_squad_branch", { folder, runId: run.id })) ?? "";
+        run.branch = (await invoke("init_squad_branch", { folder, runId: run.id })) ?? "";
         await invoke("create_squad_run", {
           id: `squad-run-${run.id}`,
           briefing,
@@ -404,7 +404,7 @@ export function useSquadPipeline(): SquadPipeline {
           setSquadProgress({ current: index + 1, total: phases.length, roles });
           let base = "";
           try {
-            base = (await invoke<string>("resolve_git_revision", { folder, rev: run.branch })) ?? "";
+            base = (await invoke("resolve_git_revision", { folder, rev: run.branch })) ?? "";
           } catch (error) {
             console.warn("Início da fase desconhecido:", error);
           }
@@ -463,7 +463,7 @@ export function useSquadPipeline(): SquadPipeline {
       } finally {
         if (run.id && run.folder) {
           try {
-            const restored = await invoke<boolean>("restore_squad_stash", { folder: run.folder, runId: run.id });
+            const restored = await invoke("restore_squad_stash", { folder: run.folder, runId: run.id });
             if (restored === false) {
               toast.error(
                 "Aviso: Existem alterações locais em stash que não puderam ser restauradas automaticamente por conflito.",
@@ -520,15 +520,15 @@ export function useSquadPipeline(): SquadPipeline {
 /** After a successful run: index the folder, start its preview when it has a page, and redraw its graph. */
 function refreshWorkspace(folder: string, autoGraphify: boolean) {
   invoke("index_workspace", { folder }).catch((error) => console.error("index_workspace:", error));
-  invoke<{ has_index_html?: boolean; is_server_running?: boolean }>("detect_workspace_server", { folder })
+  invoke("detect_workspace_server", { folder })
     .then(async (server) => {
       if (!server?.has_index_html || server.is_server_running) return;
-      const port = await invoke<number>("start_preview_server", { folder, preferredPort: 5173 });
+      const port = await invoke("start_preview_server", { folder, preferredPort: 5173 });
       if (port) window.dispatchEvent(new CustomEvent("devserver-started", { detail: { port } }));
     })
     .catch((error) => console.error("Preview:", error));
   if (autoGraphify) {
-    invoke<{ success?: boolean; nodes_count?: number }>("run_graphify", { folder })
+    invoke("run_graphify", { folder })
       .then((graph) => {
         if (graph?.success) toast.success(`Grafo Graphify atualizado (${graph.nodes_count} nós).`);
       })
@@ -540,7 +540,7 @@ function refreshWorkspace(folder: string, autoGraphify: boolean) {
 async function cancelDispatchFile(folder: string) {
   try {
     const path = `${folder}/${DISPATCH_FILE}`;
-    const text = await invoke<string>("read_file", { path, root: folder });
+    const text = await invoke("read_file", { path, root: folder });
     if (!text) return;
     const request: unknown = JSON.parse(text);
     if (typeof request !== "object" || request === null || Array.isArray(request)) return;

@@ -182,7 +182,7 @@ export function CodeEditor({ file, line, onLineTaken, folder }: CodeEditorProps)
     const { path } = activeTab;
     const readFolder = folder;
     let current = true;
-    invoke<string>("read_file", { path, ...rootArgument(folder) }).then(
+    invoke("read_file", { path, ...rootArgument(folder) }).then(
       (text) => {
         if (!current || folderRef.current !== readFolder) return;
         updateTab(path, (tab) => ({
@@ -227,7 +227,7 @@ export function CodeEditor({ file, line, onLineTaken, folder }: CodeEditorProps)
       // An agent may have changed the file since it was read or saved here: ask before replacing its work.
       let onDisk: string | null = null;
       try {
-        onDisk = await invoke<string>("read_file", { path, ...root });
+        onDisk = await invoke("read_file", { path, ...root });
       } catch {
         onDisk = null;
       }
@@ -315,7 +315,7 @@ export function CodeEditor({ file, line, onLineTaken, folder }: CodeEditorProps)
     }
     setExplorerLoading(true);
     try {
-      const listed = await invoke<FileTreeNode[]>("read_dir", { path: folder, ...rootArgument(folder), depth: 1 });
+      const listed = await invoke("read_dir", { path: folder, ...rootArgument(folder), depth: 1 });
       if (request === listRequest.current) setEntries(sortEntries(listed ?? []));
     } catch (error) {
       console.error("Erro ao carregar explorador:", error);
@@ -340,7 +340,7 @@ export function CodeEditor({ file, line, onLineTaken, folder }: CodeEditorProps)
     }
     if (!node.children || node.children.length === 0) {
       try {
-        const listed = await invoke<FileTreeNode[]>("read_dir", { path: node.path, ...rootArgument(folder), depth: 1 });
+        const listed = await invoke("read_dir", { path: node.path, ...rootArgument(folder), depth: 1 });
         const children = sortEntries(listed ?? []);
         const attach = (list: FileTreeNode[]): FileTreeNode[] =>
           list.map((entry) =>

@@ -121,8 +121,8 @@ export function HistoryView({ folder }: { folder: string }) {
     setLoading(true);
     try {
       const [list, summary] = await Promise.all([
-        invoke<SquadRun[] | null>("list_squad_runs", { limit: RUNS_PER_PAGE, offset: RUNS_PER_PAGE * target }),
-        invoke<SquadMetricsSummary | null>("get_squad_metrics_summary").catch(() => null),
+        invoke("list_squad_runs", { limit: RUNS_PER_PAGE, offset: RUNS_PER_PAGE * target }),
+        invoke("get_squad_metrics_summary").catch(() => null),
       ]);
       if (loads.current !== mine) return;
       setRuns(list ?? []);
@@ -168,7 +168,7 @@ export function HistoryView({ folder }: { folder: string }) {
     if (agentRuns.has(run.id)) return;
     setLoadingAgentsOf(run.id);
     try {
-      const list = await invoke<SquadAgentRun[] | null>("list_squad_agent_runs", { squadRunId: run.id });
+      const list = await invoke("list_squad_agent_runs", { squadRunId: run.id });
       setAgentRuns((current) => new Map(current).set(run.id, list ?? []));
     } catch (error) {
       console.error("Falha ao carregar detalhamento dos agentes:", error);
@@ -231,7 +231,7 @@ export function HistoryView({ folder }: { folder: string }) {
     return act(toFile ? `export-${run.id}-file` : `export-${run.id}`, async () => {
       try {
         // The agents' logs in it keep their terminal colours; the report is plain text.
-        const report = stripTerminalCodes((await invoke<string>("export_squad_report", { id: run.id })) ?? "");
+        const report = stripTerminalCodes((await invoke("export_squad_report", { id: run.id })) ?? "");
         if (toFile) {
           const name = reportFileName(run.id);
           await invoke("write_file", { path: `${target}/${name}`, contents: report, root: target });
@@ -259,7 +259,7 @@ export function HistoryView({ folder }: { folder: string }) {
     if (!prTitle.trim()) return void toast.error("Informe o título do PR");
     setSendingPr(true);
     try {
-      const answer = await invoke<string>("create_github_pr", {
+      const answer = await invoke("create_github_pr", {
         folder: target,
         branch: prRun.branch_name,
         title: prTitle.trim(),
@@ -279,7 +279,7 @@ export function HistoryView({ folder }: { folder: string }) {
     if (!target) return void toast.error("Nenhuma pasta de projeto selecionada");
     setPruning(true);
     try {
-      const deleted = await invoke<number>("prune_completed_squad_branches", { folder: target });
+      const deleted = await invoke("prune_completed_squad_branches", { folder: target });
       if (deleted > 0) toast.success(`${deleted} branch(es) concluída(s) limpa(s) com sucesso!`);
       else toast("Nenhuma branch concluída pendente de limpeza.", { icon: "ℹ️" });
     } catch (error) {

@@ -17,6 +17,7 @@ import {
 import { useEffect, useRef, useState, type ReactNode } from "react";
 import { useApp } from "../app/AppContext";
 import { checkForUpdate, downloadAndInstallUpdate, getAppVersion, invoke, type Update } from "../app/bridge";
+import type { AgentModes } from "../app/commands";
 import { toast } from "../app/components";
 import { readKey, removeKey, STORAGE_KEYS, writeKey } from "../app/storage";
 import { stripTerminalCodes } from "../app/terminalText";
@@ -224,10 +225,10 @@ export function SettingsView() {
   const checkProviders = async () => {
     setCheckingProviders(true);
     try {
-      const status = await invoke<ProviderStatus>("check_claude_cli");
+      const status = await invoke("check_claude_cli");
       if (!mounted.current) return;
       if (status) setClaude(status);
-      invoke<ProviderStatus>("check_provider_health", { provider: "aider" })
+      invoke("check_provider_health", { provider: "aider" })
         .then((answer) => mounted.current && setAider(answer ?? { installed: false }))
         .catch(() => mounted.current && setAider({ installed: false }));
     } catch {
@@ -242,15 +243,15 @@ export function SettingsView() {
     getAppVersion()
       .then((version) => mounted.current && typeof version === "string" && setAppVersion(version))
       .catch(() => {});
-    invoke<string>("get_permission_mode")
+    invoke("get_permission_mode")
       .then((mode) => {
         if (mounted.current && typeof mode === "string" && mode) setPermissionMode(mode);
       })
       .catch(() => {});
-    invoke<Record<string, unknown>>("get_agent_modes")
+    invoke("get_agent_modes")
       .then((answer) => {
         if (!mounted.current || !answer) return;
-        const fields: [string, ModeKey][] = [
+        const fields: [keyof AgentModes, ModeKey][] = [
           ["caveman", "caveman"],
           ["ponytail", "ponytail"],
           ["auto_graphify", "autoGraphify"],
@@ -345,7 +346,7 @@ export function SettingsView() {
 
   const changePermission = async (mode: string) => {
     try {
-      const applied = await invoke<string>("set_permission_mode", { mode });
+      const applied = await invoke("set_permission_mode", { mode });
       const shown = typeof applied === "string" && applied ? applied : mode;
       if (mounted.current) setPermissionMode(shown);
       toast.success(`Modo de permissão atualizado: ${shown}`);
@@ -392,7 +393,7 @@ export function SettingsView() {
     if (folderBusy || !window.confirm(PRUNE_WORKTREES_QUESTION)) return;
     setPruningWorktrees(true);
     try {
-      const count = await invoke<number>("prune_zombie_worktrees", { folder });
+      const count = await invoke("prune_zombie_worktrees", { folder });
       toast.success(`${count ?? 0} worktree(s) limpa(s) com sucesso`);
     } catch (error) {
       toast.error(`Erro ao limpar worktrees: ${String(error)}`);
@@ -405,7 +406,7 @@ export function SettingsView() {
     if (!window.confirm(PRUNE_LOGS_QUESTION)) return;
     setPruningLogs(true);
     try {
-      const count = await invoke<number>("prune_old_logs", { daysToKeep: 30 });
+      const count = await invoke("prune_old_logs", { daysToKeep: 30 });
       toast.success(`${count ?? 0} registro(s) antigo(s) removido(s) do banco de dados`);
     } catch (error) {
       toast.error(`Erro ao expurgar logs: ${String(error)}`);
