@@ -1,7 +1,6 @@
 import {
   Eye,
   FolderOpen,
-  LoaderCircle,
   Maximize2,
   Minimize2,
   PanelLeftClose,
@@ -9,9 +8,7 @@ import {
   Pause,
   Play,
   Plus,
-  Rocket,
   RotateCcw,
-  Square,
   SquareTerminal,
   X,
 } from "lucide-react";
@@ -26,6 +23,7 @@ import { squadMembers } from "../app/squads";
 import type { SquadProgress } from "../squads/useSquadPipeline";
 import { AgentTaskPane } from "./AgentTaskPane";
 import { CockpitPreviewPanel } from "./CockpitPreviewPanel";
+import { DeployBar } from "./DeployBar";
 import { extendBriefing, routeDrop } from "./dropRouting";
 import { InteractiveTerminal } from "./InteractiveTerminal";
 import { MAX_AGENT_PANES, gridShape, paneCounts, squadFits } from "./layout";
@@ -208,8 +206,18 @@ export function Cockpit({
   projectFolder,
   isActive = true,
 }: CockpitProps) {
-  const app = useApp();
-  const { agents: allAgents, setAgents, squad, setSquad, squads, briefing, setBriefing, selectedEffort } = app;
+  const app = useApp(
+    "agents",
+    "setAgents",
+    "squad",
+    "setSquad",
+    "squads",
+    "setBriefing",
+    "selectedEffort",
+    "folder",
+    "activeTab",
+  );
+  const { agents: allAgents, setAgents, squad, setSquad, squads, setBriefing, selectedEffort } = app;
   const folder = projectFolder ?? app.folder;
   const rootRef = useRef<HTMLDivElement>(null);
 
@@ -450,49 +458,7 @@ export function Cockpit({
             +{counts.hiddenAgents} ocultos
           </span>
         )}
-        <div className="ml-2 hidden min-w-0 flex-1 items-center gap-2 overflow-hidden md:flex">
-          <select
-            value={squad}
-            onChange={(event) => setSquad(event.target.value)}
-            aria-label="Squad"
-            className="h-7 w-36 shrink-0 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none focus:border-cyan-500"
-          >
-            {Object.keys(squads).map((name) => (
-              <option key={name} value={name}>
-                {name}
-              </option>
-            ))}
-          </select>
-          <input
-            value={briefing}
-            onChange={(event) => setBriefing(event.target.value)}
-            placeholder="Briefing rápido para o squad..."
-            className="h-7 min-w-[6rem] flex-1 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none placeholder:text-slate-500 focus:border-cyan-500"
-          />
-          <button
-            type="button"
-            disabled={isDeploying || !briefing.trim()}
-            onClick={deploy}
-            title={isDeploying ? deployLabel : undefined}
-            data-testid="deploy-squad-btn"
-            className="inline-flex h-7 shrink-0 items-center gap-1.5 rounded-md bg-cyan-600 px-3 text-xs font-medium text-white transition-colors hover:bg-cyan-500 disabled:cursor-not-allowed disabled:opacity-50"
-          >
-            {isDeploying ? <LoaderCircle size={13} className="animate-spin" /> : <Rocket size={13} />}
-            <span className="max-w-[8rem] truncate xl:max-w-[18rem]">{deployLabel}</span>
-          </button>
-          {isDeploying && abortSquad && (
-            <button
-              type="button"
-              onClick={() => abortSquad()}
-              title="Parar execução do squad e encerrar todos os processos"
-              data-testid="stop-squad-btn"
-              className="inline-flex h-7 shrink-0 items-center gap-1.5 rounded-md bg-rose-600 px-3 text-xs font-medium text-white hover:bg-rose-500"
-            >
-              <Square size={12} />
-              Parar Squad
-            </button>
-          )}
-        </div>
+        <DeployBar isDeploying={isDeploying} deployLabel={deployLabel} onDeploy={deploy} abortSquad={abortSquad} />
         <div className="ml-auto flex shrink-0 items-center gap-1.5">
           <button
             type="button"

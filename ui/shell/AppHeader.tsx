@@ -69,7 +69,14 @@ export function AppHeader({
   isDeploying,
   abortSquad,
 }: AppHeaderProps) {
-  const { agents, setActiveTab, notificationsEnabled, costLimitEnabled, selectedEffort, setSelectedEffort } = useApp();
+  const { agents, setActiveTab, notificationsEnabled, costLimitEnabled, selectedEffort, setSelectedEffort } = useApp(
+    "agents",
+    "setActiveTab",
+    "notificationsEnabled",
+    "costLimitEnabled",
+    "selectedEffort",
+    "setSelectedEffort",
+  );
   const { branch, changed } = useGitBadge(folder);
   const [newVersion, setNewVersion] = useState<string | null>(null);
   const [history, setHistory] = useState<number[]>(() => [totalCost]);

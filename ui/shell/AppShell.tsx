@@ -139,7 +139,26 @@ function Pane({
 
 /** The window: header, project sidebar, tab bar and panes, the keyboard map and the dialogs above everything. */
 export function AppShell() {
-  const app = useApp();
+  const app = useApp(
+    "folder",
+    "setFolder",
+    "agents",
+    "setAgents",
+    "activeTab",
+    "setActiveTab",
+    "isSidebarCollapsed",
+    "setIsSidebarCollapsed",
+    "isDeploying",
+    "setIsDeploying",
+    "totalCost",
+    "costLimit",
+    "selectedFile",
+    "setSelectedFile",
+    "selectedLine",
+    "setSelectedLine",
+    "setBriefing",
+    "setSquad",
+  );
   const {
     folder,
     setFolder,

@@ -17,7 +17,7 @@ export interface AutoPrDialogProps {
 
 /** The automatic pull request after a task: what will be committed, the task's diff, and the decisions. */
 export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onClose }: AutoPrDialogProps) {
-  const app = useApp();
+  const app = useApp("folder", "setInteractiveQualityGate");
   const target = folder || app.folder || ".";
   // git_commit_and_pr commits everything that is changed in the folder, which may be more than the task's diff.
   const [changes, setChanges] = useState<string[] | null>(null);

@@ -57,7 +57,7 @@ function indexFolder(folder: string) {
 }
 
 export function ProjectSidebar({ folder, setFolder, agents, setAgents, onFolderClosed }: ProjectSidebarProps) {
-  const { setIsSidebarCollapsed } = useApp();
+  const { setIsSidebarCollapsed } = useApp("setIsSidebarCollapsed");
   const [tabs, setTabs] = useState<Tabs>(() => ({
     list: restoreProjectTabs(readKey(STORAGE_KEYS.projectsList), folder),
     activeId: readKey(STORAGE_KEYS.activeProjectId) ?? "proj-1",

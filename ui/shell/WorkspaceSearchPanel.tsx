@@ -30,7 +30,12 @@ export function renderSnippet(snippet: string): ReactNode[] {
 
 /** Opens a file of a hit in the editor, at its line when the hit has one. */
 export function useOpenInEditor(onClose: () => void) {
-  const { setPinnedFiles, setSelectedFile, setSelectedLine, setActiveTab } = useApp();
+  const { setPinnedFiles, setSelectedFile, setSelectedLine, setActiveTab } = useApp(
+    "setPinnedFiles",
+    "setSelectedFile",
+    "setSelectedLine",
+    "setActiveTab",
+  );
   return (path: string, line?: number) => {
     setPinnedFiles((pinned) => (pinned.includes(path) ? pinned : [...pinned, path]));
     setSelectedFile(path);

@@ -4,7 +4,7 @@
 // the end records the outcome, restores the user's stashed changes and refreshes the workspace.
 
 import { useCallback, useRef, useState, type Dispatch, type SetStateAction } from "react";
-import { useApp, useAppLive, type AgentEntry, type AppContextValue } from "../app/AppContext";
+import { useAppLive, useAppRef, type AgentEntry } from "../app/AppContext";
 import { invoke, listen, openDialog, type TaskFinished, type TokenUsage, type Unlisten } from "../app/bridge";
 import { toast } from "../app/components/toast";
 import { notifyUser } from "../app/sound/notifyUser";
@@ -111,9 +111,8 @@ const DISPATCH_FILE = ".velmora/squad_dispatch.json";
 type GateDecision = "approve" | "approveAll" | "abort";
 
 export function useSquadPipeline(): SquadPipeline {
-  const app = useApp();
-  const appRef = useRef<AppContextValue>(app);
-  appRef.current = app;
+  // Read when the run needs them, so that the pipeline renders again for none of the fields.
+  const appRef = useAppRef();
 
   const [diffReviewState, setDiffReviewState] = useState<DiffReviewState>(CLOSED_DIFF_REVIEW);
   const diffReviewRef = useRef(diffReviewState);
@@ -127,11 +126,14 @@ export function useSquadPipeline(): SquadPipeline {
   const generationRef = useRef(0);
   const currentRunRef = useRef<Run | null>(null);
 
-  const setDeploying = useCallback((value: boolean) => appRef.current.setIsDeploying(value), []);
+  const setDeploying = useCallback((value: boolean) => appRef.current.setIsDeploying(value), [appRef]);
 
-  const setAgents = useCallback((update: (agents: AgentEntry[]) => AgentEntry[]) => {
-    appRef.current.setAgents(update);
-  }, []);
+  const setAgents = useCallback(
+    (update: (agents: AgentEntry[]) => AgentEntry[]) => {
+      appRef.current.setAgents(update);
+    },
+    [appRef],
+  );
 
   // A missing or empty key means no test command: the settings' "Limpar" removes it. Only storage that cannot be read
   // at all falls back to what it held when the pipeline was mounted.
@@ -275,7 +277,7 @@ export function useSquadPipeline(): SquadPipeline {
       if (!success) toast.error(`Agente "${role}" falhou: ${failureReasonText(reason)}`);
       return { success, role, summary: success ? summary : "", taskId };
     },
-    [live, setAgents, testCommand],
+    [appRef, live, setAgents, testCommand],
   );
 
   /** Shows the phase's change for approval and waits for the user's decision. */
@@ -316,7 +318,7 @@ export function useSquadPipeline(): SquadPipeline {
         });
       });
     },
-    [],
+    [appRef],
   );
 
   const deploySquad = useCallback(
@@ -482,7 +484,7 @@ export function useSquadPipeline(): SquadPipeline {
         }
       }
     },
-    [live, qualityGate, runMember, setAgents, setDeploying],
+    [appRef, live, qualityGate, runMember, setAgents, setDeploying],
   );
 
   const abortSquad = useCallback(async (): Promise<void> => {

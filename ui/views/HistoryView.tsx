@@ -98,7 +98,13 @@ function MetricCard({ icon, label, value }: { icon: ReactNode; label: string; va
 }
 
 export function HistoryView({ folder }: { folder: string }) {
-  const { setBriefing, setSquad, setActiveTab, isDeploying, folder: openFolder } = useApp();
+  const {
+    setBriefing,
+    setSquad,
+    setActiveTab,
+    isDeploying,
+    folder: openFolder,
+  } = useApp("setBriefing", "setSquad", "setActiveTab", "isDeploying", "folder");
   const [runs, setRuns] = useState<SquadRun[]>([]);
   const [metrics, setMetrics] = useState<SquadMetricsSummary | null>(null);
   const [loading, setLoading] = useState(true);

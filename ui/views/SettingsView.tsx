@@ -184,7 +184,27 @@ const selectClass =
   "w-full max-w-md rounded-md border border-slate-700 bg-[#161b22] px-2 py-1.5 text-xs text-white focus:border-cyan-500 focus:outline-none";
 
 export function SettingsView() {
-  const app = useApp();
+  const app = useApp(
+    "folder",
+    "agents",
+    "isDeploying",
+    "costLimit",
+    "setCostLimit",
+    "costLimitEnabled",
+    "setCostLimitEnabled",
+    "notificationsEnabled",
+    "setNotificationsEnabled",
+    "interactiveQualityGate",
+    "setInteractiveQualityGate",
+    "selectedEffort",
+    "setSelectedEffort",
+    "cavemanMode",
+    "setCavemanMode",
+    "ponytailMode",
+    "setPonytailMode",
+    "autoGraphify",
+    "setAutoGraphify",
+  );
   const { folder, agents, isDeploying } = app;
 
   const [appVersion, setAppVersion] = useState<string | null>(null);

@@ -40,7 +40,7 @@ function stopFolderServer(folder: string): void {
 }
 
 export function useDevServer(folder: string, setPreviewPort: (port: string) => void): DevServer {
-  const { activeTab } = useApp();
+  const { activeTab } = useApp("activeTab");
   const [serverInfo, setServerInfo] = useState<WorkspaceServerInfo | null>(null);
   const [isServerActive, setIsServerActive] = useState(false);
   const [isStartingServer, setIsStartingServer] = useState(false);
