@@ -1,5 +1,5 @@
-// index_workspace on 5000 files against SQLite alone inserting the same rows in one transaction, and how long a
-// synchronous command has to wait for the writer connection meanwhile.
+// index_workspace on 5000 files against SQLite alone inserting the same rows in one transaction, and the longest that a
+// synchronous command has waited for the writer connection meanwhile.
 
 #include <sqlite3.h>
 
@@ -98,10 +98,11 @@ IndexRun index_while_writing(test::TestApp& app, const std::string& folder) {
 
 void report(const char* name, std::vector<IndexRun> runs, double plain_seconds) {
   std::ranges::sort(runs, {}, &IndexRun::seconds);
-  const IndexRun& median = runs[runs.size() / 2];
-  print_ratio(name, "ms", median.seconds * 1000, "plain sqlite3 insert", plain_seconds * 1000);
-  print_ratio("  longest wait of set_effort", "ms", median.longest_wait_seconds * 1000, "plain sqlite3 insert",
-              plain_seconds * 1000);
+  print_ratio(name, "ms", runs[runs.size() / 2].seconds * 1000, "plain sqlite3 insert", plain_seconds * 1000);
+}
+
+double longest_wait_seconds(const std::vector<IndexRun>& runs) {
+  return std::ranges::max(runs, {}, &IndexRun::longest_wait_seconds).longest_wait_seconds;
 }
 
 void compare() {
@@ -118,7 +119,10 @@ void compare() {
   }
   std::ranges::sort(plain);
   report("first index of 5000 files", first, plain[kRuns / 2]);
-  report("index of the same files again", again, plain[kRuns / 2]);
+  // Every file is read and compared with its row; none is written.
+  report("index again, no file changed", again, plain[kRuns / 2]);
+  std::printf("longest wait of set_effort while indexing, over all %d runs: %.1f ms\n", 2 * kRuns,
+              std::max(longest_wait_seconds(first), longest_wait_seconds(again)) * 1000);
 }
 
 }  // namespace

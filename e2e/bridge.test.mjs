@@ -10,6 +10,16 @@ test("calls", async (t) => {
     assert.deepEqual(await page.invoke("echo", args), args);
   });
 
+  await t.test("bring a long answer back whole and in order, every character of it", async () => {
+    const outcome = await page.evaluate(async () => {
+      // Several parts of a MiB, of which almost every one ends in the middle of a character.
+      const text = '🚀ação\0"'.repeat(300_000);
+      const [long, next] = await Promise.all([__VELMORA__.invoke("echo", { text }), __VELMORA__.invoke("echo", 2)]);
+      return [long.text.length === text.length, long.text === text, next];
+    });
+    assert.deepEqual(outcome, [true, true, 2]);
+  });
+
   await t.test("carry bytes", async () => {
     const echoed = await page.evaluate(() => __VELMORA__.invoke("echo", new TextEncoder().encode("..olá").subarray(2)));
     assert.deepEqual(echoed, { bytes: "olá" });

@@ -85,7 +85,7 @@ test("the pilot is typed into, resized and given dropped files; extra panes open
   await page.request("automation", "drop", { uris: "file:///tmp/meu%20relat%C3%B3rio.md\r\n", x, y });
   await page.until(() => document.body.textContent.includes("Arquivo anexado ao terminal!"));
   await page.type(`${PILOT} .xterm-helper-textarea`, "\uE007");
-  await shows(page, PILOT, /ouvi \["\/tmp\/meu relatório\.md" \] em/);
+  await shows(page, PILOT, /ouvi \['\/tmp\/meu relatório\.md' \] em/);
 
   // A path that would press Enter itself is refused.
   await page.request("automation", "drop", { uris: "file:///tmp/a%0Arm%20-rf%20~\r\n", x, y });
@@ -100,7 +100,7 @@ test("the pilot is typed into, resized and given dropped files; extra panes open
     return screens.length === 3 && screens.every((text) => text.includes("piloto pronto"));
   });
   assert.equal(
-    await page.evaluate(() => document.querySelector('[data-testid="cockpit-pane-count"]').textContent),
+    await page.evaluate(() => document.querySelector('[data-testid="cockpit-pane-count"]').title),
     "3 panes ativos (3/9)",
   );
   await page.screenshot("cockpit");

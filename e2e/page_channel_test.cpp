@@ -36,6 +36,23 @@ constexpr const char* kPostingPage = R"(<script>
   setTimeout(() => (document.title = "sent"), 50);
 </script>)";
 
+/// Replaces the message handler's postMessage, on its prototype and on the handler itself, with one that keeps what it
+/// is given, as a script of the page could after the bridge has started; then calls, and tells what the patch saw.
+constexpr const char* kPatchingPage = R"(<script>
+  const seen = [];
+  const handler = webkit.messageHandlers.velmora;
+  const prototype = Object.getPrototypeOf(handler);
+  const original = prototype.postMessage;
+  prototype.postMessage = function (message) {
+    seen.push(String(message));
+    return original.call(this, message);
+  };
+  handler.postMessage = prototype.postMessage;
+  __VELMORA__.invoke("note", { from: "patched" })
+    .then(() => __VELMORA__.invoke("note", { from: `seen ${seen.length}` }))
+    .finally(() => (document.title = "sent"));
+</script>)";
+
 bool iterate_until(const std::function<bool()>& condition) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   while (!condition()) {
@@ -100,6 +117,15 @@ TEST_F(PageChannelTest, HeedsOnlyMessagesThatBeginWithTheSecret) {
 
   show_page_at("app://main/index.html", kPostingPage);
   EXPECT_EQ(heard, (std::vector<std::string>{"app://main/index.html"}));
+}
+
+TEST_F(PageChannelTest, ThePagesOwnScriptsNeverSeeTheSecret) {
+  ASSERT_TRUE(initialized);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gtk_widget_show_all(window);
+
+  show_page_at("app://main/index.html", kPatchingPage);
+  EXPECT_EQ(heard, (std::vector<std::string>{"patched", "seen 0"}));
 }
 
 }  // namespace

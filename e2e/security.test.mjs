@@ -1,4 +1,5 @@
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { test } from "node:test";
 import { openFor } from "./support/app.mjs";
 import { servePages } from "./support/loopback.mjs";
@@ -33,6 +34,17 @@ async function post() {
   const prefixes = ["", "00000000-0000-0000-0000-000000000000", "velmora"];
   const replies = await Promise.all(prefixes.map((prefix) => webkit.messageHandlers.velmora.postMessage(call(prefix))));
   top.postMessage({ replies }, "*");
+}
+
+/** Posts twenty texts of 64 MB to the message handler, without the secret, and reports their replies. */
+async function flood() {
+  const text = "x".repeat(64 << 20);
+  const replies = [];
+  for (let i = 0; i < 20; ++i) {
+    replies.push(webkit.messageHandlers.velmora.postMessage(text));
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  top.postMessage({ flooded: await Promise.all(replies) }, "*");
 }
 
 /** Tries to move the top frame to the application's own page, which would reload it. */
@@ -124,6 +136,25 @@ test("a page in a loopback frame is not heard by the message handler", async (t)
   assert.deepEqual(outcome, { replies: [null, null, null], breached: false });
 });
 
+/** The processor time that a process has used, in milliseconds. */
+function cpuTime(pid) {
+  const fields = readFileSync(`/proc/${pid}/stat`, "utf8").split(") ")[1].split(" ");
+  return (Number(fields[11]) + Number(fields[12])) * (1000 / 100);
+}
+
+test("texts that a preview posts without the secret, however long, are dropped unread", async (t) => {
+  const app = await openFor(t, "shell_probe");
+  const server = await servePages({ "/flood": `<script>(${flood})()</script>` });
+  t.after(server.close);
+  const started = cpuTime(app.process.pid);
+  const replies = await app.page.evaluate(frameAndWait, `http://localhost:${server.port}/flood`, "flooded");
+  // WebKit's own copy of each text costs the shell about 0.2 s; reading them as well took 0.5 s more.
+  const spent = cpuTime(app.process.pid) - started;
+  assert.deepEqual(replies.flooded, Array(20).fill(null));
+  assert.ok(spent < 7000, `the shell spent ${spent} ms on them`);
+  assert.equal(await app.page.invoke("echo", 1), 1);
+});
+
 /** Adds a frame of the loopback server to the page and waits for the first message that has `key`. */
 function frameAndWait(src, key) {
   return new Promise((resolve) => {
@@ -159,9 +190,14 @@ test("a preview frame's dialogs are refused at once and no window opens", async 
 test("no page can frame the application's page or its files", async (t) => {
   const { page, server } = await start(t);
   await page.evaluate(frameAndWait, `http://localhost:${server.port}/frame-app`, "framed");
-  // The page has frames of its own (the cockpit's preview): the one added here is the last.
-  const added = await page.evaluate(() => window.frames.length - 1);
-  const inner = (index) => page.inFrame([added, index], () => document.documentElement.outerHTML);
+  // The page may have frames of its own (the cockpit's preview, once it knows what answers): the one added here is
+  // found by what it shows.
+  const added = () =>
+    page.evaluate(() => {
+      const frame = document.querySelector("body > iframe:last-of-type").contentWindow;
+      return Array.from({ length: window.frames.length }, (_, index) => window.frames[index]).indexOf(frame);
+    });
+  const inner = async (index) => page.inFrame([await added(), index], () => document.documentElement.outerHTML);
   for (const index of [0, 1]) {
     const html = await inner(index);
     assert.doesNotMatch(html, /id="root"|<svg/, `frame ${index}: ${html.slice(0, 200)}`);

@@ -1,4 +1,19 @@
 import typography from "@tailwindcss/typography";
+import plugin from "tailwindcss/plugin";
+
+/**
+ * Bars that fit their controls to their own width rather than the window's (a pane's header is as wide as its
+ * column): an element with `[container-type:inline-size]` is the bar, and `bar-md:inline` applies from 26rem of it.
+ */
+const BAR_WIDTHS = {
+  "bar-xs": "16rem",
+  "bar-sm": "20rem",
+  "bar-md": "26rem",
+  "bar-lg": "34rem",
+  "bar-xl": "44rem",
+  "bar-2xl": "52rem",
+  "bar-3xl": "64rem",
+};
 
 /**
  * The theme is Tailwind's own (its breakpoints 640-1536 px, the 1 s "ping" and "spin", the 2 s "pulse" and 150 ms
@@ -27,5 +42,10 @@ export default {
       animation: { pulse: "pulse 2s steps(1, end) infinite" },
     },
   },
-  plugins: [typography],
+  plugins: [
+    typography,
+    plugin(({ addVariant }) => {
+      for (const [name, width] of Object.entries(BAR_WIDTHS)) addVariant(name, `@container (min-width: ${width})`);
+    }),
+  ],
 };

@@ -1,11 +1,11 @@
 // Terminal panes in the real window. Throughput: a fake agent prints an `ls -lR`-like listing through its session into
 // the pilot's pane, against xterm.js's own write() of the same bytes into a terminal of the same size in the same page.
-// Idle CPU: the window with nine quiet terminals against the same window with none.
+// Idle CPU: the window with nine quiet terminals, and the window without a folder, against a bare web view.
 
 import path from "node:path";
 import { App, Home } from "../../e2e/support/app.mjs";
 import { waitFor } from "../../e2e/support/wait.mjs";
-import { idleCpu } from "../support/cpu.mjs";
+import { bareViewIdleCpu, idleCpu, printCpu } from "../support/cpu.mjs";
 
 const LISTING_LINES = Number(process.env.LINES ?? 40_000);
 const RUNS = 5;
@@ -180,7 +180,8 @@ try {
   await app.stop();
 }
 
-// Idle: a fresh window with the pilot and eight extra panes, all quiet, against a fresh one without a folder.
+// Idle: a fresh window with the pilot and eight extra panes, all quiet, and a fresh one without a folder, each against a
+// bare web view that shows one still line.
 const quiet = await openWith(home, folder, 8);
 try {
   await waitFor("nine quiet terminals", () =>
@@ -195,7 +196,9 @@ try {
   const empty = await openWith(new Home(), "");
   const none = await idleCpu(empty);
   await empty.stop();
-  report("idle CPU, 9 quiet panes vs none", "% core", busy * 100, "no panes", Math.max(none, 0.0001) * 100);
+  const bare = await bareViewIdleCpu();
+  printCpu("idle CPU, 9 quiet panes", busy, "bare web view", bare);
+  printCpu("idle CPU, no folder open", none, "bare web view", bare);
 } finally {
   await quiet.stop();
 }

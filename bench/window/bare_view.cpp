@@ -28,6 +28,7 @@ constexpr const char* kRefusingBridge = R"(
 std::string content_of(const std::string& path) {
   if (path == "/bench.html") return benchmark_page();
   if (path == "/line.html") return one_line_page();
+  if (path == "/still.html") return still_page();
   return path == "/bench.js" ? benchmark_script() : read_whole_file(UI_DIST + path);
 }
 
@@ -70,7 +71,7 @@ class Flood {
 
 }  // namespace
 
-void run_bare_view(Recorder& recorder, bool one_line) {
+void run_bare_view(Recorder& recorder, BarePage shown) {
   gtk_init(nullptr, nullptr);
   WebKitWebContext* web_context = webkit_web_context_get_default();
   webkit_web_context_register_uri_scheme(web_context, "bare", serve, nullptr, nullptr);
@@ -85,7 +86,7 @@ void run_bare_view(Recorder& recorder, bool one_line) {
   Flood flood(view);
 
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view);
-  if (!one_line) {
+  if (shown == BarePage::kInterface) {
     WebKitUserScript* script = webkit_user_script_new(kRefusingBridge, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                       WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(content, script);
@@ -100,7 +101,8 @@ void run_bare_view(Recorder& recorder, bool one_line) {
   };
   shell::connect_signal(content, "script-message-with-reply-received::bare", echo);
   webkit_user_content_manager_register_script_message_handler_with_reply(content, "bare", nullptr);
-  webkit_web_view_load_uri(view, one_line ? "bare://main/line.html" : "bare://main/bench.html");
+  constexpr const char* kAddresses[] = {"bare://main/bench.html", "bare://main/line.html", "bare://main/still.html"};
+  webkit_web_view_load_uri(view, kAddresses[static_cast<int>(shown)]);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_default_size(GTK_WINDOW(window), 1150, 760);

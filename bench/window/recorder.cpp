@@ -47,6 +47,8 @@ std::string one_line_page() {
          R"(<script type="module" src="/bench.js"></script>)";
 }
 
+std::string still_page() { return R"(<!doctype html><meta charset="UTF-8"><p id="root"><span>Velmora KRO</span></p>)"; }
+
 std::string benchmark_script() { return read_whole_file(SOURCE_DIR "/bench/window/page.js"); }
 
 void Recorder::on_call(std::string_view command) {

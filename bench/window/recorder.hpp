@@ -20,6 +20,8 @@ std::string binary_chunk();
 std::string benchmark_page();
 /// One line of text with page.js added: the least that a web view can show.
 std::string one_line_page();
+/// The same line without any script or animation.
+std::string still_page();
 std::string benchmark_script();
 
 /// Turns the calls of page.js into figures. After the last it prints them as a JSON object and ends the process.

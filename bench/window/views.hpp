@@ -8,8 +8,15 @@ namespace velmora::bench {
 /// The application: shell, tray, back end and database.
 [[noreturn]] void run_velmora_view(Recorder& recorder);
 
-/// A web view in a window and nothing else, serving the same files uncompressed from disk, with a stand-in for the
-/// bridge that refuses every call; or, with `one_line`, showing one_line_page().
-[[noreturn]] void run_bare_view(Recorder& recorder, bool one_line = false);
+enum class BarePage {
+  /// benchmark_page(), served uncompressed from disk, with a stand-in for the bridge that refuses every call.
+  kInterface,
+  kOneLine,
+  /// still_page(): nothing runs in it, for the idle figures of the other benchmarks.
+  kStill,
+};
+
+/// A web view in a window and nothing else, showing that page.
+[[noreturn]] void run_bare_view(Recorder& recorder, BarePage shown);
 
 }  // namespace velmora::bench

@@ -1,7 +1,8 @@
 // The window against a bare WebKitGTK web view that shows the same bundle: a call's round trip, the throughput of
 // terminal output, start-up time and idle memory; and the real interface's first paint and idle memory against a bare
 // web view showing one line of text. The program starts itself: once to get a desktop of its own, and then once for
-// each run of a contestant.
+// each run of a contestant. `window_bench still` only shows a bare web view with a still line, as the peer of the other
+// benchmarks' idle figures.
 
 #include <unistd.h>
 
@@ -89,8 +90,13 @@ int main(int argc, char** argv) {
     compare();
     return 0;
   }
+  // For the idle figures of the other benchmarks, which run it on their own desktop and end it.
+  if (args[0] == "still") {
+    Recorder unused(now_seconds());
+    run_bare_view(unused, BarePage::kStill);
+  }
   Recorder recorder(std::stod(args.at(1)));
-  if (args[0] == "bare") run_bare_view(recorder);
-  if (args[0] == "line") run_bare_view(recorder, true);
+  if (args[0] == "bare") run_bare_view(recorder, BarePage::kInterface);
+  if (args[0] == "line") run_bare_view(recorder, BarePage::kOneLine);
   run_velmora_view(recorder);
 }

@@ -106,6 +106,10 @@ void kill_all_sessions(PtyState& registry) {
   registry.task_pids.try_with([](auto& pids) {
     for (const auto& [id, entry] : std::exchange(pids, {})) rt::kill_process_tree(entry.value);
   });
+  end_interactive_sessions(registry);
+}
+
+void end_interactive_sessions(PtyState& registry) {
   registry.chat_pids.try_with([](auto& pids) {
     for (const pid_t pid : std::exchange(pids, {})) rt::kill_process_tree(pid);
   });

@@ -20,6 +20,9 @@ void resume_pane(PtyState& registry, const std::string& id);
 /// Ends every task, chat and session. Never fails.
 void kill_all_sessions(PtyState& registry);
 
+/// Ends every chat call and session, and leaves the tasks alone. Never fails.
+void end_interactive_sessions(PtyState& registry);
+
 /// Ends the sessions and the saved agents' tasks in or below a folder, then prunes its worktrees in the background.
 void kill_folder_processes(ipc::AppHandle& app, PtyState& registry, const std::string& folder);
 

@@ -6,7 +6,9 @@ void save_agent(db::DbState& database, const std::string& id, const std::string&
   database.writer.with([&](db::Connection& writer) {
     writer.execute(
         "INSERT INTO active_agents (id, role, folder, status) VALUES (?1, ?2, ?3, 'working') "
-        "ON CONFLICT(id) DO UPDATE SET role = excluded.role, folder = excluded.folder, status = 'working'",
+        "ON CONFLICT(id) DO UPDATE SET role = excluded.role, folder = excluded.folder, "
+        // A task that has ended is not working again: the next start would take it for one that a kill interrupted.
+        "status = CASE WHEN active_agents.status IN ('done', 'failed') THEN active_agents.status ELSE 'working' END",
         id, role, folder);
   });
 }

@@ -28,6 +28,16 @@ TEST_F(SavedAgents, ARestartInterruptsTheWorkingOnesAndSavingAgainRevivesThem) {
                      R"({"id":"y","role":"dev","folder":"/p","status":"done"}])");
 }
 
+TEST_F(SavedAgents, SavingAnAgentWhoseTaskHasEndedKeepsHowItEnded) {
+  for (const char* id : {"done", "failed", "interrupted"}) save(id);
+  sql("UPDATE active_agents SET status = id");
+
+  for (const char* id : {"done", "failed", "interrupted"}) save(id, "qa");
+  restart();
+  EXPECT_THAT(sql("SELECT id, role, status FROM active_agents ORDER BY id"),
+              ElementsAre("done|qa|done", "failed|qa|failed", "interrupted|qa|interrupted"));
+}
+
 TEST_F(SavedAgents, TakeTheirLogsWithThemInBothIdForms) {
   save("x");
   save("y");

@@ -14,6 +14,7 @@
 #include "runtime/survivors.hpp"
 #include "squads/commands.hpp"
 #include "squads/pruning.hpp"
+#include "squads/recovery.hpp"
 #include "tasks/commands.hpp"
 #include "workspace/commands.hpp"
 
@@ -33,6 +34,7 @@ std::unique_ptr<db::DbState> open_database(const std::string& data_directory) {
 Backend::Backend(ipc::Host& host) : app_(host) {
   app_.manage(std::make_unique<agents::PtyState>());
   app_.manage(std::make_unique<devserver::DevServerManager>());
+  app_.manage(std::make_unique<squads::Recoveries>());
 
   commands_.add("prune_old_logs", db::prune_old_logs, "days", "daysToKeep");
   commands_.add("purge_all_data", db::purge_all_data);
@@ -60,11 +62,11 @@ void Backend::start(const std::string& data_directory) {
   app_.manage(open_database(data_directory)).writer.try_with([&](db::Connection& writer) {
     agents::apply_stored_settings(writer);
     agents::mark_working_agents_interrupted(writer);
-    for (std::string& folder : db::list_work_folders(writer)) {
-      rt::spawn(squads::startup_prune_folder(app_, std::move(folder)));
-    }
+    rt::spawn(squads::startup_prune(app_, db::list_work_folders(writer)));
   });
 }
+
+void Backend::end_page_sessions() { agents::end_interactive_sessions(*app_.try_state<agents::PtyState>()); }
 
 void Backend::stop_everything() {
   agents::kill_all_sessions(*app_.try_state<agents::PtyState>());

@@ -29,6 +29,9 @@ class Backend {
   /// Ends every task, chat and agent session and stops the preview server.
   void stop_everything();
 
+  /// Ends the agent sessions and chat calls that only a page that is gone could reach; tasks go on.
+  void end_page_sessions();
+
   ipc::CommandTable& commands() { return commands_; }
   ipc::AppHandle& app() { return app_; }
 

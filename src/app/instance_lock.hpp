@@ -15,8 +15,9 @@ inline constexpr const char* kAlreadyRunning = "O Velmora KRO já está em execu
 /// in any way.
 class InstanceLock {
  public:
-  /// Nothing when another process holds the directory. A directory that cannot be claimed at all (it cannot be made,
-  /// or is a file) is answered with a lock that holds nothing, so that opening the database says what is wrong.
+  /// Nothing when another process holds the directory. Throws Error, naming the directory and the reason, when it
+  /// cannot be claimed at all (it cannot be made, a folder is in the lock's place, the file system has no locks): a
+  /// start without the claim would end the other's agents and prune its worktrees.
   static std::optional<InstanceLock> try_take(const std::string& data_directory);
 
   /// Where the holder listens for later starts.

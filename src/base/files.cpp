@@ -2,9 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -32,10 +35,38 @@ DirectoryEntry::Type type_of(const dirent& entry, DIR* directory) {
   return S_ISDIR(mode) ? DirectoryEntry::Type::kDirectory : DirectoryEntry::Type::kOther;
 }
 
+constexpr std::string_view kTemporaryPrefix = ".tmp.";
+
 std::string temporary_beside(const std::string& path) {
   const std::string_view name = file_name(path).value_or("file");
-  const std::string hidden = concat(".tmp.", new_uuid(), ".", is_valid_utf8(name) ? name : "file");
+  const std::string hidden = concat(kTemporaryPrefix, new_uuid(), ".", is_valid_utf8(name) ? name : "file");
   return join_path(parent_path(path).value_or(""), truncate_bytes(hidden, NAME_MAX));
+}
+
+/// Whether the name is one that temporary_beside() gives: the prefix, a version-4 UUID in lower case, a dot and a name.
+bool is_temporary_name(std::string_view name) {
+  constexpr std::size_t kUuidLength = 36;
+  if (!name.starts_with(kTemporaryPrefix)) return false;
+  name.remove_prefix(kTemporaryPrefix.size());
+  if (name.size() < kUuidLength + 2 || name[kUuidLength] != '.') return false;
+  for (std::size_t i = 0; i < kUuidLength; ++i) {
+    const char c = name[i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'))) return false;
+  }
+  return name[14] == '4' && contains(std::string_view("89ab"), name[19]);
+}
+
+/// A temporary that nobody writes any more: one that a killed write left. A write holds its temporary locked, and one
+/// that is still empty may be about to take its lock.
+bool is_abandoned(int directory, const std::string& name) {
+  constexpr auto kYoung = std::chrono::minutes(1);
+  const UniqueFd file(::openat(directory, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  struct stat status {};
+  if (!file || ::fstat(file.get(), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+  const auto modified = std::chrono::system_clock::from_time_t(status.st_mtim.tv_sec);
+  if (status.st_size == 0 && std::chrono::system_clock::now() - modified < kYoung) return false;
+  return ::flock(file.get(), LOCK_EX | LOCK_NB) == 0;
 }
 
 void append_until_end(int fd, std::string& content) {
@@ -62,7 +93,10 @@ std::string canonical_path(const std::string& path) {
 }
 
 std::string canonical_or_same(const std::string& path) {
-  return unless_error([&] { return canonical_path(path); }).value_or(path);
+  // Without an exception for each path that is gone: a start looks at every folder of a long history.
+  char resolved[PATH_MAX];
+  if (path.find('\0') != std::string::npos || ::realpath(path.c_str(), resolved) == nullptr) return path;
+  return resolved;
 }
 
 UniqueFd open_file(const std::string& path, int flags, mode_t mode) {
@@ -130,6 +164,8 @@ void replace_file(const std::string& path, std::string_view bytes, mode_t new_fi
   const std::string temporary = temporary_beside(path);
   const UniqueFd file = open_file(temporary, O_WRONLY | O_CREAT | O_EXCL, replaces_file ? 0600 : new_file_mode);
   try {
+    // Held while the file is written, so that remove_abandoned_temporaries() leaves it alone.
+    ::flock(file.get(), LOCK_EX);
     write_all(file.get(), bytes);
     // File systems without permission bits refuse this; the content is what matters there. Rewritten content is no
     // longer what was granted the owner's or group's rights.
@@ -139,6 +175,17 @@ void replace_file(const std::string& path, std::string_view bytes, mode_t new_fi
     ::unlink(temporary.c_str());
     throw;
   }
+}
+
+std::size_t remove_abandoned_temporaries(const std::string& directory) {
+  const UniqueFd opened(::open(system_path(directory), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!opened) return 0;
+  std::size_t removed = 0;
+  for (const DirectoryEntry& entry : list_directory_or_empty(directory)) {
+    if (entry.type != DirectoryEntry::Type::kFile || !is_temporary_name(entry.name)) continue;
+    if (is_abandoned(opened.get(), entry.name) && ::unlinkat(opened.get(), entry.name.c_str(), 0) == 0) ++removed;
+  }
+  return removed;
 }
 
 void move_without_replacing(const std::string& from, const std::string& to) {

@@ -58,6 +58,10 @@ void write_whole_file(const std::string& path, std::string_view bytes);
 /// symbolic link, gets `new_file_mode` less the umask. Anything but a regular file or a link is refused.
 void replace_file(const std::string& path, std::string_view bytes, mode_t new_file_mode = 0666);
 
+/// Removes from `directory` the temporaries that replace_file() left behind when it was killed: only files whose name
+/// it could have made and that no write holds. Answers how many. Never fails.
+std::size_t remove_abandoned_temporaries(const std::string& directory);
+
 /// Renames an entry. Throws OsError, and changes nothing, when there already is one at `to`.
 void move_without_replacing(const std::string& from, const std::string& to);
 

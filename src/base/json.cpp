@@ -1,6 +1,7 @@
 #include "base/json.hpp"
 
 #include <boost/json/serialize.hpp>
+#include <boost/json/serializer.hpp>
 #include <boost/json/value_stack.hpp>
 #include <charconv>
 #include <cmath>
@@ -37,9 +38,32 @@ class DocumentBuilder final : public JsonListener {
   json::value_stack stack_;
 };
 
+/// What a byte takes in a JSON string: two for the escapes with a letter, six for the other control characters.
+std::size_t escaped_size(std::string_view text) {
+  std::size_t size = 2;
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20) {
+      size += c == '"' || c == '\\' ? 2 : 1;
+    } else {
+      size += byte == '\b' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' ? 2 : 6;
+    }
+  }
+  return size;
+}
+
+/// Straight into `out`, whose room is made once: a long text that is mostly escapes grows six times.
+void write_valid_string(std::string& out, std::string_view text) {
+  json::serializer serializer;
+  serializer.reset(json::string_view(text));
+  const std::size_t start = out.size();
+  out.resize(start + escaped_size(text));
+  out.resize(start + serializer.read(out.data() + start, out.size() - start).size());
+}
+
 void write_string(std::string& out, std::string_view text) {
-  out += is_valid_utf8(text) ? json::serialize(json::string_view(text))
-                             : json::serialize(json::string_view(to_valid_utf8(text)));
+  if (is_valid_utf8(text)) return write_valid_string(out, text);
+  write_valid_string(out, to_valid_utf8(text));
 }
 
 void write_double(std::string& out, double number) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <boost/json/serialize.hpp>
+
 #include <cmath>
 #include <random>
 
@@ -28,6 +30,16 @@ TEST(Json, EveryFractionSurvivesARoundTrip) {
 
 TEST(Json, WritesValidTextForValuesThatJsonCannotHold) {
   EXPECT_EQ(to_json_text(json::array{NAN, INFINITY, "a\xFF"}), "[null,null,\"a\uFFFD\"]");
+}
+
+TEST(Json, EscapesEveryCharacterAsTheStandardSerializerDoes) {
+  std::string every;
+  for (int byte = 0; byte < 0x80; ++byte) every += static_cast<char>(byte);
+  every += "é€😀";
+  for (const std::string& text : {every, std::string(100'000, '\0'), std::string(3, '"') + "\\\n", std::string()}) {
+    EXPECT_EQ(to_json_text(json::array{text, json::object{{text, text}}}),
+              json::serialize(json::array{text, json::object{{text, text}}}));
+  }
 }
 
 TEST(Json, RefusesAnythingButExactlyOneValue) {

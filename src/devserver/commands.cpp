@@ -1,6 +1,7 @@
 #include "devserver/commands.hpp"
 
 #include "devserver/manager.hpp"
+#include "devserver/ports.hpp"
 #include "ipc/command_table.hpp"
 #include "runtime/spawn.hpp"
 
@@ -21,12 +22,18 @@ rt::Task<WorkspaceServerInfo> detect_workspace_server(std::string folder, DevSer
   co_return describe_workspace(manager, folder);
 }
 
+/// Whether the preview has anything to show on the port: the cockpit's panel shows a placeholder while nothing answers.
+rt::Task<bool> probe_preview_port(std::uint16_t port) {
+  co_return co_await rt::run_blocking([port] { return answers_on_loopback(port, std::chrono::milliseconds(300)); });
+}
+
 }  // namespace
 
 void register_commands(ipc::CommandTable& table) {
   table.add("start_preview_server", start_preview_server, "folder", "preferredPort");
   table.add("stop_preview_server", stop_preview_server, "folder");
   table.add("detect_workspace_server", detect_workspace_server, "folder");
+  table.add("probe_preview_port", probe_preview_port, "port");
 }
 
 }  // namespace velmora::devserver

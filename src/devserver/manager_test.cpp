@@ -213,12 +213,20 @@ class DevServer : public Preview {
 };
 
 TEST_F(DevServer, NpmGetsItsFrameworksOptionsAndNoCredentials) {
-  for (const char* name :
-       {"ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "CLAUDE_CODE_OAUTH_TOKEN", "OPENAI_API_KEY", "GH_TOKEN",
-        "GITHUB_TOKEN", "GITLAB_TOKEN", "NPM_TOKEN", "NODE_AUTH_TOKEN", "AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY"}) {
+  const char* const secrets[] = {
+      // the application's own
+      "ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "CLAUDE_CODE_OAUTH_TOKEN", "OPENAI_API_KEY", "GH_TOKEN",
+      "GITHUB_TOKEN", "GITLAB_TOKEN", "NPM_TOKEN", "NODE_AUTH_TOKEN", "AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY",
+      // any other that a developer's shell may hold
+      "SLACK_TOKEN", "STRIPE_SECRET_KEY", "VAULT_TOKEN", "AZURE_CLIENT_SECRET", "CLOUDFLARE_API_TOKEN",
+      "HEROKU_API_KEY", "VERCEL_TOKEN", "SENTRY_AUTH_TOKEN", "DOCKER_PASSWORD", "OP_SESSION_my",
+      "GOOGLE_APPLICATION_CREDENTIALS", "KUBECONFIG", "SSH_AUTH_SOCK", "GPG_AGENT_INFO", "MY_API_KEY"};
+  for (const char* name : secrets) {
     sandbox.set_env(name, "top-secret");
   }
-  sandbox.set_env("VITE_TITLE", "kept");
+  for (const char* name : {"VITE_TITLE", "DATABASE_URL", "PORT", "DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"}) {
+    sandbox.set_env(name, "kept");
+  }
   sandbox.set_env("PATH", "/nowhere");
   Launch vite = launch("vite");
   Launch next = launch("next");
@@ -228,8 +236,13 @@ TEST_F(DevServer, NpmGetsItsFrameworksOptionsAndNoCredentials) {
   EXPECT_EQ(sandbox.read("vite/args"),
             "run dev -- --host 127.0.0.1 --port " + std::to_string(vite.port) + " --strictPort\n");
   EXPECT_EQ(sandbox.read("next/args"), "run dev -- --hostname 127.0.0.1 --port " + std::to_string(next.port) + "\n");
-  EXPECT_TRUE(contains(sandbox.read("vite/env"), "VITE_TITLE=kept"));
-  EXPECT_FALSE(contains(sandbox.read("vite/env"), "top-secret"));
+  const std::string environment = "\n" + sandbox.read("vite/env");
+  for (const char* name : {"VITE_TITLE", "DATABASE_URL", "PORT", "DISPLAY", "XAUTHORITY", "DBUS_SESSION_BUS_ADDRESS"}) {
+    EXPECT_TRUE(contains(environment, "\n" + std::string(name) + "=kept\n")) << name;
+  }
+  EXPECT_FALSE(contains(environment, "top-secret")) << environment;
+  // The mark by which the application finds what outlived it.
+  EXPECT_TRUE(contains(environment, "\nVELMORA_INSTANCE=")) << environment;
 }
 
 TEST_F(DevServer, OfOverlappingStartsTheLastToFinishStays) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -12,5 +13,9 @@ namespace velmora::devserver {
 std::vector<std::uint16_t> candidate_ports(std::optional<std::uint16_t> preferred);
 
 std::optional<rt::TcpListener> listen_on_first_free(const std::vector<std::uint16_t>& ports);
+
+/// Whether anything accepts a connection on the port of 127.0.0.1 or of ::1, as a browser that opens localhost tries
+/// both; a project's own dev server may listen on either alone. Waits at most `patience` for each. Blocks.
+bool answers_on_loopback(std::uint16_t port, std::chrono::milliseconds patience);
 
 }  // namespace velmora::devserver

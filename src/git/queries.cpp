@@ -1,6 +1,8 @@
 #include "git/queries.hpp"
 
 #include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/paths.hpp"
 #include "base/text.hpp"
 #include "base/utf8.hpp"
 #include "git/run_git.hpp"
@@ -60,6 +62,23 @@ rt::Task<std::string> resolve_git_revision(std::string folder, std::string rev) 
   const rt::Output resolved =
       require_ran(co_await read_git(project, {"rev-parse", "--quiet", "--verify", revision + "^{commit}"}));
   co_return resolved.success() ? std::string(trim(resolved.out)) : std::string();
+}
+
+rt::Task<bool> is_git_tracked(std::string folder, std::string path) {
+  const std::string project = guards::validate_path(folder);
+  // The file that links on the way lead to, asked of the innermost repository that holds it, a submodule's included.
+  const std::string file = canonical_or_same(path.starts_with('/') ? path : join_path(project, path));
+  const std::optional<std::string> directory = parent_path(file);
+  if (!directory || !is_directory(*directory)) co_return false;
+  const std::string checked = guards::validate_path(*directory);
+  // Literally, so that a name such as ":(glob)*" matches only itself; and without the folder's file-system monitor,
+  // which a copied repository's configuration could name.
+  const rt::Output listed = require_ran(
+      co_await read_git(checked, {"--literal-pathspecs", "-c", "core.fsmonitor=false", "ls-files", "-z", "--", file}));
+  if (listed.success()) co_return !listed.out.empty();
+  const rt::Output inside = require_ran(co_await read_git(checked, {"rev-parse", "--is-inside-work-tree"}));
+  if (!inside.success() || trim(inside.out) != "true") co_return false;
+  throw Error(concat("O git não soube dizer se acompanha o arquivo: ", trim(listed.err)));
 }
 
 rt::Task<> git_checkout_time(std::string folder, std::string commit_hash) {

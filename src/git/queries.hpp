@@ -21,6 +21,11 @@ rt::Task<std::string> get_git_diff(std::string folder, std::optional<std::string
 /// The commit that a revision such as a branch names, as its full hash; empty when it names none.
 rt::Task<std::string> resolve_git_revision(std::string folder, std::string rev);
 
+/// Whether git keeps the file `path` (absolute, or relative to `folder`) in the index, as it does with everything that
+/// a checkout or a pull brought. Asks about the file that links on the way lead to, of the innermost repository that
+/// holds it; false outside any. Throws Error when git cannot tell, as with a broken index.
+rt::Task<bool> is_git_tracked(std::string folder, std::string path);
+
 /// Checks out a commit or a branch.
 rt::Task<> git_checkout_time(std::string folder, std::string commit_hash);
 

@@ -102,6 +102,37 @@ TEST_F(GitQueries, RevisionsResolveToTheirCommitOrToNothing) {
   EXPECT_EQ(call_text("resolve_git_revision", {{"folder", sandbox.make_directory("plain")}, {"rev", "main"}}), "");
 }
 
+TEST_F(GitQueries, TellsTheFilesThatGitKeepsFromTheOthers) {
+  const auto tracked = [&](const std::string& folder, const std::string& path) {
+    return call("is_git_tracked", {{"folder", folder}, {"path", path}});
+  };
+  repo.commit(".velmora/squad_dispatch.json", "{}");
+  repo.write(".gitignore", ".velmora/\n");
+  repo.write(".velmora/other.json", "{}");
+  repo.write("*", "");
+  EXPECT_EQ(tracked(repo.path(), ".velmora/squad_dispatch.json"), true);
+  EXPECT_EQ(tracked(repo.path(), repo.path(".velmora/squad_dispatch.json")), true);
+  EXPECT_EQ(tracked(repo.path(".velmora"), "squad_dispatch.json"), true);
+  // A name is only itself, never a pattern that matches the files beside it.
+  for (const char* path : {".velmora/other.json", "*", ".velmora/*", ":(glob)**", "missing"}) {
+    EXPECT_EQ(tracked(repo.path(), path), false) << path;
+  }
+  EXPECT_EQ(tracked(sandbox.make_directory("plain"), "squad_dispatch.json"), false);
+
+  // A link on the way leads to the file that counts.
+  sandbox.link("project/linked", repo.path(".velmora"));
+  EXPECT_EQ(tracked(repo.path(), "linked/squad_dispatch.json"), true);
+
+  // A submodule keeps its own files.
+  const test::GitRepo inner(sandbox, "project/inner");
+  repo.git({"-c", "protocol.file.allow=always", "submodule", "add", "-q", "./inner", "inner"});
+  EXPECT_EQ(tracked(repo.path(), "inner/README.md"), true);
+
+  repo.write(".git/index", "broken");
+  EXPECT_THAT(refusal("is_git_tracked", {{"folder", repo.path()}, {"path", "README.md"}}),
+              testing::StartsWith("O git não soube dizer se acompanha o arquivo: "));
+}
+
 TEST_F(GitQueries, CheckoutMovesToBranchesAndRevisions) {
   repo.git({"branch", "feature/ação_1.x-y"});
   repo.commit("README.md", "second\n");

@@ -16,7 +16,7 @@ constexpr std::string_view kProtectedPrefixes[] = {
     "/etc", "/proc", "/sys", "/dev", "/var/root", "/System", "/Library", "/private/etc", "/private/var/root"};
 
 constexpr std::string_view kSensitiveFragments[] = {
-    "/.ssh",       "/.aws",         "/.gnupg", "/.npmrc", "/.claude.json", "/.docker",     "/.kube",
+    "/.ssh",       "/.aws",         "/.gnupg", "/.npmrc", "/.claude.json", "/.mcp.json",   "/.docker",       "/.kube",
     "/.config/gh", "/.credentials", "/.token", "/.env.",  "/.git/hooks",   "/.git/config", "/.config/gcloud"};
 
 /// Shell start-up files and histories, git's configuration, the tokens of code hosts, package registries, databases

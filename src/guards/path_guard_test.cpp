@@ -53,7 +53,7 @@ TEST_F(PathGuard, EveryEntryOfTheListsIsRefusedOnItsOwn) {
   }
   const char* sensitive[] = {
       // credentials and keys below a folder
-      "/p/.ssh/config", "/p/.aws/credentials", "/p/.gnupg/pubring.kbx", "/p/.npmrc", "/p/.claude.json",
+      "/p/.ssh/config", "/p/.aws/credentials", "/p/.gnupg/pubring.kbx", "/p/.npmrc", "/p/.claude.json", "/p/.mcp.json",
       "/p/.docker/config.json", "/p/.kube/config", "/p/.config/gh/hosts.yml", "/p/.credentials/x", "/p/.token",
       "/p/.env.local", "/p/.git/hooks/pre-commit", "/p/.git/config",
       "/p/.config/gcloud/application_default_credentials.json",

@@ -76,6 +76,7 @@ void wait_for_ends(const std::vector<Marked>& ended, std::chrono::milliseconds p
 }
 
 std::mutex mark_mutex;
+std::string own_mark;
 std::optional<std::string> started_mark;
 
 }  // namespace
@@ -83,6 +84,12 @@ std::optional<std::string> started_mark;
 void mark_started_processes(std::string mark) {
   const std::lock_guard lock(mark_mutex);
   started_mark = std::string(kInstanceMarkVariable) + "=" + mark;
+  own_mark = std::move(mark);
+}
+
+std::string own_instance() {
+  const std::lock_guard lock(mark_mutex);
+  return own_mark;
 }
 
 std::optional<std::string> started_process_mark() {

@@ -19,6 +19,9 @@ void mark_started_processes(std::string mark);
 /// The "NAME=mark" entry that launch() adds to every environment, once there is a mark.
 std::optional<std::string> started_process_mark();
 
+/// The mark itself: the data directory of the instance that this process is. Empty before there is one.
+std::string own_instance();
+
 /// Ends every other process of this user that carries `mark`, and waits, at most `patience`, until they are gone.
 /// Answers how many it ended. A process is taken only when it was seen to carry the mark while the handle through
 /// which it is signalled already named it, so a process id that has meanwhile been given to a stranger is never hit.

@@ -10,25 +10,19 @@ extern char** environ;  // NOLINT: the process's own environment, as POSIX decla
 namespace velmora::rt {
 namespace {
 
-/// The tokens of the agent providers and code hosts that the application works with, of the package registries and of
-/// the cloud accounts that a developer's shell commonly holds.
-constexpr std::string_view kCredentialNames[] = {
-    // agent providers, also those that aider, llm and mods reach
-    "ANTHROPIC_API_KEY", "ANTHROPIC_AUTH_TOKEN", "CLAUDE_CODE_OAUTH_TOKEN", "OPENAI_API_KEY", "AZURE_OPENAI_API_KEY",
-    "GEMINI_API_KEY", "GOOGLE_API_KEY", "OPENROUTER_API_KEY", "DEEPSEEK_API_KEY", "MISTRAL_API_KEY", "GROQ_API_KEY",
-    "XAI_API_KEY", "COHERE_API_KEY", "TOGETHER_API_KEY", "FIREWORKS_API_KEY", "HF_TOKEN", "HUGGING_FACE_HUB_TOKEN",
-    // code hosts
-    "GH_TOKEN", "GITHUB_TOKEN", "GH_ENTERPRISE_TOKEN", "GITHUB_ENTERPRISE_TOKEN", "GITLAB_TOKEN", "GL_TOKEN",
-    "GITLAB_PRIVATE_TOKEN", "BITBUCKET_TOKEN", "GITEA_TOKEN",
-    // package registries
-    "NPM_TOKEN", "NODE_AUTH_TOKEN", "YARN_NPM_AUTH_TOKEN", "NPM_CONFIG__AUTH", "NPM_CONFIG__AUTHTOKEN", "PYPI_TOKEN",
-    "PYPI_API_TOKEN", "TWINE_PASSWORD", "UV_PUBLISH_TOKEN", "CARGO_REGISTRY_TOKEN", "GEM_HOST_API_KEY", "NUGET_API_KEY",
-    "COMPOSER_AUTH", "JSR_TOKEN",
-    // cloud accounts
-    "AWS_ACCESS_KEY_ID", "AWS_SECRET_ACCESS_KEY", "AWS_SESSION_TOKEN", "AWS_SECURITY_TOKEN"};
+/// Words that name a secret wherever they stand in a variable's name: SLACK_TOKEN, STRIPE_SECRET_KEY, DOCKER_PASSWORD,
+/// GOOGLE_APPLICATION_CREDENTIALS, MY_API_KEY.
+constexpr std::string_view kCredentialWords[] = {"TOKEN",   "SECRET", "PASSWORD",   "PASSWD",     "CREDENTIAL",
+                                                 "API_KEY", "APIKEY", "ACCESS_KEY", "PRIVATE_KEY"};
 
-/// Registries that take one token per registry, named in the variable.
-constexpr std::string_view kCredentialPrefixes[] = {"POETRY_PYPI_TOKEN_", "POETRY_HTTP_BASIC_", "NPM_CONFIG_//"};
+/// Secrets whose names do not say so: registry logins, the agents that sign for the user, password-manager sessions,
+/// and the files that hold the accounts of clouds, clusters and databases.
+constexpr std::string_view kCredentialNames[] = {
+    "NPM_CONFIG__AUTH", "COMPOSER_AUTH",       "SSH_AUTH_SOCK",   "SSH_AGENT_PID", "GPG_AGENT_INFO", "BW_SESSION",
+    "KUBECONFIG",       "AZURE_AUTH_LOCATION", "CLOUDSDK_CONFIG", "NETRC",         "PGPASSFILE",     "MYSQL_PWD"};
+
+/// One variable per account or registry, named in the variable.
+constexpr std::string_view kCredentialPrefixes[] = {"OP_SESSION_", "POETRY_HTTP_BASIC_", "NPM_CONFIG_//"};
 
 std::string to_ascii_upper(std::string_view text) {
   std::string upper(text);
@@ -68,10 +62,10 @@ Command tool_command(std::string program, std::vector<std::string> args, std::op
 }
 
 bool is_credential_variable(std::string_view name) {
-  // npm takes its configuration in either case.
+  // npm, among others, takes its configuration in either case.
   const std::string upper = to_ascii_upper(name);
-  return is_one_of(upper, kCredentialNames) || starts_with_any(upper, kCredentialPrefixes) ||
-         (upper.starts_with("CARGO_REGISTRIES_") && upper.ends_with("_TOKEN"));
+  return contains_any(upper, kCredentialWords) || is_one_of(upper, kCredentialNames) ||
+         starts_with_any(upper, kCredentialPrefixes);
 }
 
 void remove_credentials(Command& command) {

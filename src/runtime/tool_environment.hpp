@@ -31,8 +31,9 @@ struct PrintPrompt {
 /// The flag ("-p" or "--print") followed by the prompt, or the flag alone and the prompt as input.
 PrintPrompt print_prompt(std::string_view flag, std::string prompt);
 
-/// Whether an environment variable holds the token of an agent provider, a code host, a package registry or a cloud
-/// account. The project's own variables are not.
+/// Whether an environment variable holds a secret, or leads to one: by its name's words (TOKEN, SECRET, PASSWORD, ...),
+/// and by the names of the agents, sessions and account files that say nothing of it. The desktop's variables and the
+/// project's own, such as DATABASE_URL or PORT, are not.
 bool is_credential_variable(std::string_view name);
 
 /// Keeps those tokens from a command that runs the project's own code.

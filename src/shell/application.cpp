@@ -71,7 +71,7 @@ void Application::open_window() {
   const std::string data_directory = app_data_directory(context_.identity.identifier);
   unless_error([&] { create_private_directories(data_directory); });
 
-  window_ = std::make_unique<MainWindow>(context_, data_directory, bridge_, outbox_);
+  window_ = std::make_unique<MainWindow>(context_, data_directory, bridge_, outbox_, [this] { hooks_.on_new_page(); });
   std::vector<Component> components{opener_component(context_.permissions), dialog_component(window_->native()),
                                     updater_component(context_), app_component(context_.identity),
                                     webview_component(window_->navigation())};

@@ -27,6 +27,9 @@ struct Hooks {
   ipc::InvokeHandler invoke_handler;
   /// When the window was closed, ShellHandle::exit() was called, or the process was asked to terminate.
   std::function<void()> on_window_destroyed = [] {};
+  /// As each page begins in the window, before any of its scripts runs: the first one, and each one that replaces
+  /// another, whose calls can no longer be answered.
+  std::function<void()> on_new_page = [] {};
 };
 
 /// The desktop shell: one window with a web view, the bridge to its page, and the event loop. Make one, on the main

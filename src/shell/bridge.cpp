@@ -32,8 +32,8 @@ void Bridge::route_to(ipc::InvokeHandler invoke_handler, std::vector<Component> 
 void Bridge::receive(std::string_view message) {
   const std::optional<wire::Envelope> envelope = wire::open_envelope(message);
   if (!envelope) return;
-  const ipc::Resolver resolve = [this, id = envelope->id](const ipc::Answer& answer) {
-    outbox_.post_answer(wire::encode_answer(id, answer));
+  const ipc::Resolver resolve = [this, id = envelope->id](ipc::Answer answer) {
+    outbox_.post_answer(wire::encode_answer(id, std::move(answer)));
   };
   // This runs under a C callback of WebKit, which an exception would end the process in. A defect of a handler is
   // answered too: the page would otherwise wait for ever.

@@ -70,12 +70,13 @@ bool renders_in_software() {
   return flag != nullptr && (std::string_view(flag) == "1" || std::string_view(flag) == "true");
 }
 
-MainWindow::MainWindow(const Context& context, const std::string& data_directory, Bridge& bridge, Outbox& outbox)
+MainWindow::MainWindow(const Context& context, const std::string& data_directory, Bridge& bridge, Outbox& outbox,
+                       std::function<void()> on_new_page)
     : window_(new_window(context)),
       view_(new_web_view(context, data_directory)),
       channel_(view_.get(), origin_of(context), bridge, outbox),
       navigation_(view_.get(), origin_of(context) + context.window.url, context.permissions,
-                  context.dev_url.has_value()),
+                  context.dev_url.has_value(), std::move(on_new_page)),
       dialog_mark_(concat("velmora-", new_uuid(), ":")) {
   const std::string home = origin_of(context) + context.window.url;
   mark_page_dialogs(view_.get(), dialog_mark_);

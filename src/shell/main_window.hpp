@@ -22,8 +22,10 @@ bool renders_in_software();
 /// The application's one window with its web view, shown and loading its page as soon as it is made.
 class MainWindow final : public Window {
  public:
-  /// The page's local storage is kept under `data_directory`.
-  MainWindow(const Context& context, const std::string& data_directory, Bridge& bridge, Outbox& outbox);
+  /// The page's local storage is kept under `data_directory`. `on_new_page` runs as each page begins, before its
+  /// scripts: the first one, and every one that replaces another.
+  MainWindow(const Context& context, const std::string& data_directory, Bridge& bridge, Outbox& outbox,
+             std::function<void()> on_new_page);
 
   GtkWindow* native() const { return window_; }
   PageChannel& channel() { return channel_; }

@@ -26,6 +26,7 @@ struct Navigation::State {
   WebKitWebView* view;
   std::string home;
   bool page_may_reload;
+  std::function<void()> on_new_page;
   /// The shell has sent the top frame home and the response has not come yet. The first load is the shell's own.
   bool going_home = true;
 
@@ -51,8 +52,9 @@ struct Navigation::State {
   }
 };
 
-Navigation::Navigation(WebKitWebView* view, std::string home, const Permissions& permissions, bool page_may_reload)
-    : state_(std::make_shared<State>(State{view, std::move(home), page_may_reload})) {
+Navigation::Navigation(WebKitWebView* view, std::string home, const Permissions& permissions, bool page_may_reload,
+                       std::function<void()> on_new_page)
+    : state_(std::make_shared<State>(State{view, std::move(home), page_may_reload, std::move(on_new_page)})) {
   // The handlers hold the state, and the view holds them.
   const std::shared_ptr<State> state = state_;
   connect_signal(view, "decide-policy",
@@ -67,9 +69,12 @@ Navigation::Navigation(WebKitWebView* view, std::string home, const Permissions&
         !is_home(uri, state->home) ||
         g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)};
   });
-  // about:blank has no response to refuse.
   connect_signal(view, "load-changed", [state](WebKitWebView* view, WebKitLoadEvent event) {
-    if (event == WEBKIT_LOAD_COMMITTED && !is_home(webkit_web_view_get_uri(view), state->home)) state->go_home();
+    if (event != WEBKIT_LOAD_COMMITTED) return;
+    // about:blank has no response to refuse.
+    if (!is_home(webkit_web_view_get_uri(view), state->home)) return state->go_home();
+    // The page before, if any, is gone, and whatever it was talking to with it.
+    state->on_new_page();
   });
   connect_signal(view, "web-process-terminated",
                  [state](WebKitWebView*, WebKitWebProcessTerminationReason) { state->go_home(kReloadDelayMs); });

@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -18,7 +19,9 @@ namespace velmora::shell {
 class Navigation {
  public:
   /// With `page_may_reload`, as under a development server whose page reloads itself, the page may load `home` again.
-  Navigation(WebKitWebView* view, std::string home, const Permissions& permissions, bool page_may_reload);
+  /// `on_new_page` runs each time a page at `home` replaces what the top frame showed, before any of its scripts.
+  Navigation(WebKitWebView* view, std::string home, const Permissions& permissions, bool page_may_reload,
+             std::function<void()> on_new_page);
 
   /// Loads the page at `home` afresh.
   void reload() const;

@@ -17,6 +17,8 @@ void Outbox::post(std::string_view message, bool ends_batch) {
   const bool was_empty = batches_.empty();
   if (was_empty || last_batch_ended_) batches_.emplace_back();
   std::string& batch = batches_.back();
+  // With room for the bracket that closes it and the zero that ends it as a C text: a long answer is not copied again.
+  if (batch.empty()) batch.reserve(message.size() + 3);
   batch += batch.empty() ? '[' : ',';
   batch += message;
   last_batch_ended_ = ends_batch || batch.size() >= kBatchBytes;

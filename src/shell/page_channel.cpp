@@ -1,7 +1,5 @@
 #include "shell/page_channel.hpp"
 
-#include <sodium.h>
-
 #include <string_view>
 #include <utility>
 
@@ -17,6 +15,17 @@ namespace {
 /// One for the page to work on, and one on its way.
 constexpr int kMaxBatchesInFlight = 2;
 
+/// WebKit makes several copies of what it hands the page, so a longer batch, such as the answer that holds a big file,
+/// goes in parts of this size.
+constexpr std::size_t kPartBytes = 1 << 20;
+
+/// Where the part that begins at `start` ends: at most kPartBytes on, and never inside a character.
+std::size_t part_end(std::string_view batch, std::size_t start) {
+  std::size_t end = std::min(batch.size(), start + kPartBytes);
+  while (end < batch.size() && (static_cast<unsigned char>(batch[end]) & 0xC0) == 0x80) --end;
+  return end;
+}
+
 void add_script(WebKitUserContentManager* content, WebKitUserScript* script) {
   webkit_user_content_manager_add_script(content, script);
   webkit_user_script_unref(script);
@@ -26,11 +35,6 @@ void add_script(WebKitUserContentManager* content, WebKitUserScript* script) {
 GVariant* text_variant(std::string text) {
   text += '\0';
   return g_variant_new_from_bytes(G_VARIANT_TYPE_STRING, bytes_owning(std::move(text)).get(), TRUE);
-}
-
-/// Compares in a time that does not depend on where the message first differs from the secret.
-bool begins_with_secret(std::string_view message, std::string_view secret) {
-  return message.size() >= secret.size() && sodium_memcmp(message.data(), secret.data(), secret.size()) == 0;
 }
 
 }  // namespace
@@ -51,6 +55,7 @@ PageChannel::PageChannel(WebKitWebView* view, std::string origin, Bridge& bridge
   connect_signal(view_, "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     page_is_ours_ = std::string_view(webkit_web_view_get_uri(view_)).starts_with(origin_);
+    long_batch_.clear();  // its first parts went to the page before
     bridge_.forget_listeners();
   });
 }
@@ -67,14 +72,20 @@ void PageChannel::inject_scripts() {
 
 void PageChannel::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
   std::optional<std::string> answered;
-  const CharsPtr text(jsc_value_is_string(message) ? jsc_value_to_string(message) : nullptr);
-  if (page_is_ours_ && text && begins_with_secret(text.get(), secret_)) {
+  // A frame can post texts of any length: one without the secret is dropped before it is converted.
+  if (page_is_ours_ && prefix_.begins_with(message, secret_)) {
+    const CharsPtr text(jsc_value_to_string(message));
     outbox_.set_taker_busy(true);
     bridge_.receive(std::string_view(text.get()).substr(secret_.size()));
     outbox_.set_taker_busy(false);
     // A synchronous command's answer goes back with the reply, unless something was sent or queued before it that the
-    // page has yet to see: a batch on its way could arrive after the reply.
-    if (batches_in_flight_ == 0) answered = outbox_.take_answered_batch();
+    // page has yet to see: a batch on its way could arrive after the reply. A long one goes in parts instead.
+    if (batches_in_flight_ == 0 && long_batch_.empty()) answered = outbox_.take_answered_batch();
+    if (answered && answered->size() > kPartBytes) {
+      long_batch_ = std::move(*answered);
+      long_batch_sent_ = 0;
+      answered.reset();
+    }
   }
   JSCContext* context = jsc_value_get_context(message);
   JSCValue* value = answered ? jsc_value_new_string(context, answered->c_str()) : jsc_value_new_null(context);
@@ -85,16 +96,39 @@ void PageChannel::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
 
 void PageChannel::deliver() {
   while (batches_in_flight_ < kMaxBatchesInFlight) {
+    if (!long_batch_.empty()) {
+      send_part();
+      continue;
+    }
     std::optional<std::string> batch = outbox_.take_batch();
     if (!batch) return;
-    if (page_is_ours_) send(std::move(*batch));
+    if (!page_is_ours_) continue;
+    if (batch->size() > kPartBytes) {
+      long_batch_ = std::move(*batch);
+      long_batch_sent_ = 0;
+    } else {
+      send("__VELMORA__.receive(batch)", std::move(*batch));
+    }
   }
 }
 
-void PageChannel::send(std::string batch) {
-  GVariantDict arguments;
-  g_variant_dict_init(&arguments, nullptr);
-  g_variant_dict_insert_value(&arguments, "batch", text_variant(std::move(batch)));
+void PageChannel::send_part() {
+  const std::size_t end = part_end(long_batch_, long_batch_sent_);
+  std::string part = long_batch_.substr(long_batch_sent_, end - long_batch_sent_);
+  long_batch_sent_ = end;
+  if (end < long_batch_.size()) return send("__VELMORA__.receivePart(batch, false)", std::move(part));
+  long_batch_.clear();
+  long_batch_.shrink_to_fit();
+  send("__VELMORA__.receivePart(batch, true)", std::move(part));
+}
+
+void PageChannel::send(const char* call, std::string batch) {
+  GVariantDict dict;
+  g_variant_dict_init(&dict, nullptr);
+  g_variant_dict_insert_value(&dict, "batch", text_variant(std::move(batch)));
+  // WebKit only reads the arguments and never takes the floating reference: without ours, each batch's copy that it
+  // reads from would be kept for ever.
+  const VariantPtr arguments(g_variant_ref_sink(g_variant_dict_end(&dict)));
 
   // WebKit also completes the call, with an error, when the page or its process has gone.
   const auto on_received = [](GObject*, GAsyncResult*, gpointer data) {
@@ -103,9 +137,8 @@ void PageChannel::send(std::string batch) {
     channel->deliver();
   };
   ++batches_in_flight_;
-  webkit_web_view_call_async_javascript_function(view_, "__VELMORA__.receive(batch)", -1,
-                                                 g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, on_received,
-                                                 this);
+  webkit_web_view_call_async_javascript_function(view_, call, -1, arguments.get(), nullptr, nullptr, nullptr,
+                                                 on_received, this);
 }
 
 }  // namespace velmora::shell

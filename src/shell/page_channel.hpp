@@ -6,6 +6,7 @@
 #include <string>
 
 #include "shell/bridge.hpp"
+#include "shell/message_prefix.hpp"
 #include "shell/outbox.hpp"
 
 namespace velmora::shell {
@@ -27,15 +28,21 @@ class PageChannel {
  private:
   void inject_scripts();
   void receive(JSCValue* message, WebKitScriptMessageReply* reply);
-  void send(std::string batch);
+  /// Calls the page's `call` with the text as `batch`.
+  void send(const char* call, std::string batch);
+  void send_part();
 
   WebKitWebView* view_;
   std::string origin_;
   Bridge& bridge_;
   Outbox& outbox_;
   std::string secret_;
+  MessagePrefix prefix_;
   bool page_is_ours_ = false;
   int batches_in_flight_ = 0;
+  /// A batch too long to be handed over at once, and how much of it has gone.
+  std::string long_batch_;
+  std::size_t long_batch_sent_ = 0;
 };
 
 }  // namespace velmora::shell

@@ -67,14 +67,15 @@ bool forward_to_running_instance(const std::string& path) {
   return true;
 }
 
-void tell_already_running(const Identity& identity, const std::string& text) {
+void tell_why_not_started(const Identity& identity, const std::string& text, bool is_error) {
+  if (is_error) std::cerr << text << '\n';
   g_set_prgname(identity.product_name.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
-    std::cerr << text << '\n';
+    if (!is_error) std::cerr << text << '\n';
     return;
   }
-  GtkWidget* dialog =
-      gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK, "%s", text.c_str());
+  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, is_error ? GTK_MESSAGE_ERROR : GTK_MESSAGE_INFO,
+                                             GTK_BUTTONS_OK, "%s", text.c_str());
   gtk_window_set_title(GTK_WINDOW(dialog), identity.product_name.c_str());
   gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);

@@ -27,8 +27,8 @@ class LaterStarts {
 /// Asks the application that listens at `path` to bring its window forward; false when none answered.
 bool forward_to_running_instance(const std::string& path);
 
-/// Tells the user, in a native message when there is a display and on standard error otherwise, that the application
-/// is already running.
-void tell_already_running(const Identity& identity, const std::string& text);
+/// Tells the user why the application does not start (another one runs, or it cannot claim its data directory), in a
+/// native message when there is a display and on standard error otherwise.
+void tell_why_not_started(const Identity& identity, const std::string& text, bool is_error = false);
 
 }  // namespace velmora::shell

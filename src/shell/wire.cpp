@@ -68,9 +68,13 @@ std::string required_text(const json::value& object, std::string_view key) {
   return std::move(*text);
 }
 
-std::string encode_answer(std::uint64_t id, const ipc::Answer& answer) {
-  if (answer.ok) return concat(R"(["resolve",)", std::to_string(id), ",", answer.text, "]");
-  return concat(R"(["reject",)", std::to_string(id), ",", quoted(answer.text), "]");
+std::string encode_answer(std::uint64_t id, ipc::Answer answer) {
+  if (!answer.ok) return concat(R"(["reject",)", std::to_string(id), ",", quoted(answer.text), "]");
+  // Around the result in its own memory, so that a long one is not copied whole again.
+  std::string message = std::move(answer.text);
+  message.insert(0, concat(R"(["resolve",)", std::to_string(id), ","));
+  message += ']';
+  return message;
 }
 
 std::string encode_event(std::string_view event, const json::value& payload) {

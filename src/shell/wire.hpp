@@ -41,7 +41,7 @@ Call decode_call(std::string_view json);
 std::optional<std::string> optional_text(const boost::json::value& object, std::string_view key);
 std::string required_text(const boost::json::value& object, std::string_view key);
 
-std::string encode_answer(std::uint64_t id, const ipc::Answer& answer);
+std::string encode_answer(std::uint64_t id, ipc::Answer answer);
 std::string encode_event(std::string_view event, const boost::json::value& payload);
 std::string encode_output(std::string_view event, std::string_view id, std::string_view bytes);
 

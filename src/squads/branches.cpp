@@ -9,6 +9,8 @@
 #include "git/run_git.hpp"
 #include "guards/path_guard.hpp"
 #include "runtime/spawn.hpp"
+#include "runtime/survivors.hpp"
+#include "squads/run_journal.hpp"
 #include "squads/stash.hpp"
 
 namespace velmora::squads {
@@ -76,13 +78,24 @@ rt::Task<std::string> init_squad_branch(std::string folder, std::string run_id) 
   std::string branch = concat(kSquadBranchPrefix, run_id);
   co_await ensure_repository(project);
   co_await ensure_initial_commit(project);
+  // Before anything is put aside: a start after a kill puts it back from there.
+  const RunJournal journal{.owner = rt::own_instance(),
+                           .run_id = run_id,
+                           .branch = branch,
+                           .branch_before = co_await git::current_branch(project)};
+  co_await journal.write_once(project);
   co_await stash_local_changes(project, run_id);
   co_await ensure_branch(project, branch);
   co_return branch;
 }
 
 rt::Task<bool> restore_squad_stash(std::string folder, std::string run_id) {
-  co_return co_await restore_local_changes(guards::validate_path(folder), bare_run_id(run_id));
+  const std::string project = guards::validate_path(folder);
+  const std::string run = bare_run_id(run_id);
+  const bool restored = co_await restore_local_changes(project, run);
+  // The run has ended: what is left in the stash, the user has been told of.
+  co_await RunJournal::forget(project, run);
+  co_return restored;
 }
 
 rt::Task<> rollback_squad_run(std::string folder, std::string branch_name) {
@@ -97,6 +110,7 @@ rt::Task<> rollback_squad_run(std::string folder, std::string branch_name) {
   co_await git::run_git(project, {"worktree", "prune"});
   // The rollback itself is done; changes that cannot be restored stay in the stash list.
   co_await rt::ignore_outcome(restore_local_changes(project, bare_run_id(branch_name)));
+  co_await RunJournal::forget(project, bare_run_id(branch_name));
 }
 
 }  // namespace velmora::squads

@@ -5,6 +5,7 @@
 #include "squads/metrics.hpp"
 #include "squads/pruning.hpp"
 #include "squads/records.hpp"
+#include "squads/recovery.hpp"
 #include "squads/report.hpp"
 
 namespace velmora::squads {
@@ -25,6 +26,7 @@ void register_commands(ipc::CommandTable& table) {
 
   table.add("prune_zombie_worktrees", prune_zombie_worktrees, "folder");
   table.add("prune_completed_squad_branches", prune_completed_squad_branches_body, "folder");
+  table.add("take_squad_recovery_notices", take_squad_recovery_notices);
 }
 
 }  // namespace velmora::squads

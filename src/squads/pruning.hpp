@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "ipc/app_handle.hpp"
 #include "runtime/task.hpp"
@@ -15,7 +16,9 @@ rt::Task<std::uint64_t> prune_zombie_worktrees(ipc::AppHandle& app, std::string 
 /// how many.
 rt::Task<std::uint64_t> prune_completed_squad_branches_body(ipc::AppHandle& app, std::string folder);
 
-/// Prunes a folder's stale task worktrees, then the branches of its completed squad runs. Every failure is dropped.
-rt::Task<> startup_prune_folder(ipc::AppHandle& app, std::string folder);
+/// For each of the folders that still exists, each once however it is spelled and however many runs name it: puts
+/// right what a killed application left there, then prunes its stale task worktrees and the branches of its completed
+/// squad runs, in a task of its own. Every failure is dropped.
+rt::Task<> startup_prune(ipc::AppHandle& app, std::vector<std::string> folders);
 
 }  // namespace velmora::squads

@@ -1,4 +1,5 @@
 #include "agents/registry.hpp"
+#include "base/uuid.hpp"
 #include "db/database.hpp"
 #include "squads/squad_test_app.hpp"
 #include "support/git_repo.hpp"
@@ -113,6 +114,20 @@ TEST_F(SquadPruning, ARestartPrunesWorktreesAndThenTheBranchesTheyHeld) {
   EXPECT_FALSE(sandbox.exists(stale));
   EXPECT_FALSE(repo.has_branch("squad-run-done"));
   EXPECT_TRUE(repo.has_branch("squad-run-busy"));
+}
+
+TEST_F(SquadPruning, ARestartRemovesWhatAKilledWriteLeftInAKnownFolder) {
+  create_run("squad-run-x", "Squad", repo.path());
+  const std::string leftovers[] = {repo.path(".tmp." + new_uuid() + ".big.bin"),
+                                   repo.path(".velmora/.tmp." + new_uuid() + ".squad_dispatch.json")};
+  for (const std::string& leftover : leftovers) repo.write(leftover, "half of it");
+  repo.write(".tmp.user-file", "mine");
+
+  restart();
+  wait_until_idle();
+
+  for (const std::string& leftover : leftovers) EXPECT_FALSE(sandbox.exists(leftover)) << leftover;
+  EXPECT_EQ(repo.read(".tmp.user-file"), "mine");
 }
 
 }  // namespace

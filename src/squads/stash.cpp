@@ -12,8 +12,6 @@
 namespace velmora::squads {
 namespace {
 
-std::string stash_marker(std::string_view run_id) { return concat("velmora-auto-stash-", run_id); }
-
 /// The selector of the newest entry with this message, in lines such as "stash@{0}: On main: <message>".
 std::optional<std::string> find_entry(std::string_view stash_list, std::string_view message) {
   for (const std::string_view line : split_lines(stash_list)) {
@@ -68,6 +66,13 @@ rt::Task<bool> pop_entry(std::string project, std::string entry) {
 }
 
 }  // namespace
+
+std::string stash_marker(std::string_view run_id) { return concat("velmora-auto-stash-", run_id); }
+
+rt::Task<bool> has_stashed_changes(std::string project, std::string run_id) {
+  const rt::Output listed = co_await git::read_git(project, {"stash", "list"});
+  co_return listed.success() && find_entry(listed.out, stash_marker(run_id)).has_value();
+}
 
 rt::Task<> stash_local_changes(std::string project, std::string run_id) {
   // The pilot's dispatch file is rewritten during the run, and would then be in the way of its stashed copy. An

@@ -1,5 +1,7 @@
 #include "tasks/provider_checks.hpp"
 
+#include <chrono>
+
 #include "base/environment.hpp"
 #include "base/files.hpp"
 #include "base/paths.hpp"
@@ -11,11 +13,17 @@
 namespace velmora::tasks {
 namespace {
 
-/// What the command prints, when it succeeds.
+/// A version is one short line; a program that says more, or never ends, is not asked to finish.
+constexpr std::size_t kVersionBytes = 4096;
+constexpr std::chrono::seconds kVersionDeadline(10);
+
+/// The first line that the command prints, when it succeeds.
 rt::Task<std::optional<std::string>> read_version(rt::Command command) {
-  const rt::Output output = co_await rt::run_command(std::move(command));
+  const rt::Output output =
+      co_await rt::run_command(std::move(command), rt::after(kVersionDeadline), {}, kVersionBytes);
   if (!output.success()) co_return std::nullopt;
-  co_return std::string(trim(output.out));
+  const std::string_view text = trim(output.out);
+  co_return std::string(trim(text.substr(0, text.find('\n'))));
 }
 
 rt::Command claude_version_command() {

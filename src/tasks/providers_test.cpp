@@ -83,6 +83,10 @@ TEST_F(Providers, ClaudeIsFoundInTheHomeFolderAndAnyCredentialCounts) {
   sandbox.install_program("claude", "exit 1");
   EXPECT_EQ(to_json_text(status()), R"({"installed":false,"version":null,"path":null,"authenticated":false})");
 
+  // Only the first line is the version, however much the program prints.
+  sandbox.install_program(
+      "claude", "echo ' 2.1.0 (Claude Code)'; i=0; while [ $i -lt 20000 ]; do echo 'more text'; i=$((i+1)); done");
+  EXPECT_EQ(status().at("version"), "2.1.0 (Claude Code)");
   sandbox.install_program("claude", "echo 2.1.0");
   sandbox.set_env("ANTHROPIC_AUTH_TOKEN", "");
   EXPECT_EQ(to_json_text(status()), R"({"installed":true,"version":"2.1.0","path":"claude","authenticated":true})");

@@ -29,7 +29,7 @@ TEST_F(Runner, HasStoredTheLogAndTheStatusWhenItAnnouncesTheEnd) {
   std::vector<std::string> at_the_end;
   host.on_event = [&](const test::Event& event) {
     if (event.name != "task-finished") return;
-    EXPECT_TRUE(get_task_logs(state<db::DbState>(), event.id()) == host.output(event.id()));
+    EXPECT_TRUE(get_task_logs(state<db::DbState>(), event.id(), std::nullopt) == host.output(event.id()));
     at_the_end.push_back(to_json_text(event.payload));
     at_the_end.push_back(sql("SELECT status FROM active_agents WHERE id = '" + event.id() + "'").at(0));
   };

@@ -13,6 +13,7 @@
 #include "tasks/providers.hpp"
 #include "tasks/runner.hpp"
 #include "tasks/task_log.hpp"
+#include "worktrees/ownership.hpp"
 
 namespace velmora::tasks {
 namespace {
@@ -56,13 +57,40 @@ rt::Task<bool> is_repository_with_commit(const std::string& folder) {
   co_return co_await git::git_succeeds(folder, {"rev-parse", "--verify", "HEAD"});
 }
 
-rt::Task<> create_worktree(const TaskWorktree& worktree, const std::string& base, const rt::AsyncLock& lock) {
-  const auto held = co_await lock.acquire();
+/// What git says went wrong, without the progress it reports before.
+std::string git_reason(std::string_view complaint) {
+  std::vector<std::string_view> reasons;
+  for (const std::string_view line : split_lines(complaint)) {
+    if (line.starts_with("fatal: ") || line.starts_with("error: ")) reasons.push_back(line);
+  }
+  return reasons.empty() ? std::string(trim(complaint)) : join(reasons, "\n");
+}
+
+/// A task cancelled while its worktree was being made must leave nothing behind: its branch, holding no work, would
+/// only make a retry under the same id fail.
+rt::Task<> discard_new_worktree(const TaskWorktree& worktree) {
+  co_await git::run_git(worktree.folder, {"worktree", "remove", "--force", worktree.path});
+  co_await git::run_git(worktree.folder, {"branch", "-D", "--", worktree.branch});
+}
+
+/// Answers false when the task was cancelled meanwhile: it then has neither a worktree nor a branch.
+rt::Task<bool> create_worktree(const TaskWorktree& worktree, const std::string& base, const rt::AsyncLock& lock,
+                               const rt::Signal& cancel) {
+  const auto held = co_await lock.acquire(cancel);
+  if (!held) co_return false;
   const rt::Output added =
       co_await git::run_git(worktree.folder, {"worktree", "add", "-b", worktree.branch, worktree.path, "--", base});
+  if (cancel.fired()) {
+    // Only what this call made: a branch of that name that was there before makes git refuse.
+    if (added.success()) co_await discard_new_worktree(worktree);
+    co_return false;
+  }
   if (!added.ran()) throw Error("Falha ao executar git worktree add: " + *added.run_error);
-  if (!added.success()) throw Error(concat("Falha ao criar worktree isolado no git para o agente: ", trim(added.err)));
+  if (!added.success()) throw Error("Falha ao criar worktree isolado no git para o agente: " + git_reason(added.err));
+  // Still under the lock: the worktree is this instance's before any prune of this one can see it.
+  co_await rt::run_blocking([&] { worktrees::note_worktree_owner(worktree.path); });
   git::ensure_velmora_gitignore(worktree.path);
+  co_return true;
 }
 
 rt::Task<> start_task(ipc::AppHandle& app, agents::PtyState& registry, TaskRequest request, TaskWorktree worktree) {
@@ -81,7 +109,9 @@ rt::Task<> start_task(ipc::AppHandle& app, agents::PtyState& registry, TaskReque
   rt::spawn(rt::run_blocking([&app, folder = worktree.folder] { remember_folder(app, folder); }));
   co_await add_exclude_entries(worktree.folder);
   worktree.isolated = co_await is_repository_with_commit(worktree.folder);
-  if (worktree.isolated) co_await create_worktree(worktree, base, resources.worktree_lock);
+  // A task cancelled before its worktree was made never runs, and so needs none.
+  if (worktree.isolated)
+    worktree.isolated = co_await create_worktree(worktree, base, resources.worktree_lock, run.cancel);
 
   const std::string id = worktree.task_id;
   const std::string log_id = request.squad_branch ? concat(*request.squad_branch, ":", id) : id;

@@ -93,6 +93,14 @@ TEST_F(TaskStart, AnswersGitsRefusalAndLeavesNothingRegistered) {
   EXPECT_EQ(run("t"), "success") << "the folder's lock is free again";
 }
 
+TEST_F(TaskStart, AnswersWhyGitRefusedWithoutItsProgress) {
+  const test::GitRepo repo(sandbox);
+  repo.git({"branch", "task-t"});
+
+  EXPECT_EQ(refusal_of({}),
+            "Falha ao criar worktree isolado no git para o agente: fatal: a branch named 'task-t' already exists");
+}
+
 TEST_F(TaskStart, AddsOnlyTheMissingExcludesEachOnItsOwnLine) {
   const std::string existing = " node_modules \ndist\r\n# no line end";
   sandbox.write("project/.git/info/exclude", existing);

@@ -53,8 +53,14 @@ TEST_F(TaskKill, DuringTheWorktreesCreation) {
   EXPECT_EQ(started.get().text, "\"t\"");
   EXPECT_EQ(outcome_of("t"), "cancelled");
   EXPECT_EQ(agent_starts(), 0U);
-  EXPECT_TRUE(repo.has_branch("task-t"));
+  // Its branch would hold nothing, and keep a retry under the same id from making it.
+  EXPECT_FALSE(repo.has_branch("task-t"));
+  EXPECT_EQ(repo.git({"worktree", "list", "--porcelain"}).find("task-t"), std::string::npos);
   expect_checkout_as_before();
+  repo.git({"config", "--unset", "core.hooksPath"});
+  start("t");
+  ASSERT_TRUE(test::eventually([&] { return host.events("task-finished", "t").size() == 2; }));
+  EXPECT_TRUE(host.events("task-finished", "t").back().payload.at("success").as_bool());
 }
 
 TEST_F(TaskKill, DuringTheMergeBeforeItsCommit) {

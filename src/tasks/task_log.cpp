@@ -1,6 +1,8 @@
 #include "tasks/task_log.hpp"
 
+#include <algorithm>
 #include <thread>
+#include <vector>
 
 #include "base/text.hpp"
 #include "base/utf8.hpp"
@@ -94,6 +96,64 @@ rt::Task<> store_due_batches(ipc::AppHandle& app, const std::string& task_id, co
   });
 }
 
+/// The rows of a log, oldest or newest first.
+struct RowsQuery {
+  std::string_view oldest_first;
+  std::string_view newest_first;
+};
+
+constexpr RowsQuery kRowsOfId{"SELECT log_chunk FROM task_logs WHERE id = ?1 ORDER BY rowid ASC",
+                              "SELECT log_chunk FROM task_logs WHERE id = ?1 ORDER BY rowid DESC"};
+/// A squad task's log under its bare task id.
+constexpr RowsQuery kRowsOfBareId{
+    "SELECT log_chunk FROM task_logs WHERE substr(id, instr(id, ':') + 1) = ?1 ORDER BY rowid ASC",
+    "SELECT log_chunk FROM task_logs WHERE substr(id, instr(id, ':') + 1) = ?1 ORDER BY rowid DESC"};
+
+/// Steps to the next row, and ends the reading at a failure as at the last row.
+bool next_row(db::Statement& rows) {
+  return unless_error([&] { return rows.step(); }).value_or(false);
+}
+
+/// The chunks that can be read as text, oldest first, in one text.
+std::string read_all(db::Connection& reader, const RowsQuery& query, const std::string& id) {
+  db::Statement rows = reader.query(query.oldest_first, id);
+  std::string log;
+  while (next_row(rows)) {
+    if (std::optional<std::string> chunk = rows.try_text(0)) log += *chunk;
+  }
+  return log;
+}
+
+std::size_t count_characters(std::string_view text) {
+  return std::ranges::count_if(text, [](char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; });
+}
+
+/// The text without its first `count` characters.
+std::string_view drop_characters(std::string_view text, std::size_t count) {
+  std::size_t start = 0;
+  while (count-- > 0 && start < text.size()) next_character(text, start);
+  return text.substr(start);
+}
+
+/// The last `tail` characters of what read_all() would answer, reading the rows newest first and only as many as those
+/// characters lie in.
+std::string read_tail(db::Connection& reader, const RowsQuery& query, const std::string& id, std::uint64_t tail) {
+  db::Statement rows = reader.query(query.newest_first, id);
+  std::vector<std::string> newest_first;
+  std::uint64_t characters = 0;
+  while (characters < tail && next_row(rows)) {
+    std::optional<std::string> chunk = rows.try_text(0);
+    if (!chunk) continue;
+    characters += count_characters(*chunk);
+    newest_first.push_back(std::move(*chunk));
+  }
+  std::string log;
+  for (auto chunk = newest_first.rbegin(); chunk != newest_first.rend(); ++chunk) {
+    log += chunk == newest_first.rbegin() && characters > tail ? drop_characters(*chunk, characters - tail) : *chunk;
+  }
+  return log;
+}
+
 }  // namespace
 
 void store_task_log_chunk(ipc::AppHandle& app, const std::string& log_id, std::string chunk) {
@@ -102,7 +162,7 @@ void store_task_log_chunk(ipc::AppHandle& app, const std::string& log_id, std::s
   const std::string redacted = redact_secrets(std::move(chunk));
   database->writer.with([&](db::Connection& writer) {
     writer.execute_kept("INSERT INTO task_logs (id, log_chunk, created_at) VALUES (?1, ?2, CURRENT_TIMESTAMP)", log_id,
-                   redacted);
+                        redacted);
   });
 }
 
@@ -133,12 +193,14 @@ rt::Task<> write_task_logs(ipc::AppHandle& app, std::string task_id, std::string
   co_await store_on_pool(app, task_id, log_id, batch);
 }
 
-std::string get_task_logs(db::DbState& database, const std::string& id) {
+std::string get_task_logs(db::DbState& database, const std::string& id, std::optional<std::uint64_t> tail) {
   return database.reader.with([&](db::Connection& reader) {
-    const auto gather = [&](std::string_view sql) { return join(reader.query(sql, id).readable_texts(), ""); };
-    std::string log = gather("SELECT log_chunk FROM task_logs WHERE id = ?1 ORDER BY rowid ASC");
+    const auto gather = [&](const RowsQuery& query) {
+      return tail ? read_tail(reader, query, id, *tail) : read_all(reader, query, id);
+    };
+    std::string log = gather(kRowsOfId);
     if (!log.empty()) return log;
-    return gather("SELECT log_chunk FROM task_logs WHERE substr(id, instr(id, ':') + 1) = ?1 ORDER BY rowid ASC");
+    return gather(kRowsOfBareId);
   });
 }
 

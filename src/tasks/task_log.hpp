@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 
 #include "db/database.hpp"
@@ -25,7 +27,7 @@ void store_task_log_chunk(ipc::AppHandle& app, const std::string& log_id, std::s
 rt::Task<> write_task_logs(ipc::AppHandle& app, std::string task_id, std::string log_id, rt::Receiver chunks,
                            std::chrono::milliseconds flush_delay = std::chrono::seconds(1));
 
-/// The whole log. A squad task's is also found by its bare task id.
-std::string get_task_logs(db::DbState& database, const std::string& id);
+/// The whole log, or only its last `tail` characters. A squad task's is also found by its bare task id.
+std::string get_task_logs(db::DbState& database, const std::string& id, std::optional<std::uint64_t> tail);
 
 }  // namespace velmora::tasks

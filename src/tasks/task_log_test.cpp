@@ -96,5 +96,23 @@ TEST_F(TaskLog, IsReadByItsFullIdOrElseByTheBareTaskId) {
   EXPECT_EQ(log_of("squad"), "");
 }
 
+TEST_F(TaskLog, ATailIsTheLastCharactersOfTheWholeLogCutOnlyBetweenCharacters) {
+  // "olá" has 4 bytes, "😀é" 6; the unreadable rows are left out of the tail as of the whole log.
+  sql("INSERT INTO task_logs (id, log_chunk) VALUES ('squad:a', 'olá'), ('squad:a', NULL), ('squad:a', '😀é'), "
+      "('squad:a', CAST(x'ff' AS TEXT)), ('squad:a', 'fim'), ('squad:b', 'outro')");
+  const auto tail_of = [&](const char* id, int tail) {
+    return call_text("get_task_logs", {{"id", id}, {"tail", tail}});
+  };
+
+  const std::pair<int, const char*> cases[] = {{0, ""},      {2, "im"},     {3, "fim"},      {4, "éfim"},
+                                               {5, "😀éfim"}, {6, "á😀éfim"}, {8, "olá😀éfim"}, {1000, "olá😀éfim"}};
+  for (const auto& [tail, expected] : cases) {
+    EXPECT_EQ(tail_of("squad:a", tail), expected) << tail;
+    EXPECT_EQ(tail_of("a", tail), expected) << "by the bare id, " << tail;
+  }
+  EXPECT_EQ(call_text("get_task_logs", {{"id", "a"}}), "olá😀éfim");
+  EXPECT_EQ(tail_of("b", 3), "tro");
+}
+
 }  // namespace
 }  // namespace velmora::tasks

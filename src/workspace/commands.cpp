@@ -2,6 +2,7 @@
 
 #include "ipc/command_table.hpp"
 #include "workspace/desktop.hpp"
+#include "workspace/dispatch_file.hpp"
 #include "workspace/file_access.hpp"
 #include "workspace/graphify.hpp"
 #include "workspace/grep.hpp"
@@ -15,6 +16,7 @@ void register_commands(ipc::CommandTable& table) {
   table.add("read_dir", read_dir, "path", "root", "depth");
   table.add("read_file", read_file, "path", "root");
   table.add("write_file", write_file, "path", "contents", "root");
+  table.add("read_dispatch_file", read_dispatch_file, "folder");
 
   table.add("index_workspace", index_workspace, "folder");
   table.add("search_workspace", search_workspace, "query", "folder");

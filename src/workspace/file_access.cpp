@@ -31,6 +31,18 @@ std::vector<FileTreeNode> build_dir_tree(const std::string& directory, std::uint
   return nodes;
 }
 
+/// Far more than anything the editor is for. The answer of a text of control characters is six times as long.
+constexpr std::size_t kMaxReadBytes = 64 << 20;
+
+std::string read_within_limit(const std::string& file) {
+  try {
+    return read_regular_file(file, kMaxReadBytes);
+  } catch (const OsError& error) {
+    if (error.code() != EFBIG) throw;
+    throw Error("Não é possível ler o arquivo: ele tem mais de 64 MiB, o limite do editor");
+  }
+}
+
 }  // namespace
 
 rt::Task<std::vector<FileTreeNode>> read_dir(std::string path, std::optional<std::string> root,
@@ -47,7 +59,7 @@ rt::Task<std::vector<FileTreeNode>> read_dir(std::string path, std::optional<std
 rt::Task<std::string> read_file(std::string path, std::optional<std::string> root) {
   const std::string file = resolve_workspace_path(path, root);
   co_return co_await rt::run_blocking([&] {
-    std::string content = read_regular_file(file);
+    std::string content = read_within_limit(file);
     if (!is_valid_utf8(content)) {
       throw Error("Não é possível ler o arquivo: contém dados binários ou codificação UTF-8 inválida");
     }
@@ -59,7 +71,11 @@ rt::Task<> write_file(std::string path, std::string contents, std::optional<std:
   const std::string file = resolve_workspace_path(path, root);
   // The rename would say the same, but for the root itself only after a temporary was written outside the workspace.
   if (is_directory(file)) throw OsError(EISDIR);
-  co_await rt::run_blocking([&] { replace_file(file, contents); });
+  co_await rt::run_blocking([&] {
+    // What an earlier write into this folder left when it was killed, such as half of a large file.
+    if (const auto folder = parent_path(file)) remove_abandoned_temporaries(folder->empty() ? "." : *folder);
+    replace_file(file, contents);
+  });
 }
 
 }  // namespace velmora::workspace

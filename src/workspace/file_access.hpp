@@ -25,7 +25,7 @@ BOOST_DESCRIBE_STRUCT(FileTreeNode, (), (name, path, is_dir, children))
 rt::Task<std::vector<FileTreeNode>> read_dir(std::string path, std::optional<std::string> root,
                                              std::optional<std::uint64_t> depth);
 
-/// Refuses content that is not UTF-8.
+/// Refuses content that is not UTF-8, and a file above 64 MiB.
 rt::Task<std::string> read_file(std::string path, std::optional<std::string> root);
 
 /// Replaces the file atomically, keeping its mode. Creates no directory.

@@ -1,14 +1,18 @@
+#include <fcntl.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "base/files.hpp"
+#include "base/uuid.hpp"
 #include "support/test_app.hpp"
 
 namespace velmora::workspace {
@@ -103,6 +107,14 @@ TEST_F(FileAccess, ReadingSaysWhyItFailed) {
   EXPECT_EQ(refusal("read_file", at("missing")), "No such file or directory (os error 2)");
   EXPECT_EQ(refusal("read_file", at(".")), "Is a directory (os error 21)");
   EXPECT_EQ(refusal("read_file", at("pipe")), "Invalid argument (os error 22)");
+
+  // Its answer would be six times as long, and a sparse file of a terabyte costs its maker nothing.
+  const std::string big = sandbox.write("project/zeros.txt", "");
+  for (const std::int64_t size : {(std::int64_t{64} << 20) + 1, std::int64_t{1} << 40}) {
+    ASSERT_EQ(::truncate(big.c_str(), size), 0);
+    EXPECT_EQ(refusal("read_file", at("zeros.txt")),
+              "Não é possível ler o arquivo: ele tem mais de 64 MiB, o limite do editor");
+  }
 }
 
 TEST_F(FileAccess, AFailedWriteLeavesNothingBehind) {
@@ -166,6 +178,38 @@ TEST_F(FileAccess, AReaderNeverSeesAFileHalfWritten) {
     }
   }
   EXPECT_THAT(listed_names(), UnorderedElementsAre("busy.txt"));
+}
+
+TEST_F(FileAccess, AWriteRemovesWhatAKilledWriteLeftInItsFolderAndNothingElse) {
+  const std::string uuid = new_uuid();
+  std::string upper = uuid;
+  std::ranges::transform(upper, upper.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const std::string leftover = sandbox.write("project/.tmp." + uuid + ".big.bin", std::string(100'000, 'x'));
+  const std::string old_and_empty = sandbox.write("project/.tmp." + new_uuid() + ".empty", "");
+  const timespec long_ago[] = {{.tv_sec = 1000}, {.tv_sec = 1000}};
+  ::utimensat(AT_FDCWD, old_and_empty.c_str(), long_ago, 0);
+  const std::string kept[] = {
+      sandbox.write("project/.tmp." + new_uuid() + ".just-made", ""),
+      sandbox.write("project/.tmp." + upper + ".x", "x"),
+      sandbox.write("project/.tmp.not-a-uuid.x", "x"),
+      sandbox.write("project/tmp." + uuid + ".x", "x"),
+      sandbox.write("project/.tmp." + uuid + ".", "x"),
+      sandbox.make_directory("project/.tmp." + new_uuid() + ".folder"),
+      sandbox.link("project/.tmp." + new_uuid() + ".link", sandbox.write("outside.txt", "x")),
+      sandbox.write("project/sub/.tmp." + new_uuid() + ".elsewhere", "x"),
+  };
+  // A write under way in another process holds its temporary.
+  const std::string writing_now = sandbox.write("project/.tmp." + new_uuid() + ".busy", "half");
+  const UniqueFd held = open_file(writing_now, O_RDONLY);
+  ASSERT_EQ(::flock(held.get(), LOCK_EX), 0);
+
+  call("write_file", writing("notes.md", "text"));
+
+  EXPECT_FALSE(path_exists(leftover));
+  EXPECT_FALSE(path_exists(old_and_empty));
+  for (const std::string& path : kept) EXPECT_TRUE(path_exists(path) || is_symbolic_link(path)) << path;
+  EXPECT_TRUE(path_exists(writing_now));
+  EXPECT_EQ(sandbox.read("outside.txt"), "x");
 }
 
 }  // namespace

@@ -17,6 +17,9 @@ namespace {
 constexpr std::string_view kGraphFile = "graph.json";
 constexpr std::string_view kPageFile = "graph.html";
 
+/// A graph much bigger than this takes the view minutes to lay out, and its answer many times its size.
+constexpr std::size_t kMaxOutputBytes = 32 << 20;
+
 /// The relative ones lie in the home directory.
 constexpr std::string_view kUsualLocations[] = {".local/bin/graphify", ".cargo/bin/graphify", "bin/graphify",
                                                 "/opt/homebrew/bin/graphify", "/usr/local/bin/graphify"};
@@ -70,11 +73,16 @@ std::optional<std::string> read_output(std::string_view folder, std::string_view
   if (!path_exists(path)) return std::nullopt;
   // A cloned project can bring a link to one of the user's secrets under this name.
   const std::string checked = guards::validate_path(path);
+  std::string text;
   try {
-    return read_text_file(checked);
-  } catch (const Error& error) {
+    text = read_regular_file(checked, kMaxOutputBytes);
+  } catch (const OsError& error) {
+    if (error.code() == EFBIG)
+      throw Error(concat(name, " tem mais de 32 MiB, mais do que a visualização do grafo desenha"));
     throw Error(concat("Falha ao ler ", name, ": ", error.text()));
   }
+  if (!is_valid_utf8(text)) throw Error(concat("Falha ao ler ", name, ": stream did not contain valid UTF-8"));
+  return text;
 }
 
 std::optional<GraphifyGraph> read_graph(std::string_view folder) {

@@ -101,6 +101,17 @@ TEST_F(Graphify, UnreadableOutputsAreReported) {
   EXPECT_EQ(refusal("get_graphify_html", args), "Falha ao ler graph.html: Is a directory (os error 21)");
 }
 
+TEST_F(Graphify, OutputsTooBigToDrawAreRefusedUnread) {
+  for (const std::string_view file : {kGraphFile, kPageFile}) {
+    sandbox.write(file, "");
+    std::filesystem::resize_file(sandbox.path(file), (32 << 20) + 1);
+  }
+  EXPECT_EQ(refusal("get_graphify_graph", args),
+            "graph.json tem mais de 32 MiB, mais do que a visualização do grafo desenha");
+  EXPECT_EQ(refusal("get_graphify_html", args),
+            "graph.html tem mais de 32 MiB, mais do que a visualização do grafo desenha");
+}
+
 TEST_F(Graphify, ThePathGuardCoversTheFolderAndWhatItsOutputsLinkTo) {
   for (const char* command : {"run_graphify", "get_graphify_graph", "get_graphify_html"}) {
     EXPECT_EQ(refusal(command, {{"folder", "/etc"}}), "Acesso negado: diretório de sistema protegido '/etc'")

@@ -23,11 +23,16 @@ rt::Task<std::optional<std::string>> find_embedded_repository(const std::string&
 
 }  // namespace
 
-bool is_linked_worktree(const std::string& path) {
+std::optional<std::string> worktree_record(const std::string& path) {
   constexpr std::string_view kPrefix = "gitdir: ";
   const std::string link = try_read_text_file(join_path(path, ".git")).value_or("");
-  return link.starts_with(kPrefix) && is_directory(join_path(path, trim_end(link.substr(kPrefix.size()))));
+  if (!link.starts_with(kPrefix)) return std::nullopt;
+  std::string record = join_path(path, trim_end(link.substr(kPrefix.size())));
+  if (!is_directory(record)) return std::nullopt;
+  return record;
 }
+
+bool is_linked_worktree(const std::string& path) { return worktree_record(path).has_value(); }
 
 rt::Task<rt::Output> commit_work(std::string worktree, std::string message) {
   if (!is_linked_worktree(worktree)) co_return rt::Output{.err = "'" + worktree + "' is no longer a git worktree"};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "runtime/child.hpp"
@@ -10,6 +11,9 @@ namespace velmora::worktrees {
 /// Whether the directory's `.git` file still leads to git's record of a worktree. In a directory where it does not,
 /// git would act on the project's own checkout above it.
 bool is_linked_worktree(const std::string& path);
+
+/// The directory of git's record of the linked worktree at `path`, when it is one.
+std::optional<std::string> worktree_record(const std::string& path);
 
 /// Commits everything in a worktree to the branch checked out there. Answers the commit's output, or that of the step
 /// that stopped it. Only after a success is it safe to remove the worktree.

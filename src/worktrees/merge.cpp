@@ -6,6 +6,7 @@
 #include "base/files.hpp"
 #include "base/text.hpp"
 #include "git/run_git.hpp"
+#include "runtime/survivors.hpp"
 #include "worktrees/back_out.hpp"
 #include "worktrees/checkout.hpp"
 #include "worktrees/commit_work.hpp"
@@ -61,7 +62,8 @@ class BranchMerge {
                                .branch = request_.worktree.branch,
                                .target = target_,
                                .head_before = std::string(trim((co_await checkout_.git({"rev-parse", "HEAD"})).out)),
-                               .branch_before = branch_before};
+                               .branch_before = branch_before,
+                               .owner = rt::own_instance()};
     bool merged = false;
     if (!request_.cancel.fired() && co_await note_down(journal)) {
       merged = co_await merge();

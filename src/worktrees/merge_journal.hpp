@@ -17,6 +17,8 @@ struct MergeJournal {
   /// What HEAD was before the merge, and which branch the user had checked out before the target.
   std::string head_before;
   std::string branch_before;
+  /// The data directory of the instance that merges; empty in a journal of an earlier release.
+  std::string owner;
 
   /// The journal of the checkout's repository; nothing when there is none or it cannot be read.
   static rt::Task<std::optional<MergeJournal>> read(const Checkout& checkout);

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/text.hpp"
+#include "runtime/instance.hpp"
 #include "runtime/spawn.hpp"
 #include "worktrees/back_out.hpp"
 #include "worktrees/checkout.hpp"
@@ -34,7 +35,10 @@ rt::Task<std::optional<RepairedMerge>> repair_interrupted_merge(std::string fold
   const auto held = co_await worktree_lock.acquire();
   const Checkout checkout = co_await Checkout::containing(folder);
   const std::optional<MergeJournal> journal = co_await MergeJournal::read(checkout);
-  if (!journal) co_return std::nullopt;
+  // Another instance on the same repository may be in the middle of it.
+  if (!journal || !co_await rt::run_blocking([&] { return rt::is_ours_to_settle(journal->owner); })) {
+    co_return std::nullopt;
+  }
 
   RepairedMerge repaired{journal->task_id, journal->branch};
   const std::string head = co_await commit_of(checkout, "HEAD");

@@ -12,6 +12,7 @@
 #include "guards/path_guard.hpp"
 #include "runtime/spawn.hpp"
 #include "worktrees/commit_work.hpp"
+#include "worktrees/ownership.hpp"
 
 namespace velmora::worktrees {
 namespace {
@@ -45,7 +46,10 @@ class WorktreePrune {
       const rt::Output list = co_await git::read_git(folder_, {"worktree", "list", "--porcelain"});
       git_answered_ = list.success();
       if (git_answered_) {
-        for (const std::string& listed : listed_worktrees(list.out)) co_await remove_registered(listed);
+        for (const std::string& listed : listed_worktrees(list.out)) {
+          listed_.push_back(canonical_or_same(listed));
+          co_await remove_registered(listed);
+        }
       }
       co_await rt::run_blocking([this] { delete_leftovers(); });
     }
@@ -57,13 +61,18 @@ class WorktreePrune {
   rt::Task<> remove_registered(const std::string& listed) {
     const std::string path = canonical_or_same(listed);
     if (!is_within(path, root_) || live_.is_live(path)) co_return;
+    // Another instance's task, on the same repository, may be using it.
+    if (!co_await rt::run_blocking([&] { return may_settle_worktree(path); })) {
+      kept_.push_back(path);
+      co_return;
+    }
 
     std::vector<std::string> remove = {"worktree", "remove", "--force", listed};
     if (is_linked_worktree(path)) {
       if (co_await has_nothing_to_lose(path)) {
         std::erase(remove, "--force");
       } else if (!co_await preserve_work(path, short_id_of(path))) {
-        unpreserved_.push_back(path);
+        kept_.push_back(path);
         co_return;
       }
     }
@@ -88,18 +97,22 @@ class WorktreePrune {
   }
 
   bool must_stay(const std::string& directory) const {
-    // Without git's list nobody has looked whether a worktree holds uncommitted work.
-    if (!git_answered_ && is_linked_worktree(directory)) return true;
+    if (is_linked_worktree(directory)) {
+      // Without git's list nobody has looked whether a worktree holds uncommitted work, and one that came after the
+      // list is a task's that is just starting.
+      if (!git_answered_ || !is_one_of(canonical_or_same(directory), listed_)) return true;
+    }
     return live_.is_live(directory) ||
-           std::ranges::any_of(unpreserved_, [&](const std::string& path) { return is_within(path, directory); });
+           std::ranges::any_of(kept_, [&](const std::string& path) { return is_within(path, directory); });
   }
 
   LiveWorktrees& live_;
   std::string folder_;
   std::string root_;
   bool git_answered_ = false;
-  /// The worktrees that hold the only copy of some work.
-  std::vector<std::string> unpreserved_;
+  std::vector<std::string> listed_;
+  /// The worktrees that hold the only copy of some work, or that another instance may be using.
+  std::vector<std::string> kept_;
   std::uint64_t count_ = 0;
 };
 

@@ -71,6 +71,15 @@ TEST_F(Application, ASecondStartLeavesTheRunningTaskAlone) {
   EXPECT_EQ(repo.read("work.txt"), "work\n");
 }
 
+TEST_F(Application, AStartThatCannotLockItsDataDirectoryDoesNotStartAtAll) {
+  sandbox.make_directory("crashed/velmora.lock");
+
+  EXPECT_EQ(invoke(crashed, "get_saved_agents"),
+            concat("error: O Velmora KRO não pode ser iniciado: a pasta de dados '", crashed,
+                   "' não pôde ser travada para este processo (Is a directory (os error 21)).\n"));
+  EXPECT_FALSE(sandbox.exists("crashed/velmora.db"));
+}
+
 TEST_F(Application, ClosingTheWindowEndsWhatLeftTheTaskTree) {
   install_agent(kDaemonizingAgent);
   start("agent");
@@ -173,6 +182,67 @@ TEST_F(Application, AMergeKilledAfterItsCommitIsFinishedAtTheNextStart) {
   EXPECT_EQ(repo.git({"rev-parse", "HEAD"}), merged);
   EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
   EXPECT_FALSE(repo.has_branch("task-abcdefgh"));
+}
+
+/// A second profile (another data directory) that works on the same repository as the back end in this process.
+class TwoProfiles : public Application {
+ protected:
+  /// Starts the other profile with the repository among its folders, as after a task it once ran there.
+  void start_other_profile() {
+    invoke(other, "save_agent", {{"id", "other-task"}, {"role", "dev"}, {"folder", folder}});
+    EXPECT_EQ(invoke(other, "get_effort"), "\"high\"\n");
+  }
+
+  std::string other = sandbox.path("other");
+};
+
+TEST_F(TwoProfiles, TheOtherStartLeavesTheWorktreeOfARunningTaskAlone) {
+  install_agent(R"(echo $$ > "$SANDBOX/agent.pid"; await go; echo work > work.txt)");
+  start("t");
+  test::wait_for_pid_file(sandbox.path("agent.pid"));
+
+  start_other_profile();
+
+  EXPECT_TRUE(sandbox.exists("project/.velmora-worktrees/task-t/README.md"));
+  sandbox.write("go", "");
+  EXPECT_EQ(outcome_of("t"), "success");
+  EXPECT_EQ(repo.read("work.txt"), "work\n");
+}
+
+TEST_F(TwoProfiles, TheOtherStartLeavesAMergeUnderWayAlone) {
+  sandbox.install_program("slow-hook",
+                          R"(echo $$ > "$SANDBOX/hook.pid"; until [ -e "$SANDBOX/go" ]; do sleep 0.01; done)");
+  repo.git({"config", "core.hooksPath", sandbox.path("hooks")});
+  sandbox.link("hooks/pre-merge-commit", sandbox.path("home/.local/bin/slow-hook"));
+  install_agent("echo work > work.txt");
+  start("t");
+  test::wait_for_pid_file(sandbox.path("hook.pid"));
+
+  start_other_profile();
+
+  sandbox.write("go", "");
+  EXPECT_EQ(outcome_of("t"), "success");
+  EXPECT_EQ(repo.read("work.txt"), "work\n");
+  EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+  EXPECT_EQ(repo.git({"log", "-1", "--format=%s"}), "merge agent: agent into main");
+}
+
+TEST_F(TwoProfiles, AWorktreeOrMergeOfAProfileThatHasEndedIsPutRight) {
+  sandbox.install_program("slow-hook", R"(echo $$ > "$SANDBOX/hook.pid"; exec sleep 600)");
+  repo.git({"config", "core.hooksPath", sandbox.path("hooks")});
+  sandbox.link("hooks/pre-merge-commit", sandbox.path("home/.local/bin/slow-hook"));
+  install_agent("echo work > work.txt");
+  const rt::Child application = start_application("spawn_task", task_arguments("t"));
+  test::wait_for_pid_file(sandbox.path("hook.pid"));
+  kill_application(application);
+  repo.git({"config", "--unset", "core.hooksPath"});
+
+  start_other_profile();
+
+  EXPECT_FALSE(sandbox.exists("project/.git/velmora-merge"));
+  EXPECT_FALSE(sandbox.exists("project/.velmora-worktrees/task-t"));
+  EXPECT_EQ(repo.git({"status", "--porcelain"}), "");
+  EXPECT_EQ(repo.git({"show", "task-t:work.txt"}), "work");
 }
 
 /// A disk of its own that the test can fill; only root may mount one.

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include "runtime/child.hpp"
 #include "runtime/spawn.hpp"
 #include "support/sandbox.hpp"
@@ -33,9 +35,14 @@ TEST_F(FreshProcess, TakesASettingFromTheStoreThenTheEnvironmentThenTheDefault) 
   EXPECT_EQ(invoke("Get_effort"), "error: Command Get_effort not found\n");
 }
 
-TEST_F(FreshProcess, SaysWhyTheDatabaseCannotBeOpened) {
+TEST_F(FreshProcess, SaysWhyTheDataDirectoryOrTheDatabaseCannotBeUsed) {
   write("data", "a file where the directory should be");
-  EXPECT_EQ(invoke("get_effort"), "error: Falha ao inicializar o banco de dados: unable to open database file\n");
+  EXPECT_EQ(invoke("get_effort"), "error: O Velmora KRO não pode ser iniciado: a pasta de dados '" + path("data") +
+                                      "' não pôde ser travada para este processo (File exists (os error 17)).\n");
+
+  std::remove(path("data").c_str());
+  write("data/velmora.db", std::string(512, 'x'));
+  EXPECT_EQ(invoke("get_effort"), "error: Falha ao inicializar o banco de dados: file is not a database\n");
 }
 
 }  // namespace

@@ -119,7 +119,7 @@ describe("the agent list", () => {
       "kro_active_agents_/a": JSON.stringify([agent("1", "working"), agent("2", "done")]),
       "kro_active_agents_/b": JSON.stringify([agent("3", "failed", "/b")]),
     });
-    expect(result.current.agents).toEqual([agent("1", "failed"), agent("2", "done")]);
+    expect(result.current.agents).toEqual([{ ...agent("1", "failed"), interrupted: true }, agent("2", "done")]);
 
     act(() => result.current.setFolder("/b"));
     expect(result.current.agents).toEqual([agent("3", "failed", "/b")]);

@@ -25,6 +25,8 @@ export interface AgentEntry {
   role: string;
   folder: string;
   status: AgentStatus;
+  /** It was still working when the application stopped: it failed without an end of its own. */
+  interrupted?: boolean;
 }
 
 export const TAB_IDS = ["cockpit", "graph", "history", "editor", "preview", "office", "redazir", "config"] as const;
@@ -98,7 +100,7 @@ export function restoreAgents(folder: string): AgentEntry[] {
   if (!Array.isArray(stored)) return [];
   return stored
     .filter((entry): entry is AgentEntry => entry !== null && typeof entry === "object")
-    .map((entry) => (entry.status === "working" ? { ...entry, status: "failed" } : entry));
+    .map((entry) => (entry.status === "working" ? { ...entry, status: "failed", interrupted: true } : entry));
 }
 
 const FLAGS = {

@@ -147,6 +147,25 @@ export interface WorkspaceServerInfo {
   static_root: string | null;
 }
 
+/** What the pilot left in a project's dispatch file. */
+export interface DispatchFile {
+  /** Null when the file is far bigger than any request, or is no text. */
+  text: string | null;
+  /** When the file last changed, in milliseconds since the epoch, by the system's account. */
+  changed_at: number;
+}
+
+/** A squad run of a previous start whose checkout could not be put back cleanly: the user is told once. */
+export interface SquadRecoveryNotice {
+  folder: string;
+  run_id: string;
+  /** The stash entry that holds the user's changes; "" when there is none. */
+  stash: string;
+  /** The branch the user was on before the run. */
+  branch: string;
+  message: string;
+}
+
 // The arguments.
 
 interface ArgumentValues {
@@ -214,7 +233,8 @@ export const COMMANDS = {
   get_permission_mode: command().answers<string>(),
   get_saved_agents: command().answers<SavedAgent[]>(),
   get_squad_metrics_summary: command().answers<SquadMetricsSummary>(),
-  get_task_logs: command(text("id")).answers<string>(),
+  /** The whole log, or only its last `tail` characters. */
+  get_task_logs: command(text("id"), optional(uint64("tail"))).answers<string>(),
   kill_agent: command(text("id")).answers<null>(),
   kill_all_agents: command().answers<null>(),
   kill_folder_processes: command(text("folder")).answers<null>(),
@@ -279,12 +299,18 @@ export const COMMANDS = {
   index_workspace: command(text("folder")).answers<null>(),
   /** Answers the squad branch's name. */
   init_squad_branch: command(text("folder"), text("runId")).answers<string>(),
+  /** Whether git tracks the file `path` (relative to the folder, or absolute) in the repository that holds it. */
+  is_git_tracked: command(text("folder"), text("path")).answers<boolean>(),
   open_external: command(text("url")).answers<null>(),
+  /** Whether anything answers on the loopback port. */
+  probe_preview_port: command(uint16("port")).answers<boolean>(),
   /** Answers how many branches it deleted. */
   prune_completed_squad_branches: command(text("folder")).answers<number>(),
   /** Answers how many worktrees it removed. */
   prune_zombie_worktrees: command(text("folder")).answers<number>(),
   read_dir: command(text("path"), optional(text("root")), optional(uint64("depth"))).answers<FileTreeNode[]>(),
+  /** Null when the folder has no dispatch file. */
+  read_dispatch_file: command(text("folder")).answers<DispatchFile | null>(),
   read_file: command(text("path"), optional(text("root"))).answers<string>(),
   read_mcp_config: command(text("folder")).answers<string>(),
   /** The full hash of the commit that the revision names; "" when it names none. */
@@ -311,6 +337,8 @@ export const COMMANDS = {
   /** Answers the port it listens on. */
   start_preview_server: command(text("folder"), optional(uint16("preferredPort"))).answers<number>(),
   stop_preview_server: command(optional(text("folder"))).answers<null>(),
+  /** Each notice once: a second call answers none of them again. */
+  take_squad_recovery_notices: command().answers<SquadRecoveryNotice[]>(),
   write_file: command(text("path"), text("contents"), optional(text("root"))).answers<null>(),
   write_mcp_config: command(text("folder"), text("config")).answers<null>(),
   write_to_agent: command(text("id"), text("input")).answers<null>(),

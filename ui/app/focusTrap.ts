@@ -9,8 +9,16 @@ const FOCUSABLE = [
   '[tabindex]:not([tabindex="-1"])',
 ].join(",");
 
+/** Whether the page draws it; a page without layout (the component tests) draws everything. */
+function isShown(element: HTMLElement): boolean {
+  return typeof element.checkVisibility !== "function" || element.checkVisibility({ visibilityProperty: true });
+}
+
+/** The elements that Tab reaches, in order: neither hidden nor taken out of the order with a negative tab index. */
 export function focusableIn(container: HTMLElement): HTMLElement[] {
-  return Array.from(container.querySelectorAll<HTMLElement>(FOCUSABLE));
+  return Array.from(container.querySelectorAll<HTMLElement>(FOCUSABLE)).filter(
+    (element) => element.tabIndex >= 0 && isShown(element),
+  );
 }
 
 /** Moves Tab from the last element to the first and Shift+Tab from the first to the last. Answers whether it did. */

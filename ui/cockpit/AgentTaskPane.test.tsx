@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, settle, type FakeBridge } from "../app/testing/fakeBridge";
 import { AgentTaskPane, FAILURE_BANNER, SUCCESS_BANNER, formatTokens, mergeStoredLog } from "./AgentTaskPane";
+import { listenToTasks, MAX_TASK_TEXT, resetTaskOutputs } from "./taskOutputs";
 import { fakeEmulators } from "./testing/fakeEmulator";
 import { stubResizeObserver } from "./testing/resizeObserver";
 
@@ -15,6 +16,7 @@ const bytes = (text: string) => new TextEncoder().encode(text);
 const feed = () => screen.getByTestId("activity-feed-t1").textContent;
 
 beforeEach(() => {
+  resetTaskOutputs();
   bridge = installFakeBridge();
   stubResizeObserver();
   fakeEmulators.reset();
@@ -49,25 +51,41 @@ describe("AgentTaskPane", () => {
     bridge.answer("get_task_logs", "● Bash # Instala\n⎿ Concluído\n");
     render(<AgentTaskPane id="t1" role="Backend" status="done" />);
     await settle();
-    expect(bridge.argsOf("get_task_logs")).toEqual([{ id: "t1" }]);
+    expect(bridge.argsOf("get_task_logs")).toEqual([{ id: "t1", tail: MAX_TASK_TEXT }]);
     expect(fakeEmulators.all[0].screen()).toBe("● Bash # Instala\r\n⎿ Concluído\r\n");
     expect(fakeEmulators.all[0].options).toEqual({ cursorBlink: false, disableStdin: true });
     expect(feed()).toContain("Instala");
     expect(feed()).toContain("concluído");
   });
 
-  it("merges live output that came before the stored log without a duplicate, keeping the log out of the terminal", async () => {
+  it("shows all that the page heard of a task that started before the pane, once, in the terminal and the feed", async () => {
+    // The shell hears every task from the start of the page; the pane mounts later, and the log lags behind.
+    await listenToTasks();
+    bridge.emit("task-output", { id: "t1", data: bytes("Olá, sou o agente.\n● Read a.ts\n") });
+    bridge.answer("get_task_logs", "Olá, sou o agente.\n");
+    render(<AgentTaskPane id="t1" role="Backend" status="working" />);
+    await settle();
+    act(() => bridge.emit("task-output", { id: "t1", data: bytes("● Read b.ts\n") }));
+    await act(() => new Promise((resolve) => setTimeout(resolve, 250)));
+
+    const all = "Olá, sou o agente.\n● Read a.ts\n● Read b.ts\n";
+    expect(fakeEmulators.all[0].screen().replace(/\r\n/g, "\n")).toBe(all);
+    expect(feed()).toContain("Olá, sou o agente.");
+    expect(screen.getAllByText(/^Ler /).map((node) => node.textContent)).toEqual(["Ler a.ts", "Ler b.ts"]);
+  });
+
+  it("joins the stored log of a task older than the page with its live output where the two overlap", async () => {
     const logs = bridge.hold("get_task_logs");
     render(<AgentTaskPane id="t1" role="Backend" status="working" />);
     await logs.called();
     await settle();
-    bridge.emit("task-output", { id: "t1", data: bytes("● Read b.ts\n") });
+    bridge.emit("task-output", { id: "t1", data: bytes("● Read b.ts\n● Read c.ts\n") });
     await act(() => new Promise((resolve) => setTimeout(resolve, 250)));
     logs.resolve("● Read a.ts\n● Read b.ts\n");
     await settle();
 
-    expect(fakeEmulators.all[0].screen()).toBe("● Read b.ts\n");
-    expect(screen.getAllByText(/^Ler /).map((node) => node.textContent)).toEqual(["Ler a.ts", "Ler b.ts"]);
+    expect(fakeEmulators.all[0].screen()).toBe("● Read a.ts\r\n● Read b.ts\r\n● Read c.ts\r\n");
+    expect(screen.getAllByText(/^Ler /).map((node) => node.textContent)).toEqual(["Ler a.ts", "Ler b.ts", "Ler c.ts"]);
   });
 
   it("batches live output into the feed every 200 ms, decoding characters split across chunks", async () => {
@@ -149,7 +167,7 @@ describe("AgentTaskPane", () => {
     expect(feed()).toContain("Buscar: TODO");
     expect(feed()).not.toContain("Ler a.ts");
     fireEvent.change(screen.getByPlaceholderText("Filtrar..."), { target: { value: "nada disso" } });
-    expect(feed()).toBe("");
+    expect(feed()).toBe("Nenhuma atividade corresponde ao filtro.");
 
     fireEvent.click(screen.getByTestId("btn-view-raw-t1"));
     expect(screen.queryByTestId("activity-feed-t1")).toBeNull();
@@ -159,11 +177,46 @@ describe("AgentTaskPane", () => {
     expect(screen.queryByTestId("activity-feed-t1")).toBeNull();
   });
 
-  it("ends its subscriptions on unmount", async () => {
+  it("gives one closing card, the one of how the task ended", async () => {
+    // The agent's own success line comes before the merge, which then conflicts.
+    bridge.answer("get_task_logs", "● Edit a.ts\n⎿ Concluído\n✔ Finalizado com sucesso.\n[GIT MERGE CONFLICT] a.ts\n");
+    render(<AgentTaskPane id="t1" role="QA" status="working" />);
+    await settle();
+    expect(feed()).not.toMatch(/Tarefa/);
+    act(() => bridge.emit("task-finished", { id: "t1", success: false, reason: "git_conflict" }));
+    expect(feed()).toContain("Tarefa falhou");
+    expect(feed()).toContain("Conflito de merge git");
+    expect(feed()).not.toContain("concluída com sucesso");
+
+    cleanup();
+    bridge.answer("get_task_logs", "✔ Finalizado com sucesso.\n");
+    render(<AgentTaskPane id="t2" role="QA" status="done" />);
+    await settle();
+    expect(screen.getByTestId("activity-feed-t2").textContent!.match(/Tarefa concluída com sucesso/g)).toHaveLength(1);
+  });
+
+  it("closes the feed of a task that a restart interrupted", async () => {
+    render(<AgentTaskPane id="t1" role="QA" status="failed" interrupted />);
+    await settle();
+    expect(feed()).toContain("Interrompido");
+    expect(feed()).not.toContain("Aguardando");
+  });
+
+  it("says how to install the agent CLI when its task could not start it", async () => {
+    bridge.answer("get_task_logs", "\n[SPAWN ERROR] Failed to spawn claude: No such file or directory (os error 2)\n");
+    render(<AgentTaskPane id="t1" role="QA" status="failed" />);
+    await settle();
+    expect(feed()).toContain("Claude CLI não encontrado");
+    expect(feed()).toContain("npm install -g @anthropic-ai/claude-code");
+  });
+
+  it("stops following its task on unmount", async () => {
     const { unmount } = render(<AgentTaskPane id="t1" role="QA" status="working" />);
     await settle();
     unmount();
-    expect(["task-output", "task-finished", "token-usage"].map((event) => bridge.listeners(event))).toEqual([0, 0, 0]);
+    expect(bridge.listeners("token-usage")).toBe(0);
     expect(fakeEmulators.all[0].disposed).toBe(true);
+    bridge.emit("task-output", { id: "t1", data: bytes("depois\n") });
+    expect(fakeEmulators.all[0].written).toEqual([]);
   });
 });

@@ -6,6 +6,7 @@ import { recordToasts } from "../app/testing/toasts";
 import { Cockpit, type CockpitProps } from "./Cockpit";
 import { fakeEmulators } from "./testing/fakeEmulator";
 import { stubResizeObserver } from "./testing/resizeObserver";
+import { UNEXPECTED_DISPATCH_TOAST } from "./useDispatchPoller";
 
 vi.mock("./emulator", async (original) => ({
   ...(await original<typeof import("./emulator")>()),
@@ -67,7 +68,7 @@ async function mount({
 describe("Cockpit panes", () => {
   it("shows the pilot and every agent up to the limit", async () => {
     await mount({ agents: Array.from({ length: 8 }, (_, i) => agent(i)) });
-    expect(screen.getByTestId("cockpit-pane-count").textContent).toBe("9 panes ativos (9/9)");
+    expect(screen.getByTestId("cockpit-pane-count").title).toBe("9 panes ativos (9/9)");
     expect((screen.getByTestId("add-pane-btn") as HTMLButtonElement).disabled).toBe(true);
     expect(screen.getByTestId("add-pane-btn").title).toBe("Limite de 8 agentes atingido (1 piloto + 8 agentes)");
   });
@@ -75,7 +76,7 @@ describe("Cockpit panes", () => {
   it("hides the agents that do not fit beside the extra panes", async () => {
     await mount({ agents: Array.from({ length: 7 }, (_, i) => agent(i)), extraPanes: 3 });
     expect(screen.getAllByTestId(/^task-pane-/)).toHaveLength(5);
-    expect(screen.getByText("+2 ocultos").title).toBe("Exibindo 5 de 7 agentes devido ao limite de 8 agentes");
+    expect(screen.getByTitle("Exibindo 5 de 7 agentes devido ao limite de 8 agentes").textContent).toBe("+2 ocultos");
   });
 
   it("starts the pilot in the folder with the pilot flag and one terminal per extra pane", async () => {
@@ -84,7 +85,7 @@ describe("Cockpit panes", () => {
       [FOLDER, true],
       [FOLDER, undefined],
     ]);
-    expect(screen.getByTestId("cockpit-pane-count").textContent).toBe("2 panes ativos (2/9)");
+    expect(screen.getByTestId("cockpit-pane-count").title).toBe("2 panes ativos (2/9)");
   });
 
   it("refuses to deploy a squad that does not fit beside the extra panes", async () => {
@@ -183,17 +184,24 @@ describe("Cockpit panes", () => {
 });
 
 describe("the pilot's dispatch file", () => {
-  it("is read only after the pilot started, and a request older than the pilot is not taken", async () => {
-    let file = "";
-    bridge.answer("read_file", () => file);
-    const before = Date.now() - 60_000;
-    file = JSON.stringify({ squad: "Caçador de Bugs", briefing: "velho", status: "pending", timestamp: before });
+  it("takes a request that the pilot wrote after it started, and no older one", async () => {
+    const toasts = recordToasts();
+    let file: { text: string; changed_at: number } | null = null;
+    const write = (changes: object) => {
+      const request = { squad: "Caçador de Bugs", briefing: "novo", status: "pending", timestamp: Date.now() };
+      file = { text: JSON.stringify({ ...request, ...changes }), changed_at: Date.now() };
+    };
+    bridge.answer("read_dispatch_file", () => file);
+    bridge.answer("is_git_tracked", false);
     const { deploySquad } = await mount();
-    await waitFor(() => expect(bridge.argsOf("read_file").length).toBeGreaterThan(0), { timeout: 3000 });
-    expect(bridge.lastArgsOf("read_file")).toEqual({ path: `${FOLDER}/.velmora/squad_dispatch.json`, root: FOLDER });
+    await waitFor(() => expect(bridge.argsOf("read_dispatch_file").length).toBeGreaterThan(0), { timeout: 3000 });
+    expect(bridge.lastArgsOf("read_dispatch_file")).toEqual({ folder: FOLDER });
+
+    write({ briefing: "velho", timestamp: Date.now() - 60_000 });
+    await waitFor(() => expect(toasts.texts("error")).toEqual([UNEXPECTED_DISPATCH_TOAST]), { timeout: 3000 });
     expect(bridge.argsOf("write_file")).toEqual([]);
 
-    file = JSON.stringify({ squad: "Caçador de Bugs", briefing: "novo", status: "pending", timestamp: Date.now() });
+    write({});
     await waitFor(() => expect(deploySquad).toHaveBeenCalledWith("Caçador de Bugs", "novo"), { timeout: 3000 });
     expect(JSON.parse(bridge.lastArgsOf("write_file").contents).status).toBe("dispatched");
   });
@@ -217,12 +225,12 @@ describe("files dropped on the cockpit", () => {
     await settle();
 
     expect(bridge.argsOf("write_to_agent")).toEqual([
-      { id: "sessao-1", input: '"/meu projeto/a.ts" ' },
+      { id: "sessao-1", input: "'/meu projeto/a.ts' " },
       { id: "sessao-2", input: "/b.ts " },
       { id: "sessao-1", input: "/c.ts " },
     ]);
     expect((screen.getByPlaceholderText("Briefing rápido para o squad...") as HTMLInputElement).value).toBe(
-      '"/d e.ts"',
+      "'/d e.ts'",
     );
     expect(toasts.texts("success").sort()).toEqual([
       "Arquivo anexado ao briefing!",

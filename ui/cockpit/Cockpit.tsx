@@ -16,17 +16,19 @@ import { memo, useCallback, useEffect, useMemo, useRef, useState, type ReactNode
 import { useApp, type AgentEntry } from "../app/AppContext";
 import { invoke, onFileDrop, type FileDrop } from "../app/bridge";
 import { Modal } from "../app/components/Modal";
+import { REGION, REGION_KEY_HINT } from "../app/regions";
 import { toast } from "../app/components/toast";
 import { STORAGE_KEYS, folderKey, readFlag, readFlagDefaultOn, readJson, writeFlag, writeJson } from "../app/storage";
 import { SquadGuideModal } from "../squads/SquadGuideModal";
 import { squadMembers } from "../app/squads";
 import type { SquadProgress } from "../squads/useSquadPipeline";
 import { AgentTaskPane } from "./AgentTaskPane";
-import { CockpitPreviewPanel } from "./CockpitPreviewPanel";
+import { CockpitPreviewPanel, type PreviewServer } from "./CockpitPreviewPanel";
 import { DeployBar } from "./DeployBar";
 import { extendBriefing, routeDrop } from "./dropRouting";
 import { InteractiveTerminal } from "./InteractiveTerminal";
 import { MAX_AGENT_PANES, gridShape, paneCounts, squadFits } from "./layout";
+import { forgetTask } from "./taskOutputs";
 import { pasteIntoAgent } from "./terminalInput";
 import { useDispatchPoller } from "./useDispatchPoller";
 
@@ -39,6 +41,8 @@ export interface CockpitProps {
   setPreviewPort: (port: string) => void;
   previewPath: string;
   setPath: (path: string) => void;
+  /** The folder's preview server, which the preview panel offers to start while nothing answers on its port. */
+  previewServer?: PreviewServer;
   isSidebarCollapsed: boolean;
   setIsSidebarCollapsed: (collapsed: boolean) => void;
   /** The application's folder when absent. */
@@ -60,6 +64,10 @@ export interface ExtraPane {
 
 const PILOT = "piloto";
 
+function extraPaneState(pane: ExtraPane): string {
+  return pane.exited ? "Encerrado" : pane.paused ? "Pausado" : "PTY Shell";
+}
+
 /** Stored extra panes come back as new, not yet started terminals. */
 export function restoreExtraPanes(stored: unknown): ExtraPane[] {
   if (!Array.isArray(stored)) return [];
@@ -71,19 +79,25 @@ export function restoreExtraPanes(stored: unknown): ExtraPane[] {
 const GRID_COLUMNS: Record<number, string> = { 1: "md:grid-cols-1", 2: "md:grid-cols-2", 3: "md:grid-cols-3" };
 const GRID_ROWS: Record<number, string> = { 1: "md:grid-rows-1", 2: "md:grid-rows-2", 3: "md:grid-rows-3" };
 
+/** In a pane's header, a narrow pane's buttons have less padding. */
 const iconButton =
-  "rounded p-1 text-slate-400 transition-colors hover:bg-slate-700 hover:text-white disabled:opacity-40";
+  "shrink-0 rounded p-0.5 text-slate-400 transition-colors hover:bg-slate-700 hover:text-white disabled:opacity-40 bar-xs:p-1";
 
 function PaneFrame({
   agentId,
   hidden,
   header,
+  headerTitle,
+  region,
   children,
   testId,
 }: {
   agentId?: string;
   hidden: boolean;
-  header?: ReactNode;
+  header: ReactNode;
+  /** The header's tooltip, which also names the way out of the terminal. */
+  headerTitle: string;
+  region: string;
   children: ReactNode;
   testId?: string;
 }) {
@@ -91,18 +105,24 @@ function PaneFrame({
     <div
       data-agent-id={agentId}
       data-testid={testId}
-      className={`flex min-h-[240px] flex-col overflow-hidden rounded-lg border border-slate-800 bg-[#0a0c10] md:min-h-0 ${
+      {...{ [REGION]: region }}
+      className={`flex min-h-[240px] flex-col overflow-hidden rounded-lg border border-slate-800 bg-[#0a0c10] focus-within:border-cyan-700 md:min-h-0 ${
         hidden ? "hidden" : ""
       } `}
     >
-      {header && (
-        <div className="flex h-8 shrink-0 items-center gap-2 border-b border-slate-800 bg-[#0d1117] px-2">{header}</div>
-      )}
+      <div
+        className="flex h-8 shrink-0 items-center gap-1.5 border-b border-slate-800 bg-[#0d1117] px-2 [container-type:inline-size]"
+        title={`${headerTitle}\n${REGION_KEY_HINT}`}
+        data-testid="pane-header"
+      >
+        {header}
+      </div>
       <div className="relative min-h-0 flex-1">{children}</div>
     </div>
   );
 }
 
+/** A pane's state; a narrow header leaves it to the dot and the tooltip. */
 function Badge({ children, tone }: { children: ReactNode; tone: "amber" | "slate" | "cyan" | "emerald" }) {
   const tones = {
     amber: "bg-amber-500/15 text-amber-400",
@@ -110,7 +130,42 @@ function Badge({ children, tone }: { children: ReactNode; tone: "amber" | "slate
     cyan: "bg-cyan-500/10 text-cyan-400",
     emerald: "bg-emerald-500/10 text-emerald-400",
   };
-  return <span className={`rounded px-1.5 py-px text-[9px] font-medium ${tones[tone]}`}>{children}</span>;
+  return (
+    <span
+      className={`hidden shrink-0 whitespace-nowrap rounded px-1.5 py-px text-[9px] font-medium bar-xs:inline ${tones[tone]}`}
+    >
+      {children}
+    </span>
+  );
+}
+
+/** A header button with an icon and a label, the label only where the header has room for it. */
+function LabelledButton({
+  icon,
+  label,
+  title,
+  onClick,
+  testId,
+}: {
+  icon: ReactNode;
+  label: string;
+  title: string;
+  onClick: () => void;
+  testId?: string;
+}) {
+  return (
+    <button
+      type="button"
+      className="inline-flex shrink-0 items-center gap-1 rounded px-1 py-0.5 text-[10px] text-slate-300 hover:bg-slate-700 bar-md:px-1.5"
+      title={title}
+      aria-label={label}
+      data-testid={testId}
+      onClick={onClick}
+    >
+      {icon}
+      <span className="hidden bar-md:inline">{label}</span>
+    </button>
+  );
 }
 
 interface TaskSlotProps {
@@ -142,11 +197,12 @@ const TaskSlot = memo(function TaskSlot({
   const close = useCallback(() => onClose(latest.current), [onClose]);
   const maximize = useCallback(() => onToggleMaximize(latest.current.id), [onToggleMaximize]);
   return (
-    <div className={`min-h-[240px] md:min-h-0 ${hidden ? "hidden" : ""}`} data-testid={`task-pane-${agent.id}`}>
+    <div className={`min-h-[240px] min-w-0 md:min-h-0 ${hidden ? "hidden" : ""}`} data-testid={`task-pane-${agent.id}`}>
       <AgentTaskPane
         id={agent.id}
         role={agent.role}
         status={agent.status}
+        interrupted={agent.interrupted}
         isPaused={isPaused}
         isMaximized={isMaximized}
         onTogglePause={pause}
@@ -201,6 +257,7 @@ export function Cockpit({
   setPreviewPort,
   previewPath,
   setPath,
+  previewServer,
   isSidebarCollapsed,
   setIsSidebarCollapsed,
   projectFolder,
@@ -358,6 +415,7 @@ export function Cockpit({
       invoke("kill_task", { id: agent.id }).catch(() => {});
       invoke("kill_agent", { id: agent.id }).catch(() => {});
       setAgents((current) => current.filter((entry) => entry.id !== agent.id));
+      forgetTask(agent.id);
       invoke("remove_agent", { id: agent.id }).catch(() => {});
       setMaximized((current) => (current === agent.id ? null : current));
       toast.success("Janela do agente fechada e processo encerrado");
@@ -429,41 +487,53 @@ export function Cockpit({
       : working
         ? `Deployando (${working.role})...`
         : "Deployando...";
+  const pilotState = pilotExited ? "Encerrado" : pilotPaused ? "Pausado" : "Claude Code CLI";
   const panesText = `${counts.shown} ${counts.shown === 1 ? "pane ativo" : "panes ativos"} (${counts.shown}/9)`;
   const hasTerminalFolder = folder !== "" && folder !== ".";
 
   return (
     <div ref={rootRef} className="flex h-full min-h-0 flex-col bg-[#0a0c10]" data-testid="cockpit">
-      <div className="flex h-11 shrink-0 items-center gap-2 border-b border-slate-800 bg-[#0d1117] px-3">
+      {/* The bar lays itself out by its own width: below 52rem the pane count and the buttons become compact. */}
+      <div
+        className="flex h-11 shrink-0 items-center gap-2 border-b border-slate-800 bg-[#0d1117] px-3 [container-type:inline-size]"
+        data-testid="cockpit-bar"
+        {...{ [REGION]: "Cockpit" }}
+      >
         <button
           type="button"
           className={iconButton}
           title={isSidebarCollapsed ? "Expandir Painel Lateral" : "Ocultar Painel Lateral"}
+          aria-label={isSidebarCollapsed ? "Expandir Painel Lateral" : "Ocultar Painel Lateral"}
           onClick={() => setIsSidebarCollapsed(!isSidebarCollapsed)}
         >
           {isSidebarCollapsed ? <PanelLeftOpen size={15} /> : <PanelLeftClose size={15} />}
         </button>
-        <h2 className="text-sm font-semibold text-white">Cockpit</h2>
+        <h2 className="sr-only whitespace-nowrap text-sm font-semibold text-white bar-xl:not-sr-only">Cockpit</h2>
         <span
-          className="hidden whitespace-nowrap font-mono text-[10px] text-slate-500 xl:inline"
+          className="shrink-0 whitespace-nowrap font-mono text-[10px] text-slate-500"
+          title={panesText}
+          aria-label={panesText}
           data-testid="cockpit-pane-count"
         >
-          {panesText}
+          <span className="bar-2xl:hidden">{counts.shown}/9</span>
+          <span className="hidden bar-2xl:inline">{panesText}</span>
         </span>
         {counts.hiddenAgents > 0 && (
           <span
-            className="rounded bg-amber-500/15 px-1.5 text-[10px] text-amber-400"
+            className="shrink-0 whitespace-nowrap rounded bg-amber-500/15 px-1.5 text-[10px] text-amber-400"
             title={`Exibindo ${counts.visibleAgents} de ${agents.length} agentes devido ao limite de 8 agentes`}
           >
-            +{counts.hiddenAgents} ocultos
+            +{counts.hiddenAgents}
+            <span className="hidden bar-2xl:inline"> ocultos</span>
           </span>
         )}
         <DeployBar isDeploying={isDeploying} deployLabel={deployLabel} onDeploy={deploy} abortSquad={abortSquad} />
         <div className="ml-auto flex shrink-0 items-center gap-1.5">
           <button
             type="button"
-            className="h-7 w-7 rounded-md border border-slate-700 bg-[#161b22] text-xs font-bold text-slate-300 hover:bg-slate-700"
+            className="h-7 w-7 shrink-0 rounded-md border border-slate-700 bg-[#161b22] text-xs font-bold text-slate-300 hover:bg-slate-700"
             title="Guia de Squads & Papéis dos Agentes (?)"
+            aria-label="Guia de Squads & Papéis dos Agentes"
             data-testid="squad-info-help-btn"
             onClick={() => setGuideOpen(true)}
           >
@@ -476,24 +546,28 @@ export function Cockpit({
             title={
               counts.canAddPane ? "Adicionar novo terminal PTY" : "Limite de 8 agentes atingido (1 piloto + 8 agentes)"
             }
+            aria-label="Pane"
             data-testid="add-pane-btn"
-            className="inline-flex h-7 items-center gap-1 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-slate-200 hover:bg-slate-700 disabled:cursor-not-allowed disabled:opacity-40"
+            className="inline-flex h-7 shrink-0 items-center gap-1 rounded-md border border-slate-700 bg-[#161b22] px-1.5 text-xs text-slate-200 hover:bg-slate-700 disabled:cursor-not-allowed disabled:opacity-40 bar-2xl:px-2"
           >
             <Plus size={13} />
-            Pane
+            <span className="hidden bar-2xl:inline">Pane</span>
           </button>
           <button
             type="button"
             onClick={() => togglePreview(!showPreview)}
+            title={showPreview ? "Ocultar Preview" : "Mostrar Preview"}
+            aria-label="Preview"
+            aria-pressed={showPreview}
             data-testid="toggle-preview-btn"
-            className={`inline-flex h-7 items-center gap-1 rounded-md border px-2 text-xs hover:bg-slate-700 ${
+            className={`inline-flex h-7 shrink-0 items-center gap-1 rounded-md border px-1.5 text-xs hover:bg-slate-700 bar-2xl:px-2 ${
               showPreview
                 ? "border-cyan-600 bg-cyan-500/10 text-cyan-300"
                 : "border-slate-700 bg-[#161b22] text-slate-200"
             }`}
           >
             <Eye size={13} />
-            Preview
+            <span className="hidden bar-2xl:inline">Preview</span>
           </button>
         </div>
       </div>
@@ -506,45 +580,37 @@ export function Cockpit({
             agentId={pilotId || PILOT}
             hidden={isHidden(PILOT)}
             testId="piloto-pane"
+            region="Piloto"
+            headerTitle={`🪖 PILOTO · ${pilotState}`}
             header={
               <>
                 <span
-                  className={`h-2 w-2 rounded-full ${pilotExited || pilotPaused ? "bg-amber-400" : pilotId ? "animate-pulse bg-cyan-400" : "bg-cyan-400"}`}
+                  className={`h-2 w-2 shrink-0 rounded-full ${pilotExited || pilotPaused ? "bg-amber-400" : pilotId ? "animate-pulse bg-cyan-400" : "bg-cyan-400"}`}
                 />
-                <span className="text-[11px] font-bold text-slate-100">🪖 PILOTO</span>
-                <span className="font-mono text-[10px] text-slate-500">
+                <span className="min-w-0 truncate whitespace-nowrap text-[11px] font-bold text-slate-100">
+                  🪖 PILOTO
+                </span>
+                <span className="hidden shrink-0 whitespace-nowrap font-mono text-[10px] text-slate-500 bar-sm:inline">
                   #{pilotId ? pilotId.slice(0, 6) : "master"}
                 </span>
-                {pilotExited ? (
-                  <Badge tone="amber">Encerrado</Badge>
-                ) : pilotPaused ? (
-                  <Badge tone="amber">Pausado</Badge>
-                ) : (
-                  <Badge tone="cyan">Claude Code CLI</Badge>
-                )}
-                <div className="ml-auto flex items-center gap-1">
+                <Badge tone={pilotExited || pilotPaused ? "amber" : "cyan"}>{pilotState}</Badge>
+                <div className="ml-auto flex shrink-0 items-center gap-1">
                   {!pilotExited && pilotId && (
-                    <button
-                      type="button"
-                      className="inline-flex items-center gap-1 rounded px-1.5 py-0.5 text-[10px] text-slate-300 hover:bg-slate-700"
+                    <LabelledButton
+                      icon={pilotPaused ? <Play size={11} /> : <Pause size={11} />}
+                      label={pilotPaused ? "Retomar" : "Pausar"}
                       title={pilotPaused ? "Retomar Piloto" : "Pausar Piloto"}
-                      data-testid="piloto-pause-toggle-btn"
+                      testId="piloto-pause-toggle-btn"
                       onClick={togglePilotPause}
-                    >
-                      {pilotPaused ? <Play size={11} /> : <Pause size={11} />}
-                      {pilotPaused ? "Retomar" : "Pausar"}
-                    </button>
+                    />
                   )}
                   {pilotExited && (
-                    <button
-                      type="button"
-                      className="inline-flex items-center gap-1 rounded px-1.5 py-0.5 text-[10px] text-slate-300 hover:bg-slate-700"
+                    <LabelledButton
+                      icon={<RotateCcw size={11} />}
+                      label="Reiniciar"
                       title="Reiniciar Piloto"
                       onClick={restartPilot}
-                    >
-                      <RotateCcw size={11} />
-                      Reiniciar
-                    </button>
+                    />
                   )}
                   <button
                     type="button"
@@ -601,21 +667,19 @@ export function Cockpit({
               agentId={pane.agentId ?? pane.id}
               hidden={isHidden(pane.id)}
               testId={`extra-pane-${pane.id}`}
+              region={pane.name}
+              headerTitle={`${pane.name} · ${extraPaneState(pane)}`}
               header={
                 <>
                   <SquareTerminal
                     size={13}
-                    className={pane.exited || pane.paused ? "text-amber-400" : "text-emerald-400"}
+                    className={`shrink-0 ${pane.exited || pane.paused ? "text-amber-400" : "text-emerald-400"}`}
                   />
-                  <span className="text-[11px] font-bold text-slate-200">{pane.name}</span>
-                  {pane.exited ? (
-                    <Badge tone="amber">Encerrado</Badge>
-                  ) : pane.paused ? (
-                    <Badge tone="amber">Pausado</Badge>
-                  ) : (
-                    <Badge tone="emerald">PTY Shell</Badge>
-                  )}
-                  <div className="ml-auto flex items-center gap-1">
+                  <span className="min-w-0 truncate whitespace-nowrap text-[11px] font-bold text-slate-200">
+                    {pane.name}
+                  </span>
+                  <Badge tone={pane.exited || pane.paused ? "amber" : "emerald"}>{extraPaneState(pane)}</Badge>
+                  <div className="ml-auto flex shrink-0 items-center gap-1">
                     {!pane.exited && (
                       <button
                         type="button"
@@ -628,9 +692,9 @@ export function Cockpit({
                       </button>
                     )}
                     {pane.exited && (
-                      <button
-                        type="button"
-                        className="inline-flex items-center gap-1 rounded px-1.5 py-0.5 text-[10px] text-slate-300 hover:bg-slate-700"
+                      <LabelledButton
+                        icon={<RotateCcw size={11} />}
+                        label="Reiniciar"
                         title={`Reiniciar ${pane.name}`}
                         onClick={() =>
                           updatePane(pane.id, (current) => ({
@@ -641,10 +705,7 @@ export function Cockpit({
                             restartKey: current.restartKey + 1,
                           }))
                         }
-                      >
-                        <RotateCcw size={11} />
-                        Reiniciar
-                      </button>
+                      />
                     )}
                     <button
                       type="button"
@@ -684,13 +745,19 @@ export function Cockpit({
         </div>
 
         {showPreview && (
-          <div className="hidden w-[38%] min-w-[280px] max-w-[640px] shrink-0 lg:block">
+          <div
+            className="hidden w-[38%] min-w-[280px] max-w-[640px] shrink-0 lg:block"
+            data-testid="cockpit-preview"
+            {...{ [REGION]: "Preview" }}
+          >
             <CockpitPreviewPanel
               previewPort={previewPort}
               setPreviewPort={setPreviewPort}
               previewPath={previewPath}
               setPath={setPath}
               onHide={() => togglePreview(false)}
+              server={previewServer}
+              active={shown}
             />
           </div>
         )}

@@ -113,6 +113,21 @@ describe("InteractiveTerminal", () => {
     expect(onIdReady).toHaveBeenLastCalledWith("");
   });
 
+  it.each([
+    [false, "No such file or directory (os error 2)", true],
+    [true, "No such file or directory (os error 2)", false],
+    [false, "Permission denied (os error 13)", false],
+  ])(
+    "after a failed start with the CLI installed %s and %j, says how to install it: %s",
+    async (installed, error, said) => {
+      bridge.answer("check_claude_cli", { installed });
+      bridge.fail("spawn_agent", error);
+      const { emulator } = mount();
+      await settle();
+      expect(emulator().screen().includes("npm install -g @anthropic-ai/claude-code")).toBe(said);
+    },
+  );
+
   it("still starts its session without an emulator", async () => {
     fakeEmulators.failure = new Error("no canvas");
     const warn = vi.spyOn(console, "warn").mockImplementation(() => {});
@@ -148,7 +163,7 @@ describe("InteractiveTerminal", () => {
   });
 
   it.each([
-    ["quoted paths, pasted as the program asked", ["/a b.txt", "/c"], true, ['\x1b[200~"/a b.txt" /c \x1b[201~'], []],
+    ["quoted paths, pasted as the program asked", ["/a b.txt", "/c"], true, ["\x1b[200~'/a b.txt' /c \x1b[201~"], []],
     ["a path without special characters, as it is", ["/c"], false, ["/c "], []],
     [
       "nothing for a path with a line feed",

@@ -1,6 +1,7 @@
 import { memo, useEffect, useRef, useState, type DragEvent } from "react";
 import { invoke, listen, type Unlisten } from "../app/bridge";
 import { toast } from "../app/components/toast";
+import { INSTALL_CLAUDE } from "./closingCard";
 import { createEmulator, type Disposable, type Emulator } from "./emulator";
 import { hasControlCharacter, quotePathsForTerminal } from "./paths";
 import { pasteIntoAgent, registerTerminal, writeToAgent } from "./terminalInput";
@@ -43,6 +44,19 @@ export async function typeDroppedPaths(id: string, paths: string[]): Promise<voi
   }
 }
 
+/** After a start that found no program: when the agent CLI is missing, the one line that says how to install it. */
+function explainMissingCli(emulator: Emulator | null, stillShown: () => boolean) {
+  invoke("check_claude_cli").then(
+    (status) => {
+      if (status?.installed || !stillShown()) return;
+      emulator?.write(
+        `\x1b[33mO Claude CLI não foi encontrado. Instale-o com: ${INSTALL_CLAUDE} e clique em Reiniciar.\x1b[0m\r\n`,
+      );
+    },
+    () => {},
+  );
+}
+
 /** A live terminal bound to one interactive agent session, which it starts on mount and kills on unmount. */
 export const InteractiveTerminal = memo(function InteractiveTerminal({
   folder,
@@ -82,7 +96,10 @@ export const InteractiveTerminal = memo(function InteractiveTerminal({
     const end = (error?: unknown) => {
       if (ended || !mounted) return;
       ended = true;
-      if (error !== undefined) emulator?.write(`\r\n\x1b[31mErro ao iniciar terminal PTY: ${String(error)}\x1b[0m\r\n`);
+      if (error !== undefined) {
+        emulator?.write(`\r\n\x1b[31mErro ao iniciar terminal PTY: ${String(error)}\x1b[0m\r\n`);
+        if (String(error).includes("(os error 2)")) explainMissingCli(emulator, () => mounted);
+      }
       adopt(null);
       latest.current.onIdReady?.("");
       latest.current.onExit?.();

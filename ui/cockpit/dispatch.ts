@@ -1,5 +1,7 @@
 // The pilot's dispatch file: the pilot agent writes a request into it, and the cockpit takes it.
 
+import type { DispatchFile } from "../app/commands";
+
 /** Relative to the project folder. */
 export const DISPATCH_FILE = ".velmora/squad_dispatch.json";
 
@@ -18,6 +20,12 @@ export interface DispatchRequest {
   briefing: string;
   timestamp: number;
 }
+
+/** What `read_dispatch_file` answers for an existing file. */
+export type DispatchFileState = DispatchFile;
+
+/** Clocks and the file system's time stamps differ by less than this. */
+export const CLOCK_SLACK_MS = 1000;
 
 export function dispatchFilePath(folder: string): string {
   return `${folder}/${DISPATCH_FILE}`;
@@ -41,4 +49,18 @@ export function readDispatchRequest(text: string): DispatchRequest | null {
 /** The file as read with only its status replaced, keys in their order. */
 export function rewriteDispatchFile(file: Record<string, unknown>, status: SquadDispatchFile["status"]): string {
   return JSON.stringify({ ...file, status }, null, 2);
+}
+
+/**
+ * Whether the pilot that started at `pilotSince` can have written the request at `now`: the file changed after the
+ * pilot started, and the request's timestamp lies between the pilot's start and now.
+ */
+export function isPilotsRequest(
+  state: DispatchFileState,
+  request: DispatchRequest,
+  pilotSince: number | null,
+  now: number,
+): boolean {
+  if (pilotSince === null || state.changed_at < pilotSince) return false;
+  return request.timestamp > pilotSince && request.timestamp <= now + CLOCK_SLACK_MS;
 }

@@ -25,16 +25,16 @@ describe("routing a drop in the cockpit", () => {
   afterEach(() => vi.unstubAllGlobals());
 
   it.each([
-    ["the briefing field", "briefing", "pilot-1", { to: "briefing", text: '"/a b" /c' }],
-    ["the pilot", "pilot-screen", "pilot-1", { to: "terminal", id: "pilot-1", text: '"/a b" /c ' }],
-    ["an extra pane", "extra-screen", "pilot-1", { to: "terminal", id: "sessao-extra", text: '"/a b" /c ' }],
+    ["the briefing field", "briefing", "pilot-1", { to: "briefing", text: "'/a b' /c" }],
+    ["the pilot", "pilot-screen", "pilot-1", { to: "terminal", id: "pilot-1", text: "'/a b' /c " }],
+    ["an extra pane", "extra-screen", "pilot-1", { to: "terminal", id: "sessao-extra", text: "'/a b' /c " }],
     [
       "a task pane, which goes to the pilot",
       "task-pane",
       "pilot-1",
-      { to: "terminal", id: "pilot-1", text: '"/a b" /c ' },
+      { to: "terminal", id: "pilot-1", text: "'/a b' /c " },
     ],
-    ["the pilot before its session", "pilot-screen", "", { to: "briefing", text: '"/a b" /c' }],
+    ["the pilot before its session", "pilot-screen", "", { to: "briefing", text: "'/a b' /c" }],
     ["outside this cockpit", "chat", "pilot-1", null],
   ])("on %s", (_, target, pilotId, route) => {
     const cockpit = page();

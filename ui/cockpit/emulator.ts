@@ -1,6 +1,7 @@
 // The terminal emulator of every pane: xterm.js with its fit add-on, loaded when the first pane opens.
 
 import { invoke } from "../app/bridge";
+import { isNextRegionKey } from "../app/regions";
 
 /** The colours of every terminal in the application. */
 export const terminalTheme = {
@@ -27,6 +28,13 @@ export const terminalTheme = {
   brightWhite: "#f0f6fc",
 };
 
+/**
+ * A monospace font that Linux has comes first: fontconfig answers "Courier New" with a font whose "ff" is one
+ * ligature glyph, and the emulator, measuring that, pads every "f" and loses the last column of a row. The style sheet
+ * turns ligatures off in terminals as well.
+ */
+export const TERMINAL_FONT_FAMILY = '"DejaVu Sans Mono", Menlo, Monaco, "Courier New", monospace';
+
 export interface EmulatorOptions {
   cursorBlink: boolean;
   disableStdin: boolean;
@@ -46,6 +54,8 @@ export interface Emulator {
   write(data: string | Uint8Array): void;
   onData(handler: (data: string) => void): Disposable;
   onResize(handler: (size: { rows: number; cols: number }) => void): Disposable;
+  /** Clears the screen and the scrollback, for a pane that shows its output again from the start. */
+  reset(): void;
   /** Fits the emulator to its container. */
   fit(): void;
   dispose(): void;
@@ -73,7 +83,7 @@ export async function createEmulator(container: HTMLElement, options: EmulatorOp
   ]);
   const terminal = new Terminal({
     theme: terminalTheme,
-    fontFamily: 'Menlo, Monaco, "Courier New", monospace',
+    fontFamily: TERMINAL_FONT_FAMILY,
     fontSize: 12,
     lineHeight: 1.2,
     cursorBlink: options.cursorBlink,
@@ -83,6 +93,8 @@ export async function createEmulator(container: HTMLElement, options: EmulatorOp
     // OSC 8 hyperlinks: without a handler of our own, xterm.js would open a window inside the app.
     linkHandler: { activate: (_event, uri) => openTerminalLink(uri) },
   });
+  // Every key goes to the program but the one that leads out of the terminal, which the window takes.
+  terminal.attachCustomKeyEventHandler((event) => !isNextRegionKey(event));
   const fitAddon = new FitAddon();
   terminal.loadAddon(fitAddon);
   terminal.loadAddon(new WebLinksAddon((_event, uri) => openTerminalLink(uri)));
@@ -101,6 +113,7 @@ export async function createEmulator(container: HTMLElement, options: EmulatorOp
     write: (data) => terminal.write(data),
     onData: (handler) => terminal.onData(handler),
     onResize: (handler) => terminal.onResize(handler),
+    reset: () => terminal.reset(),
     fit: () => fitAddon.fit(),
     dispose: () => {
       try {

@@ -2,14 +2,14 @@ import { act, fireEvent, render, screen, waitFor } from "@testing-library/react"
 import { beforeEach, expect, it, vi } from "vitest";
 import { AppProvider } from "../app/AppContext";
 import { installFakeBridge, type FakeBridge } from "../app/testing/fakeBridge";
-import type { Selection } from "./engine";
+import type { Selection } from "./engine/engine";
 
 // The engine draws on a canvas that jsdom does not have: the view is tested against a stand-in that records its calls.
 const engine = vi.hoisted(() => ({
   listeners: [] as ((selection: Selection) => void)[],
   calls: [] as string[],
 }));
-vi.mock("./officeRuntime", () => ({
+vi.mock("./engine/officeRuntime", () => ({
   startOfficeEngine: () => ({
     select: (selection: Selection) => engine.calls.push(`select ${selection?.id ?? "none"}`),
     onSelect: (listener: (selection: Selection) => void) => {

@@ -5,8 +5,8 @@ import { useEffect, useMemo, useRef, useState } from "react";
 import { useApp } from "../app/AppContext";
 import { invoke } from "../app/bridge";
 import { SquadGuideModal } from "../squads/SquadGuideModal";
-import type { OfficeEngine } from "./engine";
-import { startOfficeEngine } from "./officeRuntime";
+import type { OfficeEngine } from "./engine/engine";
+import { startOfficeEngine } from "./engine/officeRuntime";
 import {
   VelmoraOfficeStore,
   buildOfficeSnapshot,
@@ -16,8 +16,8 @@ import {
   statusChip,
   stripTerminalSequences,
   type AgentRow,
-} from "./snapshot";
-import { SoundSynth } from "./sound";
+} from "./engine/snapshot";
+import { SoundSynth } from "./engine/sound";
 
 export const SOUND_KEY = "velmora_sound_enabled";
 

@@ -12,6 +12,7 @@ import {
   SPARKLINE_WIDTH,
   sparklinePoints,
 } from "./costSparkline";
+import { REGION } from "../app/regions";
 import { chooseReportName, REPORT_NAME, writeReport } from "./reportExport";
 import { stripTerminalCodes } from "../app/terminalText";
 
@@ -128,14 +129,17 @@ export function AppHeader({
         : "border-emerald-500/40 bg-emerald-500/10 text-emerald-300";
 
   return (
+    // Below 1024 px the header keeps its controls and drops their words: the branch badge, the labels and the words
+    // of the buttons, which keep them as tooltips.
     <header
       className="flex h-16 shrink-0 items-center gap-3 border-b border-slate-800 bg-[#0d1117] px-4"
       data-testid="app-header"
+      {...{ [REGION]: "Cabeçalho" }}
     >
-      <div className="flex min-w-0 items-center gap-2.5">
+      <div className="flex shrink-0 items-center gap-2.5">
         <img src="/logo.svg" alt="Velmora KRO" className="h-9 w-9 shrink-0 rounded-lg" />
-        <div className="min-w-0 leading-tight">
-          <h1 className="truncate bg-gradient-to-r from-[#00D7E8] via-[#176BFF] to-[#B20BFA] bg-clip-text text-base font-bold text-transparent">
+        <div className="leading-tight">
+          <h1 className="whitespace-nowrap bg-gradient-to-r from-[#00D7E8] via-[#176BFF] to-[#B20BFA] bg-clip-text text-base font-bold text-transparent">
             Velmora KRO
           </h1>
           <p className="text-[9px] uppercase tracking-[0.2em] text-slate-500">Velmora Engine</p>
@@ -144,7 +148,7 @@ export function AppHeader({
 
       {branch && (
         <div
-          className="hidden items-center gap-1.5 rounded-md border border-slate-800 bg-[#161b22] px-2 py-1 font-mono text-[11px] text-slate-300 md:flex"
+          className="hidden min-w-0 items-center gap-1.5 rounded-md border border-slate-800 bg-[#161b22] px-2 py-1 font-mono text-[11px] text-slate-300 lg:flex"
           data-testid="header-git-badge"
         >
           <span className="text-slate-500">⎇</span>
@@ -161,8 +165,8 @@ export function AppHeader({
 
       <div className="flex-1" />
 
-      <label className="flex items-center gap-1.5 text-[10px] font-semibold text-slate-500">
-        EFFORT:
+      <label className="flex shrink-0 items-center gap-1.5 text-[10px] font-semibold text-slate-500">
+        <span className="hidden lg:inline">EFFORT:</span>
         <select
           data-testid="header-effort-select"
           title="Nível de raciocínio / esforço cognitivo do Claude Code"
@@ -187,16 +191,16 @@ export function AppHeader({
           data-testid="header-update-badge"
           title={`Nova versão ${newVersion} disponível! Clique para ver em Configurações.`}
           onClick={() => setActiveTab("config")}
-          className="flex animate-pulse items-center gap-1 rounded-md border border-indigo-500/50 bg-indigo-500/15 px-2 py-1 text-[11px] font-semibold text-indigo-200 hover:bg-indigo-500/25"
+          className="flex shrink-0 animate-pulse items-center gap-1 rounded-md border border-indigo-500/50 bg-indigo-500/15 px-2 py-1 text-[11px] font-semibold text-indigo-200 hover:bg-indigo-500/25"
         >
           <Download size={12} />
-          <span className="hidden md:inline">Update</span>
+          <span className="hidden lg:inline">Update</span>
           <span className="font-mono">v{newVersion}</span>
         </button>
       )}
 
-      <div className="flex items-center gap-2">
-        <span className="text-[10px] font-semibold text-slate-500">CUSTO:</span>
+      <div className="flex shrink-0 items-center gap-2">
+        <span className="hidden text-[10px] font-semibold text-slate-500 lg:inline">CUSTO:</span>
         <svg
           className="hidden overflow-hidden sm:block"
           width={SPARKLINE_WIDTH}
@@ -229,29 +233,35 @@ export function AppHeader({
           type="button"
           data-testid="header-stop-squad-btn"
           title="Parar execução do squad e encerrar todos os processos"
+          aria-label="Parar Squad"
           onClick={abortSquad}
-          className="flex items-center gap-1.5 rounded-md bg-red-600 px-2.5 py-1 text-xs font-semibold text-white hover:bg-red-500"
+          className="flex shrink-0 items-center gap-1.5 rounded-md bg-red-600 px-2.5 py-1 text-xs font-semibold text-white hover:bg-red-500"
         >
-          <Square size={12} fill="currentColor" /> Parar Squad
+          <Square size={12} fill="currentColor" />
+          <span className="hidden whitespace-nowrap lg:inline">Parar Squad</span>
         </button>
       )}
 
       {hasAgents && (
-        <div className="hidden items-center gap-1.5 sm:flex">
+        <div className="hidden shrink-0 items-center gap-1.5 sm:flex">
           <button
             type="button"
             onClick={() => void exportReport()}
-            className="flex items-center gap-1 rounded-md border border-slate-700 bg-[#161b22] px-2 py-1 text-xs text-slate-200 hover:bg-slate-700"
+            title="Exportar"
+            aria-label="Exportar"
+            className="flex items-center gap-1 rounded-md border border-slate-700 bg-[#161b22] px-2 py-1.5 text-xs text-slate-200 hover:bg-slate-700 lg:py-1"
           >
-            <FileDown size={12} /> Exportar
+            <FileDown size={12} /> <span className="hidden lg:inline">Exportar</span>
           </button>
           <button
             type="button"
             onClick={onClearSession}
             disabled={isDeploying}
-            className="flex items-center gap-1 rounded-md border border-slate-700 bg-[#161b22] px-2 py-1 text-xs text-slate-200 hover:bg-slate-700 disabled:cursor-not-allowed disabled:opacity-50"
+            title="Limpar"
+            aria-label="Limpar"
+            className="flex items-center gap-1 rounded-md border border-slate-700 bg-[#161b22] px-2 py-1.5 text-xs text-slate-200 hover:bg-slate-700 disabled:cursor-not-allowed disabled:opacity-50 lg:py-1"
           >
-            <Trash2 size={12} /> Limpar
+            <Trash2 size={12} /> <span className="hidden lg:inline">Limpar</span>
           </button>
         </div>
       )}
@@ -261,7 +271,7 @@ export function AppHeader({
         data-testid="header-settings-btn"
         title={`Configurações (Notificações ${notificationsEnabled ? "Ativas" : "Desativadas"})`}
         onClick={() => setActiveTab("config")}
-        className="flex items-center gap-1.5 rounded-md border border-slate-700 bg-[#161b22] px-2 py-1 text-xs text-slate-200 hover:bg-slate-700"
+        className="flex shrink-0 items-center gap-1.5 rounded-md border border-slate-700 bg-[#161b22] px-2 py-1 text-xs text-slate-200 hover:bg-slate-700"
       >
         <span aria-hidden="true">⚙️</span>
         <span className="hidden md:inline">Config</span>

@@ -55,8 +55,8 @@ describe("pure parts of the shell", () => {
       { id: "c", role: "Docs", folder: "", status: "interrupted" },
     ];
     expect(restoreSavedAgents(saved, "/p")).toEqual([
-      { id: "a", role: "QA", folder: "/p", status: "failed" },
-      { id: "c", role: "Docs", folder: "", status: "failed" },
+      { id: "a", role: "QA", folder: "/p", status: "failed", interrupted: true },
+      { id: "c", role: "Docs", folder: "", status: "failed", interrupted: true },
     ]);
     expect(restoreSavedAgents(saved, "")).toHaveLength(3);
   });
@@ -84,8 +84,34 @@ describe("AppShell", () => {
     bridge.answer("get_saved_agents", [{ id: "t1", role: "QA", folder: "/p", status: "interrupted" }]);
     bridge.answer("get_active_squad_run", { briefing: "Refaça", squad_name: "Full", folder: "/p" });
     await mount({ kro_folder: "/p" });
-    expect(state.agents).toEqual([{ id: "t1", role: "QA", folder: "/p", status: "failed" }]);
+    expect(state.agents).toEqual([{ id: "t1", role: "QA", folder: "/p", status: "failed", interrupted: true }]);
     expect([state.briefing, state.squad, state.folder, state.isDeploying]).toEqual(["Refaça", "Full", "/p", false]);
+  });
+
+  it.each([
+    ["another project is shown", { kro_folder: "/meu" }, "/meu"],
+    ["no project is shown", {}, ""],
+  ])("never opens an interrupted run's project when %s", async (_, stored, shown) => {
+    bridge.answer("get_active_squad_run", {
+      briefing: "Refaça",
+      squad_name: "Full",
+      folder: "/p",
+      status: "interrupted",
+    });
+    await mount(stored);
+    expect(state.folder).toBe(shown);
+    expect(state.briefing).not.toBe("Refaça");
+  });
+
+  it("tells each notice of a run that could not be put back, until the user closes it", async () => {
+    const toasts = recordToasts();
+    const message =
+      'O squad squad-run-1 foi interrompido em /p e suas alterações locais ... "velmora-auto-stash-1" ...';
+    bridge.answer("take_squad_recovery_notices", [{ folder: "/p", run_id: "1", stash: "", branch: "main", message }]);
+    await mount({ kro_folder: "/p" });
+    expect(toasts.texts("error")).toEqual([message]);
+    expect(toasts[0].options.duration).toBe(Infinity);
+    expect(bridge.argsOf("take_squad_recovery_notices")).toHaveLength(1);
   });
 
   it("follows the keyboard map, and leaves a terminal's keys to the terminal", async () => {
@@ -118,6 +144,35 @@ describe("AppShell", () => {
     key("2", { ctrlKey: true }, input);
     expect(screen.queryByTestId("workspace-search-panel")).toBeNull();
     expect(state.activeTab).toBe("cockpit");
+  });
+
+  it("lets Ctrl+Shift+Tab alone out of a terminal, to the next region of the window, round to the first", async () => {
+    await mount({ kro_folder: "/a", kro_cockpit_show_preview: "false" });
+    const pilot = screen.getByTestId("piloto-pane");
+    const terminal = pilot.querySelector<HTMLElement>("[data-testid=interactive-terminal]")!;
+    terminal.classList.add("xterm");
+    const input = terminal.appendChild(document.createElement("textarea"));
+    input.focus();
+
+    key("Tab", {}, input);
+    key("Tab", { shiftKey: true }, input);
+    expect(document.activeElement).toBe(input);
+    key("Tab", { ctrlKey: true, shiftKey: true }, input);
+    // The pilot is the last region on screen here: the way goes round to the header's first control.
+    const header = screen.getByTestId("app-header");
+    expect(header.contains(document.activeElement)).toBe(true);
+    const order = [header];
+    for (let region = 0; region < 4; region++) {
+      key("Tab", { ctrlKey: true, shiftKey: true });
+      order.push(document.activeElement!.closest<HTMLElement>("[data-region]")!);
+    }
+    expect(order.map((region) => region.dataset.region)).toEqual([
+      "Cabeçalho",
+      "Projetos",
+      "abas",
+      "Cockpit",
+      "Piloto",
+    ]);
   });
 
   it("keeps each opened folder's cockpit and its terminals while another folder is shown", async () => {

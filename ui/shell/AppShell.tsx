@@ -1,6 +1,7 @@
-import { PanelLeftOpen } from "lucide-react";
+import { PanelLeftOpen, Server, UsersRound } from "lucide-react";
 import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from "react";
 import { Cockpit } from "../cockpit/Cockpit";
+import { listenToTasks } from "../cockpit/taskOutputs";
 import { useSquadPipeline } from "../squads/useSquadPipeline";
 import type { PreviewDevice } from "../views/PreviewView";
 import { useDevServer } from "../views/useDevServer";
@@ -13,6 +14,7 @@ import { useCostLimitMonitor } from "./costLimitMonitor";
 import { GrepSearchPanel, type GrepMatch } from "./GrepSearchPanel";
 import { isInTerminal, shortcutFor, type ShortcutAction } from "./keyboard";
 import { ProjectSidebar } from "./ProjectSidebar";
+import { focusNextRegion, isNextRegionKey, REGION } from "../app/regions";
 import { TabErrorBoundary } from "./TabErrorBoundary";
 import { WorkspaceSearchPanel, type SearchHit } from "./WorkspaceSearchPanel";
 
@@ -38,6 +40,8 @@ const DiffReviewModal = lazy(() =>
 interface TabButton {
   id: TabId;
   label: string;
+  /** Shown in place of the label while the tab bar is narrow. */
+  short?: string;
   title: string;
   testId?: string;
   /** The colour of its underline and mark. */
@@ -55,6 +59,7 @@ const TABS: TabButton[] = [
   {
     id: "office",
     label: "Escritório 2.5D",
+    short: "Escritório",
     title: "Atalho: ⌘6",
     testId: "header-tab-office",
     accent: "cyan",
@@ -87,15 +92,16 @@ interface SavedAgent {
 export function restoreSavedAgents(saved: SavedAgent[], folder: string): AgentEntry[] {
   return saved
     .filter((agent) => !folder || !agent.folder || agent.folder === folder)
-    .map((agent) => ({
-      id: agent.id,
-      role: agent.role,
-      folder: agent.folder ?? "",
-      status:
-        agent.status === "working" || agent.status === "interrupted"
-          ? "failed"
-          : (agent.status as AgentEntry["status"]),
-    }));
+    .map((agent) => {
+      const interrupted = agent.status === "working" || agent.status === "interrupted";
+      return {
+        id: agent.id,
+        role: agent.role,
+        folder: agent.folder ?? "",
+        status: interrupted ? "failed" : (agent.status as AgentEntry["status"]),
+        ...(interrupted ? { interrupted } : {}),
+      };
+    });
 }
 
 /** The branch and files of a merge-conflict event's text. */
@@ -129,7 +135,7 @@ function Pane({
 }) {
   if (!active) return null;
   return (
-    <section className="absolute inset-0 z-10 bg-[#0a0c10]">
+    <section className="absolute inset-0 z-10 bg-[#0a0c10]" {...{ [REGION]: label }}>
       <TabErrorBoundary label={label} onBack={onBack}>
         {children}
       </TabErrorBoundary>
@@ -238,6 +244,8 @@ export function AppShell() {
     const unlistens: Unlisten[] = [];
     const keep = (unlisten: Unlisten) => (mounted ? unlistens.push(unlisten) : unlisten());
 
+    // Task panes mount after their tasks start: the page hears every task's output from now on.
+    listenToTasks().catch((error) => console.error("Failed to listen to task output:", error));
     invoke("get_saved_agents").then(
       (saved) => mounted && setAgents(restoreSavedAgents(saved ?? [], latest.current.folder)),
       (error) => console.error("get_saved_agents failed:", error),
@@ -245,12 +253,19 @@ export function AppShell() {
     invoke("get_active_squad_run").then(
       (run) => {
         if (!mounted || !run) return;
-        if (run.briefing) setBriefing(run.briefing);
-        if (run.squad_name) setSquad(run.squad_name);
-        if (run.folder) setFolder(run.folder);
+        // A run that a kill interrupted never decides which project is shown: only the shown one's lends its briefing.
+        if (run.folder && run.folder === latest.current.folder) {
+          if (run.briefing) setBriefing(run.briefing);
+          if (run.squad_name) setSquad(run.squad_name);
+        }
         setIsDeploying(false);
       },
       (error) => console.error("get_active_squad_run failed:", error),
+    );
+    // Handed over once: shown even when this mount is already gone, as nobody will be told again.
+    invoke("take_squad_recovery_notices").then(
+      (notices) => notices?.forEach(({ message }) => toast.error(message, { duration: Infinity })),
+      (error) => console.error("take_squad_recovery_notices failed:", error),
     );
 
     listen("task-finished", ({ id, success }) => {
@@ -324,6 +339,13 @@ export function AppShell() {
 
   useEffect(() => {
     const onKeyDown = (event: KeyboardEvent) => {
+      // The one key that a terminal leaves to the window; a dialog keeps the focus inside itself.
+      if (isNextRegionKey(event)) {
+        if (document.querySelector('[aria-modal="true"]')) return;
+        event.preventDefault();
+        focusNextRegion(document.activeElement);
+        return;
+      }
       if (isInTerminal(event.target)) return; // the terminal's own keys
       const shortcut = shortcutFor(event);
       if (!shortcut) return;
@@ -351,6 +373,7 @@ export function AppShell() {
     setPreviewPort,
     previewPath,
     setPath: setPreviewPath,
+    previewServer: devServer,
     isSidebarCollapsed,
     setIsSidebarCollapsed,
   };
@@ -378,55 +401,55 @@ export function AppShell() {
           />
         )}
         <div className="flex min-w-0 flex-1 flex-col">
-          <nav className="flex h-12 shrink-0 items-center gap-1 overflow-x-auto border-b border-slate-800 bg-[#0d1117] px-2">
-            {isSidebarCollapsed && (
-              <button
-                type="button"
-                title="Expandir barra lateral (⌘B)"
-                data-testid="sidebar-expand-tab-btn"
-                onClick={() => setIsSidebarCollapsed(false)}
-                className="rounded-md p-1.5 text-slate-400 hover:bg-slate-700 hover:text-white"
-              >
-                <PanelLeftOpen size={16} />
-              </button>
-            )}
-            {TABS.map((tab) => (
-              <button
-                key={tab.id}
-                type="button"
-                title={tab.title}
-                data-testid={tab.testId}
-                onClick={() => setActiveTab(tab.id)}
-                className={`inline-flex h-12 shrink-0 items-center gap-1.5 border-b-2 px-3 text-xs font-medium transition-colors ${
-                  activeTab === tab.id
-                    ? ACTIVE_TAB[tab.accent]
-                    : "border-transparent text-slate-400 hover:text-slate-200"
-                }`}
-              >
-                {tab.mark && (
-                  <span
-                    className={`h-1.5 w-1.5 rounded-full ${MARK[tab.accent]} ${tab.mark === "pulse" && busy ? "animate-pulse" : ""}`}
-                  />
-                )}
-                {tab.label}
-              </button>
-            ))}
-            <span className="flex-1" />
+          <nav
+            className="flex h-12 shrink-0 items-center gap-1 border-b border-slate-800 bg-[#0d1117] px-2 [container-type:inline-size]"
+            data-testid="tab-bar"
+            {...{ [REGION]: "abas" }}
+          >
+            {/* The tabs give up their padding and the office its long name before anything is cut off; a tab bar
+                narrower still scrolls. */}
+            <div className="flex min-w-0 flex-1 items-center gap-0.5 overflow-x-auto bar-xl:gap-1">
+              {isSidebarCollapsed && (
+                <button
+                  type="button"
+                  title="Expandir barra lateral (⌘B)"
+                  aria-label="Expandir barra lateral"
+                  data-testid="sidebar-expand-tab-btn"
+                  onClick={() => setIsSidebarCollapsed(false)}
+                  className="shrink-0 rounded-md p-1.5 text-slate-400 hover:bg-slate-700 hover:text-white"
+                >
+                  <PanelLeftOpen size={16} />
+                </button>
+              )}
+              {TABS.map((tab) => (
+                <TabLink
+                  key={tab.id}
+                  tab={tab}
+                  active={activeTab === tab.id}
+                  busy={busy}
+                  onClick={() => setActiveTab(tab.id)}
+                />
+              ))}
+            </div>
             <button
               type="button"
               title="Personalizar Squads"
+              aria-label="Squads"
               onClick={() => setBuilderOpen(true)}
-              className="h-8 shrink-0 rounded-md border border-slate-700 bg-[#161b22] px-3 text-xs text-slate-200 hover:bg-slate-700"
+              className="inline-flex h-8 shrink-0 items-center gap-1.5 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-slate-200 hover:bg-slate-700 bar-xl:px-3"
             >
-              Squads
+              <UsersRound size={14} className="bar-xl:hidden" />
+              <span className="hidden bar-xl:inline">Squads</span>
             </button>
             <button
               type="button"
               title="Atalho: ⌘8"
+              aria-label="MCP"
               onClick={() => setMcpOpen(true)}
-              className="h-8 shrink-0 rounded-md border border-slate-700 bg-[#161b22] px-3 text-xs text-slate-200 hover:bg-slate-700"
+              className="inline-flex h-8 shrink-0 items-center gap-1.5 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-slate-200 hover:bg-slate-700 bar-xl:px-3"
             >
-              MCP
+              <Server size={14} className="bar-xl:hidden" />
+              <span className="hidden bar-xl:inline">MCP</span>
             </button>
           </nav>
 
@@ -576,6 +599,45 @@ export function AppShell() {
         />
       </Suspense>
     </main>
+  );
+}
+
+function TabLink({
+  tab,
+  active,
+  busy,
+  onClick,
+}: {
+  tab: TabButton;
+  active: boolean;
+  /** An agent works: a "pulse" mark pulses. */
+  busy: boolean;
+  onClick: () => void;
+}) {
+  return (
+    <button
+      type="button"
+      title={tab.title}
+      data-testid={tab.testId}
+      onClick={onClick}
+      className={`inline-flex h-12 shrink-0 items-center gap-1.5 whitespace-nowrap border-b-2 px-2 text-xs font-medium transition-colors bar-xl:px-3 ${
+        active ? ACTIVE_TAB[tab.accent] : "border-transparent text-slate-400 hover:text-slate-200"
+      }`}
+    >
+      {tab.mark && (
+        <span
+          className={`h-1.5 w-1.5 rounded-full ${MARK[tab.accent]} ${tab.mark === "pulse" && busy ? "animate-pulse" : ""}`}
+        />
+      )}
+      {tab.short ? (
+        <>
+          <span className="bar-xl:hidden">{tab.short}</span>
+          <span className="hidden bar-xl:inline">{tab.label}</span>
+        </>
+      ) : (
+        tab.label
+      )}
+    </button>
   );
 }
 

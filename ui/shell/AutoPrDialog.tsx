@@ -2,6 +2,7 @@ import { Zap } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useApp } from "../app/AppContext";
 import { invoke } from "../app/bridge";
+import { Modal } from "../app/components/Modal";
 import { toast } from "../app/components/toast";
 
 export interface AutoPrDialogProps {
@@ -78,59 +79,16 @@ export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onC
   };
 
   return (
-    <div
-      className="fixed inset-0 z-50 flex items-center justify-center bg-black/60 p-4 backdrop-blur-sm"
-      data-testid="auto-pr-dialog"
-    >
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="auto-pr-title"
-        className="flex max-h-[88vh] w-full max-w-4xl flex-col overflow-hidden rounded-xl border border-slate-700 bg-[#0d1117] shadow-2xl"
-      >
-        <div className="flex items-center justify-between border-b border-slate-800 px-4 py-3">
-          <h2 id="auto-pr-title" className="text-base font-semibold text-white">
-            Auto-PR Code Diff
-          </h2>
-          <button
-            type="button"
-            onClick={onClose}
-            aria-label="Fechar"
-            className="h-8 w-8 rounded-md text-slate-400 hover:bg-slate-700 hover:text-white"
-          >
-            ✕
-          </button>
-        </div>
-        <div className="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto p-4">
-          <input
-            value={title}
-            onChange={(event) => setTitle(event.target.value)}
-            aria-label="Título do PR"
-            className="h-9 rounded-md border border-slate-700 bg-[#161b22] px-3 text-sm text-white outline-none focus:border-cyan-500"
-          />
-          <div data-testid="auto-pr-changes" className="rounded-md border border-slate-800 bg-[#161b22] p-3">
-            <div className="mb-1 text-[11px] font-medium uppercase tracking-wide text-slate-400">
-              Arquivos que serão commitados
-            </div>
-            {changes === null ? (
-              <div className="text-xs text-slate-500">Verificando alterações...</div>
-            ) : changes.length === 0 ? (
-              <div className="text-xs text-slate-500">Nenhuma alteração pendente na pasta.</div>
-            ) : (
-              <ul className="max-h-32 overflow-y-auto font-mono text-xs text-slate-300">
-                {changes.map((line) => (
-                  <li key={line} className="whitespace-pre">
-                    {line}
-                  </li>
-                ))}
-              </ul>
-            )}
-          </div>
-          <pre className="max-h-[45vh] min-h-[8rem] overflow-auto rounded-md border border-slate-800 bg-black p-3 font-mono text-xs text-slate-300">
-            {diff}
-          </pre>
-        </div>
-        <div className="flex flex-wrap justify-end gap-2 border-t border-slate-800 px-4 py-3">
+    <Modal
+      isOpen
+      onClose={onClose}
+      title="Auto-PR Code Diff"
+      backdropTestId="auto-pr-dialog"
+      widthClass="max-w-4xl"
+      bodyClass="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto p-4"
+      footerClass="flex flex-wrap justify-end gap-2"
+      footer={
+        <>
           <button
             type="button"
             disabled={busy}
@@ -156,8 +114,36 @@ export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onC
           >
             {busy ? "Processando..." : "Aprovar & Merge"}
           </button>
+        </>
+      }
+    >
+      <input
+        value={title}
+        onChange={(event) => setTitle(event.target.value)}
+        aria-label="Título do PR"
+        className="h-9 shrink-0 rounded-md border border-slate-700 bg-[#161b22] px-3 text-sm text-white outline-none focus:border-cyan-500"
+      />
+      <div data-testid="auto-pr-changes" className="rounded-md border border-slate-800 bg-[#161b22] p-3">
+        <div className="mb-1 text-[11px] font-medium uppercase tracking-wide text-slate-400">
+          Arquivos que serão commitados
         </div>
+        {changes === null ? (
+          <div className="text-xs text-slate-500">Verificando alterações...</div>
+        ) : changes.length === 0 ? (
+          <div className="text-xs text-slate-500">Nenhuma alteração pendente na pasta.</div>
+        ) : (
+          <ul className="max-h-32 overflow-y-auto font-mono text-xs text-slate-300">
+            {changes.map((line) => (
+              <li key={line} className="whitespace-pre">
+                {line}
+              </li>
+            ))}
+          </ul>
+        )}
       </div>
-    </div>
+      <pre className="max-h-[45vh] min-h-[8rem] overflow-auto rounded-md border border-slate-800 bg-black p-3 font-mono text-xs text-slate-300">
+        {diff}
+      </pre>
+    </Modal>
   );
 }

@@ -4,6 +4,7 @@ import { FolderOpen, PanelLeftClose, Plus, Search, X } from "lucide-react";
 import { useEffect, useState } from "react";
 import { useApp, type AgentEntry } from "../app/AppContext";
 import { invoke, openDialog } from "../app/bridge";
+import { REGION } from "../app/regions";
 import { displayPath, NEW_SESSION_NAME, restoreProjectTabs, tabNameOf, type ProjectTab } from "./projectTabs";
 import { readKey, STORAGE_KEYS, writeKey } from "../app/storage";
 import { stripTerminalCodes } from "../app/terminalText";
@@ -145,6 +146,7 @@ export function ProjectSidebar({ folder, setFolder, agents, setAgents, onFolderC
     <aside
       className="flex h-full w-[200px] shrink-0 flex-col border-r border-slate-800 bg-[#0d1117] sm:w-56 xl:w-64"
       data-testid="project-sidebar"
+      {...{ [REGION]: "Projetos" }}
     >
       <div className="flex items-center gap-1 border-b border-slate-800 p-2">
         <div className="relative min-w-0 flex-1">
@@ -210,14 +212,16 @@ export function ProjectSidebar({ folder, setFolder, agents, setAgents, onFolderC
                   </span>
                   <span className="block truncate font-mono text-[10px] text-slate-500">{displayPath(tab.path)}</span>
                 </span>
-                <span className="font-mono text-[9px] text-slate-600 group-hover:invisible">⌘{index + 1}</span>
+                <span className="font-mono text-[9px] text-slate-600 group-focus-within:invisible group-hover:invisible">
+                  ⌘{index + 1}
+                </span>
               </button>
               {tabs.list.length > 1 && (
                 <button
                   type="button"
                   title="Fechar aba"
                   onClick={() => closeTab(tab)}
-                  className="absolute right-1 top-1/2 hidden -translate-y-1/2 rounded p-1 text-slate-500 hover:bg-slate-700 hover:text-white group-hover:block"
+                  className="absolute right-1 top-1/2 -translate-y-1/2 rounded p-1 text-slate-500 opacity-0 hover:bg-slate-700 hover:text-white focus:opacity-100 group-hover:opacity-100"
                 >
                   <X size={12} />
                 </button>
@@ -231,11 +235,10 @@ export function ProjectSidebar({ folder, setFolder, agents, setAgents, onFolderC
         <div
           className="flex items-center gap-2 border-t border-slate-800 px-3 py-1.5 text-[10px] text-slate-400"
           data-testid="sidebar-cli-status"
+          title={cliStatusText(cli)}
         >
           <span className={`h-1.5 w-1.5 shrink-0 rounded-full ${cli.installed ? "bg-emerald-400" : "bg-rose-500"}`} />
-          <span className="min-w-0 truncate" title={cliStatusText(cli)}>
-            {cliStatusText(cli)}
-          </span>
+          <span className="min-w-0 truncate">{cliStatusText(cli)}</span>
         </div>
       )}
 

@@ -1,4 +1,4 @@
-import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
+import { cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, test, vi } from "vitest";
 import { ABORT_QUESTION, DiffReviewModal, type DiffReviewModalProps } from "./DiffDialog";
 
@@ -134,11 +134,9 @@ describe("keyboard", () => {
     panel.remove();
   });
 
-  test("focus moves in 50 ms after opening and Tab stays inside", () => {
+  test("focus moves to its first control on opening and Tab stays inside", () => {
     renderDialog();
     const buttons = screen.getAllByRole("button");
-    expect(document.activeElement).toBe(document.body);
-    act(() => vi.advanceTimersByTime(50));
     expect(document.activeElement).toBe(buttons[0]);
     fireEvent.keyDown(window, { key: "Tab", shiftKey: true });
     expect(document.activeElement).toBe(buttons.at(-1));

@@ -11,7 +11,7 @@ import {
   TextAlignJustify,
   Zap,
 } from "lucide-react";
-import { lazy, Suspense, useEffect, useMemo, useRef, useState } from "react";
+import { lazy, Suspense, useCallback, useMemo, useRef, useState } from "react";
 import {
   buildDiffSides,
   buildSimpleTableRows,
@@ -21,7 +21,7 @@ import {
   parseDiffFiles,
   type DiffRow,
 } from "./diffFiles";
-import { focusableIn, trapTab } from "../app/focusTrap";
+import { Modal } from "../app/components/Modal";
 
 export { buildDiffSides, buildSimpleTableRows, languageOfPath, parseDiffFiles } from "./diffFiles";
 
@@ -62,7 +62,6 @@ export function DiffReviewModal({ isOpen, role, diff, onApprove, onApproveAll, o
   const [selected, setSelected] = useState<"all" | number>("all");
   const [reviewed, setReviewed] = useState<ReadonlySet<string>>(new Set());
   const [systemFileShown, setSystemFileShown] = useState(false);
-  const dialogRef = useRef<HTMLDivElement>(null);
 
   const files = useMemo(() => orderForReview(parseDiffFiles(diff)), [diff]);
   const [shownFor, setShownFor] = useState({ diff, role });
@@ -76,33 +75,10 @@ export function DiffReviewModal({ isOpen, role, diff, onApprove, onApproveAll, o
 
   const abortRef = useRef(onAbort);
   abortRef.current = onAbort;
-
-  useEffect(() => {
-    if (!isOpen) return;
-    const focusTimer = window.setTimeout(() => {
-      const dialog = dialogRef.current;
-      if (dialog) focusableIn(dialog)[0]?.focus();
-    }, 50);
-    const onKeyDown = (event: KeyboardEvent) => {
-      const dialog = dialogRef.current;
-      if (!dialog) return;
-      if (event.key === "Escape") {
-        // An Escape meant for something else (a search panel over the dialog) must never end the squad run.
-        if (event.defaultPrevented) return;
-        const target = event.target;
-        if (target instanceof Node && target !== document.body && !dialog.contains(target)) return;
-        event.preventDefault();
-        if (window.confirm(ABORT_QUESTION)) abortRef.current();
-        return;
-      }
-      trapTab(event, dialog);
-    };
-    window.addEventListener("keydown", onKeyDown);
-    return () => {
-      window.clearTimeout(focusTimer);
-      window.removeEventListener("keydown", onKeyDown);
-    };
-  }, [isOpen]);
+  // Escape ends the squad run only once the user says so.
+  const askToAbort = useCallback(() => {
+    if (window.confirm(ABORT_QUESTION)) abortRef.current();
+  }, []);
 
   if (!isOpen) return null;
 
@@ -135,24 +111,19 @@ export function DiffReviewModal({ isOpen, role, diff, onApprove, onApproveAll, o
   );
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/70 p-4 backdrop-blur-sm">
-      <div
-        ref={dialogRef}
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="diff-review-title"
-        className="flex max-h-[88vh] w-full max-w-6xl flex-col overflow-hidden rounded-xl border border-slate-800 bg-[#0d1117] shadow-2xl"
-      >
-        <header className="flex flex-wrap items-center gap-3 border-b border-slate-800 px-5 py-3">
-          <GitCompare className="text-blue-400" size={20} />
-          <div className="min-w-0 flex-1">
-            <h2 id="diff-review-title" className="text-base font-semibold text-slate-100">
-              Quality Gate: Revisão de Alterações
-            </h2>
-            <p className="text-xs text-slate-400">
-              Agente finalizado: <span className="text-blue-400">{role}</span>
-            </p>
-          </div>
+    <Modal
+      isOpen
+      onClose={askToAbort}
+      icon={<GitCompare className="text-blue-400" size={20} />}
+      title="Quality Gate: Revisão de Alterações"
+      titleId="diff-review-title"
+      subtitle={
+        <>
+          Agente finalizado: <span className="text-blue-400">{role}</span>
+        </>
+      }
+      headerActions={
+        <div className="flex flex-wrap items-center gap-3">
           {files.length > 0 && (
             <span className="font-mono text-[11px] text-slate-400" data-testid="diff-reviewed-counter">
               {reviewedCount}/{files.length} revisados
@@ -165,118 +136,14 @@ export function DiffReviewModal({ isOpen, role, diff, onApprove, onApproveAll, o
           <span className="rounded-full border border-amber-500/40 bg-amber-500/10 px-2 py-0.5 text-[10px] font-semibold text-amber-300">
             Aguardando Aprovação
           </span>
-        </header>
-
-        {files.length > 1 && (
-          <nav className="flex max-h-28 flex-wrap items-center gap-1.5 overflow-y-auto border-b border-slate-800 px-5 py-2 text-[11px]">
-            <span className="text-slate-500">Arquivos:</span>
-            <button
-              type="button"
-              onClick={() => setSelected("all")}
-              className={`rounded px-2 py-0.5 ${selected === "all" ? "bg-blue-600 text-white" : "bg-[#161b22] text-slate-300 hover:bg-slate-800"}`}
-            >
-              Todos ({files.length})
-            </button>
-            {files.map((file, index) => {
-              const isReviewed = reviewed.has(file.path);
-              return (
-                <span
-                  key={`${index}:${file.path}`}
-                  className={`flex items-center gap-1 rounded bg-[#161b22] pr-2 ${selected === index ? "ring-1 ring-blue-500/60" : ""}`}
-                >
-                  <button
-                    type="button"
-                    title={isReviewed ? "Desmarcar como revisado" : "Marcar como revisado"}
-                    aria-pressed={isReviewed}
-                    onClick={() => toggleReviewed(file.path)}
-                    className={`rounded p-1 ${isReviewed ? "text-emerald-400" : "text-slate-600 hover:text-slate-300"}`}
-                  >
-                    <Check size={12} />
-                  </button>
-                  <button
-                    type="button"
-                    title={file.path}
-                    onClick={() => setSelected(index)}
-                    className={`flex max-w-[16rem] items-center gap-1 ${selected === index ? "text-blue-300" : "text-slate-300"}`}
-                  >
-                    <FileText size={12} className="shrink-0" />
-                    <span className="truncate font-mono">{file.path}</span>
-                  </button>
-                  {file.additions > 0 && <span className="font-mono text-emerald-400">+{file.additions}</span>}
-                  {file.deletions > 0 && <span className="font-mono text-rose-400">-{file.deletions}</span>}
-                </span>
-              );
-            })}
-          </nav>
-        )}
-
-        <div className="min-h-0 flex-1 overflow-auto">
-          {!diff.trim() ? (
-            <p className="p-8 text-center text-sm text-slate-400">
-              Nenhuma alteração de arquivo detectada neste commit.
-            </p>
-          ) : view === "unified" ? (
-            <pre className="p-4 font-mono text-xs leading-5" data-testid="diff-unified">
-              {shownLines.map((line, i) => (
-                <div key={i} className={`whitespace-pre px-2 ${lineClass(line)}`}>
-                  {line || " "}
-                </div>
-              ))}
-            </pre>
-          ) : (
-            <div className="flex flex-col">
-              <div className="flex items-center justify-between border-b border-slate-800 px-4 py-1.5 text-[11px]">
-                <span className="text-rose-300">Antes / Removido</span>
-                <button
-                  type="button"
-                  title="Alternar entre Monaco Diff Editor e Tabela Simples"
-                  onClick={() => setUseMonaco((value) => !value)}
-                  className="flex items-center gap-1 rounded bg-[#161b22] px-2 py-0.5 text-slate-300 hover:bg-slate-800"
-                >
-                  <CodeXml size={12} /> {useMonaco ? "Tabela Simples" : "Monaco Diff"}
-                </button>
-                <span className="text-emerald-300">Depois / Adicionado</span>
-              </div>
-              {useMonaco ? (
-                <div className="h-[55vh] min-h-[350px]" data-testid="diff-monaco">
-                  <Suspense fallback={<p className="p-4 text-xs text-slate-400">Carregando Monaco Diff Editor...</p>}>
-                    <MonacoDiffView {...buildDiffSides(shownLines)} language={languageOfPath(languagePath)} />
-                  </Suspense>
-                </div>
-              ) : (
-                <table className="w-full table-fixed font-mono text-xs" data-testid="diff-table">
-                  <tbody>
-                    {buildSimpleTableRows(shownLines).map((row, i) => (
-                      <tr key={i}>
-                        {(["left", "right"] as const).map((side) => (
-                          <td
-                            key={side}
-                            className={`whitespace-pre-wrap break-all px-2 align-top ${row[side] === null ? "" : cellClass(row, side)}`}
-                          >
-                            {row[side] ?? ""}
-                          </td>
-                        ))}
-                      </tr>
-                    ))}
-                  </tbody>
-                </table>
-              )}
-            </div>
-          )}
-          {folded && (
-            <button
-              type="button"
-              onClick={() => setSystemFileShown(true)}
-              data-testid="diff-system-file"
-              className="mx-4 mb-4 flex w-[calc(100%-2rem)] items-center gap-2 rounded-md border border-dashed border-slate-700 px-3 py-2 text-left font-mono text-[11px] text-slate-400 hover:bg-slate-800"
-            >
-              <ChevronRight size={12} className="shrink-0" />
-              .gitignore padrão criado pelo Velmora (+{folded.additions} linhas): clique para mostrar
-            </button>
-          )}
         </div>
-
-        <footer className="flex flex-wrap items-center gap-3 border-t border-slate-800 px-5 py-3">
+      }
+      closeButton={false}
+      widthClass="max-w-6xl"
+      bodyClass="flex min-h-0 flex-1 flex-col"
+      footerClass="flex flex-wrap items-center gap-3"
+      footer={
+        <>
           <p className="flex-1 text-xs text-slate-400">
             Aprove para avançar para o próximo agente ou aprove tudo para finalizar autonomamente.
           </p>
@@ -304,9 +171,116 @@ export function DiffReviewModal({ isOpen, role, diff, onApprove, onApproveAll, o
               <Zap size={14} /> Aprovar Tudo (Autônomo)
             </button>
           )}
-        </footer>
+        </>
+      }
+    >
+      {files.length > 1 && (
+        <nav className="flex max-h-28 flex-wrap items-center gap-1.5 overflow-y-auto border-b border-slate-800 px-5 py-2 text-[11px]">
+          <span className="text-slate-500">Arquivos:</span>
+          <button
+            type="button"
+            onClick={() => setSelected("all")}
+            className={`rounded px-2 py-0.5 ${selected === "all" ? "bg-blue-600 text-white" : "bg-[#161b22] text-slate-300 hover:bg-slate-800"}`}
+          >
+            Todos ({files.length})
+          </button>
+          {files.map((file, index) => {
+            const isReviewed = reviewed.has(file.path);
+            return (
+              <span
+                key={`${index}:${file.path}`}
+                className={`flex items-center gap-1 rounded bg-[#161b22] pr-2 ${selected === index ? "ring-1 ring-blue-500/60" : ""}`}
+              >
+                <button
+                  type="button"
+                  title={isReviewed ? "Desmarcar como revisado" : "Marcar como revisado"}
+                  aria-pressed={isReviewed}
+                  onClick={() => toggleReviewed(file.path)}
+                  className={`rounded p-1 ${isReviewed ? "text-emerald-400" : "text-slate-600 hover:text-slate-300"}`}
+                >
+                  <Check size={12} />
+                </button>
+                <button
+                  type="button"
+                  title={file.path}
+                  onClick={() => setSelected(index)}
+                  className={`flex max-w-[16rem] items-center gap-1 ${selected === index ? "text-blue-300" : "text-slate-300"}`}
+                >
+                  <FileText size={12} className="shrink-0" />
+                  <span className="truncate font-mono">{file.path}</span>
+                </button>
+                {file.additions > 0 && <span className="font-mono text-emerald-400">+{file.additions}</span>}
+                {file.deletions > 0 && <span className="font-mono text-rose-400">-{file.deletions}</span>}
+              </span>
+            );
+          })}
+        </nav>
+      )}
+
+      <div className="min-h-0 flex-1 overflow-auto">
+        {!diff.trim() ? (
+          <p className="p-8 text-center text-sm text-slate-400">Nenhuma alteração de arquivo detectada neste commit.</p>
+        ) : view === "unified" ? (
+          <pre className="p-4 font-mono text-xs leading-5" data-testid="diff-unified">
+            {shownLines.map((line, i) => (
+              <div key={i} className={`whitespace-pre px-2 ${lineClass(line)}`}>
+                {line || " "}
+              </div>
+            ))}
+          </pre>
+        ) : (
+          <div className="flex flex-col">
+            <div className="flex items-center justify-between border-b border-slate-800 px-4 py-1.5 text-[11px]">
+              <span className="text-rose-300">Antes / Removido</span>
+              <button
+                type="button"
+                title="Alternar entre Monaco Diff Editor e Tabela Simples"
+                onClick={() => setUseMonaco((value) => !value)}
+                className="flex items-center gap-1 rounded bg-[#161b22] px-2 py-0.5 text-slate-300 hover:bg-slate-800"
+              >
+                <CodeXml size={12} /> {useMonaco ? "Tabela Simples" : "Monaco Diff"}
+              </button>
+              <span className="text-emerald-300">Depois / Adicionado</span>
+            </div>
+            {useMonaco ? (
+              <div className="h-[55vh] min-h-[350px]" data-testid="diff-monaco">
+                <Suspense fallback={<p className="p-4 text-xs text-slate-400">Carregando Monaco Diff Editor...</p>}>
+                  <MonacoDiffView {...buildDiffSides(shownLines)} language={languageOfPath(languagePath)} />
+                </Suspense>
+              </div>
+            ) : (
+              <table className="w-full table-fixed font-mono text-xs" data-testid="diff-table">
+                <tbody>
+                  {buildSimpleTableRows(shownLines).map((row, i) => (
+                    <tr key={i}>
+                      {(["left", "right"] as const).map((side) => (
+                        <td
+                          key={side}
+                          className={`whitespace-pre-wrap break-all px-2 align-top ${row[side] === null ? "" : cellClass(row, side)}`}
+                        >
+                          {row[side] ?? ""}
+                        </td>
+                      ))}
+                    </tr>
+                  ))}
+                </tbody>
+              </table>
+            )}
+          </div>
+        )}
+        {folded && (
+          <button
+            type="button"
+            onClick={() => setSystemFileShown(true)}
+            data-testid="diff-system-file"
+            className="mx-4 mb-4 flex w-[calc(100%-2rem)] items-center gap-2 rounded-md border border-dashed border-slate-700 px-3 py-2 text-left font-mono text-[11px] text-slate-400 hover:bg-slate-800"
+          >
+            <ChevronRight size={12} className="shrink-0" />
+            .gitignore padrão criado pelo Velmora (+{folded.additions} linhas): clique para mostrar
+          </button>
+        )}
       </div>
-    </div>
+    </Modal>
   );
 }
 

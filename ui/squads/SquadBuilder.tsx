@@ -1,9 +1,10 @@
 // The squad builder: compose a custom squad, check it and save it into the squads map; export the whole map to a
 // file and import custom squads from one.
 
-import { Download, Plus, Trash2, Upload, X } from "lucide-react";
+import { Download, Plus, Trash2, Upload } from "lucide-react";
 import { type ChangeEvent, useRef, useState } from "react";
 import { useApp } from "../app/AppContext";
+import { Modal } from "../app/components/Modal";
 import { toast } from "../app/components/toast";
 import { offerDownload } from "../app/download";
 import { STORAGE_KEYS } from "../app/storage";
@@ -117,15 +118,17 @@ export function SquadBuilder({ onClose }: { onClose: () => void }) {
   };
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/70 p-4 backdrop-blur-sm">
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-label="Squad Builder"
-        className="flex max-h-[90vh] w-full max-w-3xl flex-col overflow-hidden rounded-xl border border-slate-800 bg-[#0d1117] text-slate-200 shadow-2xl"
-      >
-        <header className="flex items-center gap-2 border-b border-slate-800 px-5 py-4">
-          <h2 className="flex-1 text-base font-semibold text-white">Squad Builder</h2>
+    <Modal
+      isOpen
+      onClose={onClose}
+      title="Squad Builder"
+      testId="squad-builder"
+      widthClass="max-w-3xl"
+      heightClass="max-h-[90vh]"
+      bodyClass="min-h-0 flex-1 space-y-4 overflow-y-auto px-5 py-4"
+      closeOnEscape={false}
+      headerActions={
+        <div className="flex items-center gap-2">
           <button
             type="button"
             title="Exportar todos os squads para JSON"
@@ -150,102 +153,10 @@ export function SquadBuilder({ onClose }: { onClose: () => void }) {
             data-testid="squad-import-input"
             onChange={(event) => void importSquads(event)}
           />
-          <button
-            type="button"
-            aria-label="Fechar"
-            onClick={onClose}
-            className="rounded-md p-1 text-slate-400 transition-colors hover:bg-slate-800 hover:text-white"
-          >
-            <X size={16} />
-          </button>
-        </header>
-
-        <div className="min-h-0 flex-1 space-y-4 overflow-y-auto px-5 py-4">
-          <label className="block space-y-1.5">
-            <span className="text-xs font-medium text-slate-400">Nome do Squad</span>
-            <input
-              value={name}
-              onChange={(event) => setName(event.target.value)}
-              placeholder="Ex: API Backend"
-              className={inputClass}
-            />
-          </label>
-
-          <div className="space-y-3">
-            <h3 className="text-xs font-medium text-slate-400">Membros ({cards.length})</h3>
-            {cards.map((card, index) => (
-              <div
-                key={index}
-                data-testid="squad-member-card"
-                className="space-y-2 rounded-lg border border-slate-800 bg-[#161b22]/60 p-3"
-              >
-                <div className="flex items-center gap-2">
-                  <input
-                    value={card.role}
-                    onChange={(event) => edit(index, { role: event.target.value })}
-                    placeholder="Role (Ex: Arquiteto)"
-                    className={inputClass}
-                  />
-                  <label
-                    className="flex shrink-0 items-center gap-1.5 text-[11px] text-slate-400"
-                    title="Membros com a mesma Fase rodam concorrentemente"
-                  >
-                    Fase
-                    <input
-                      type="number"
-                      min={1}
-                      max={10}
-                      value={card.phaseText ?? String(card.phase ?? index + 1)}
-                      onChange={(event) =>
-                        edit(index, { phase: phaseFromField(event.target.value), phaseText: event.target.value })
-                      }
-                      onBlur={() => edit(index, { phaseText: undefined })}
-                      className="w-16 rounded-md border border-slate-700 bg-[#161b22] px-2 py-2 font-mono text-sm text-white focus:border-cyan-500 focus:outline-none"
-                    />
-                  </label>
-                  <button
-                    type="button"
-                    aria-label="Remover membro"
-                    disabled={cards.length === 1}
-                    onClick={() => setCards((current) => current.filter((_, at) => at !== index))}
-                    className="shrink-0 rounded-md p-2 text-slate-400 transition-colors hover:bg-rose-600/20 hover:text-rose-300 disabled:cursor-not-allowed disabled:opacity-40"
-                  >
-                    <Trash2 size={15} />
-                  </button>
-                </div>
-                <input
-                  value={card.dependsText ?? (card.dependsOn ?? []).join(", ")}
-                  onChange={(event) =>
-                    edit(index, {
-                      dependsOn: dependenciesFromField(event.target.value),
-                      dependsText: event.target.value,
-                    })
-                  }
-                  onBlur={() => edit(index, { dependsText: undefined })}
-                  placeholder="Depende de (Roles opcionais separados por vírgula, ex: Arquiteto)"
-                  title="DAG de dependências: este agente só inicia após a conclusão bem-sucedida dos papéis informados"
-                  className={inputClass}
-                />
-                <textarea
-                  value={card.prompt}
-                  onChange={(event) => edit(index, { prompt: event.target.value })}
-                  placeholder="Prompt base"
-                  rows={3}
-                  className={`${inputClass} resize-y`}
-                />
-              </div>
-            ))}
-            <button
-              type="button"
-              onClick={() => setCards((current) => [...current, emptyCard()])}
-              className="flex w-full items-center justify-center gap-1.5 rounded-lg border border-dashed border-slate-700 py-2 text-xs text-slate-300 transition-colors hover:border-cyan-500 hover:text-cyan-300"
-            >
-              <Plus size={14} /> Adicionar Membro
-            </button>
-          </div>
         </div>
-
-        <footer className="flex items-center justify-end gap-2 border-t border-slate-800 px-5 py-3">
+      }
+      footer={
+        <>
           <button
             type="button"
             onClick={onClose}
@@ -260,8 +171,91 @@ export function SquadBuilder({ onClose }: { onClose: () => void }) {
           >
             Salvar Squad
           </button>
-        </footer>
+        </>
+      }
+    >
+      <label className="block space-y-1.5">
+        <span className="text-xs font-medium text-slate-400">Nome do Squad</span>
+        <input
+          value={name}
+          onChange={(event) => setName(event.target.value)}
+          placeholder="Ex: API Backend"
+          className={inputClass}
+        />
+      </label>
+
+      <div className="space-y-3">
+        <h3 className="text-xs font-medium text-slate-400">Membros ({cards.length})</h3>
+        {cards.map((card, index) => (
+          <div
+            key={index}
+            data-testid="squad-member-card"
+            className="space-y-2 rounded-lg border border-slate-800 bg-[#161b22]/60 p-3"
+          >
+            <div className="flex items-center gap-2">
+              <input
+                value={card.role}
+                onChange={(event) => edit(index, { role: event.target.value })}
+                placeholder="Role (Ex: Arquiteto)"
+                className={inputClass}
+              />
+              <label
+                className="flex shrink-0 items-center gap-1.5 text-[11px] text-slate-400"
+                title="Membros com a mesma Fase rodam concorrentemente"
+              >
+                Fase
+                <input
+                  type="number"
+                  min={1}
+                  max={10}
+                  value={card.phaseText ?? String(card.phase ?? index + 1)}
+                  onChange={(event) =>
+                    edit(index, { phase: phaseFromField(event.target.value), phaseText: event.target.value })
+                  }
+                  onBlur={() => edit(index, { phaseText: undefined })}
+                  className="w-16 rounded-md border border-slate-700 bg-[#161b22] px-2 py-2 font-mono text-sm text-white focus:border-cyan-500 focus:outline-none"
+                />
+              </label>
+              <button
+                type="button"
+                aria-label="Remover membro"
+                disabled={cards.length === 1}
+                onClick={() => setCards((current) => current.filter((_, at) => at !== index))}
+                className="shrink-0 rounded-md p-2 text-slate-400 transition-colors hover:bg-rose-600/20 hover:text-rose-300 disabled:cursor-not-allowed disabled:opacity-40"
+              >
+                <Trash2 size={15} />
+              </button>
+            </div>
+            <input
+              value={card.dependsText ?? (card.dependsOn ?? []).join(", ")}
+              onChange={(event) =>
+                edit(index, {
+                  dependsOn: dependenciesFromField(event.target.value),
+                  dependsText: event.target.value,
+                })
+              }
+              onBlur={() => edit(index, { dependsText: undefined })}
+              placeholder="Depende de (Roles opcionais separados por vírgula, ex: Arquiteto)"
+              title="DAG de dependências: este agente só inicia após a conclusão bem-sucedida dos papéis informados"
+              className={inputClass}
+            />
+            <textarea
+              value={card.prompt}
+              onChange={(event) => edit(index, { prompt: event.target.value })}
+              placeholder="Prompt base"
+              rows={3}
+              className={`${inputClass} resize-y`}
+            />
+          </div>
+        ))}
+        <button
+          type="button"
+          onClick={() => setCards((current) => [...current, emptyCard()])}
+          className="flex w-full items-center justify-center gap-1.5 rounded-lg border border-dashed border-slate-700 py-2 text-xs text-slate-300 transition-colors hover:border-cyan-500 hover:text-cyan-300"
+        >
+          <Plus size={14} /> Adicionar Membro
+        </button>
       </div>
-    </div>
+    </Modal>
   );
 }

@@ -1,5 +1,6 @@
-import { ArrowRight, Check, ChevronDown, ChevronUp, CircleQuestionMark, Search, Users, X } from "lucide-react";
-import { useEffect, useMemo, useRef, useState } from "react";
+import { ArrowRight, Check, ChevronDown, ChevronUp, CircleQuestionMark, Search, Users } from "lucide-react";
+import { useMemo, useRef, useState } from "react";
+import { Modal } from "../app/components/Modal";
 import { squadDescriptions, customSquadDescription } from "./squadDescriptions";
 import type { SquadMap, SquadMember } from "../app/squads";
 
@@ -29,16 +30,6 @@ export function SquadGuideModal({ isOpen, onClose, squads, currentSquad, onSelec
   const [expanded, setExpanded] = useState<ReadonlySet<string>>(() => new Set());
   const searchField = useRef<HTMLInputElement>(null);
 
-  useEffect(() => {
-    if (!isOpen) return;
-    searchField.current?.focus();
-    const onKey = (event: KeyboardEvent) => {
-      if (event.key === "Escape") onClose();
-    };
-    window.addEventListener("keydown", onKey);
-    return () => window.removeEventListener("keydown", onKey);
-  }, [isOpen, onClose]);
-
   const entries = Object.entries(squads);
   const listed = useMemo(() => {
     const needle = search.toLowerCase();
@@ -55,81 +46,26 @@ export function SquadGuideModal({ isOpen, onClose, squads, currentSquad, onSelec
     });
 
   return (
-    <div className="fixed inset-0 z-50 flex items-center justify-center bg-black/70 p-4 backdrop-blur-sm">
-      <div
-        role="dialog"
-        aria-modal="true"
-        aria-labelledby="squad-guide-title"
-        className="flex max-h-[88vh] w-full max-w-3xl flex-col overflow-hidden rounded-xl border border-slate-800 bg-[#0d1117] text-slate-200 shadow-2xl"
-      >
-        <header className="flex items-start gap-3 border-b border-slate-800 px-5 py-4">
-          <CircleQuestionMark size={20} className="mt-0.5 shrink-0 text-cyan-400" />
-          <div className="min-w-0 flex-1">
-            <h2 id="squad-guide-title" className="flex flex-wrap items-center gap-2 text-base font-semibold text-white">
-              Guia de Squads & Papéis dos Agentes
-              <span className="rounded-full border border-cyan-500/30 bg-cyan-500/10 px-2 py-0.5 text-[10px] font-medium text-cyan-300">
-                {entries.length} Squads
-              </span>
-            </h2>
-            <p className="mt-1 text-xs text-slate-400">
-              Consulte o objetivo de cada squad, a quantidade de agentes mobilizados e as responsabilidades específicas
-              de cada função.
-            </p>
-          </div>
-          <button
-            type="button"
-            onClick={onClose}
-            data-testid="close-squad-info-modal"
-            aria-label="Fechar"
-            className="rounded-md p-1 text-slate-400 transition-colors hover:bg-slate-800 hover:text-white"
-          >
-            <X size={16} />
-          </button>
-        </header>
-
-        <div className="border-b border-slate-800 px-5 py-3">
-          <label className="flex items-center gap-2 rounded-md border border-slate-700 bg-[#161b22] px-3 py-2 focus-within:border-cyan-500">
-            <Search size={14} className="shrink-0 text-slate-500" />
-            <input
-              ref={searchField}
-              value={search}
-              onChange={(event) => setSearch(event.target.value)}
-              placeholder="Buscar squad por nome, papel de agente ou palavra-chave..."
-              className="w-full bg-transparent text-sm text-white placeholder-slate-500 outline-none"
-            />
-          </label>
-        </div>
-
-        <div className="min-h-0 flex-1 space-y-2 overflow-y-auto px-5 py-4">
-          {listed.length === 0 ? (
-            <div className="flex flex-col items-center gap-2 py-10 text-center text-slate-400">
-              <Users size={28} className="text-slate-600" />
-              <p className="text-sm font-medium text-slate-300">Nenhum squad encontrado</p>
-              <p className="text-xs">Tente pesquisar com outros termos.</p>
-            </div>
-          ) : (
-            listed.map(([name, members]) => (
-              <SquadCard
-                key={name}
-                name={name}
-                members={members}
-                isCurrent={name === currentSquad}
-                isExpanded={expanded.has(name)}
-                onToggle={() => toggle(name)}
-                onSelect={
-                  onSelectSquad && name !== currentSquad
-                    ? () => {
-                        onSelectSquad(name);
-                        onClose();
-                      }
-                    : undefined
-                }
-              />
-            ))
-          )}
-        </div>
-
-        <footer className="flex items-center justify-between border-t border-slate-800 px-5 py-3">
+    <Modal
+      isOpen
+      onClose={onClose}
+      icon={<CircleQuestionMark size={20} className="text-cyan-400" />}
+      title={
+        <>
+          Guia de Squads & Papéis dos Agentes
+          <span className="rounded-full border border-cyan-500/30 bg-cyan-500/10 px-2 py-0.5 text-[10px] font-medium text-cyan-300">
+            {entries.length} Squads
+          </span>
+        </>
+      }
+      subtitle="Consulte o objetivo de cada squad, a quantidade de agentes mobilizados e as responsabilidades específicas de cada função."
+      closeTestId="close-squad-info-modal"
+      initialFocus={searchField}
+      widthClass="max-w-3xl"
+      bodyClass="flex min-h-0 flex-1 flex-col"
+      footerClass="flex items-center justify-between"
+      footer={
+        <>
           <span className="text-[11px] text-slate-500">Pressione Esc para fechar</span>
           <button
             type="button"
@@ -138,9 +74,51 @@ export function SquadGuideModal({ isOpen, onClose, squads, currentSquad, onSelec
           >
             Fechar
           </button>
-        </footer>
+        </>
+      }
+    >
+      <div className="border-b border-slate-800 px-5 py-3">
+        <label className="flex items-center gap-2 rounded-md border border-slate-700 bg-[#161b22] px-3 py-2 focus-within:border-cyan-500">
+          <Search size={14} className="shrink-0 text-slate-500" />
+          <input
+            ref={searchField}
+            value={search}
+            onChange={(event) => setSearch(event.target.value)}
+            placeholder="Buscar squad por nome, papel de agente ou palavra-chave..."
+            className="w-full bg-transparent text-sm text-white placeholder-slate-500 outline-none"
+          />
+        </label>
       </div>
-    </div>
+
+      <div className="min-h-0 flex-1 space-y-2 overflow-y-auto px-5 py-4">
+        {listed.length === 0 ? (
+          <div className="flex flex-col items-center gap-2 py-10 text-center text-slate-400">
+            <Users size={28} className="text-slate-600" />
+            <p className="text-sm font-medium text-slate-300">Nenhum squad encontrado</p>
+            <p className="text-xs">Tente pesquisar com outros termos.</p>
+          </div>
+        ) : (
+          listed.map(([name, members]) => (
+            <SquadCard
+              key={name}
+              name={name}
+              members={members}
+              isCurrent={name === currentSquad}
+              isExpanded={expanded.has(name)}
+              onToggle={() => toggle(name)}
+              onSelect={
+                onSelectSquad && name !== currentSquad
+                  ? () => {
+                      onSelectSquad(name);
+                      onClose();
+                    }
+                  : undefined
+              }
+            />
+          ))
+        )}
+      </div>
+    </Modal>
   );
 }
 

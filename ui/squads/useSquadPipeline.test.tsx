@@ -288,14 +288,16 @@ describe("a whole run", () => {
     expect(h.bridge.lastArgsOf("update_squad_run_status").status).toBe("failed");
   });
 
-  test("a failing spawn_task fails the member under the interface's id", async () => {
+  test("a failing spawn_task fails the member under the interface's id, and says why", async () => {
     const h = await harness();
-    h.bridge.fail("spawn_task", "Falha ao criar worktree isolado no git para o agente: boom");
+    const refusal =
+      "Falha ao criar worktree isolado no git para o agente: fatal: a branch named 'task-1' already exists";
+    h.bridge.fail("spawn_task", refusal);
     vi.spyOn(console, "error").mockImplementation(() => {});
     await run(h, "Solo", "x");
     const [{ taskId }] = h.bridge.argsOf("spawn_task");
     expect(h.bridge.lastArgsOf("record_squad_agent_run")).toMatchObject({ id: taskId, status: "failed" });
-    expect(h.toasts.texts("error")).toEqual(['Agente "A" falhou: Erro de execução']);
+    expect(h.toasts.texts("error")).toEqual([`Agente "A" falhou: ${refusal}`]);
     expect(h.app().agents).toEqual([{ id: taskId, role: "A", folder: "/p", status: "failed" }]);
   });
 
@@ -559,7 +561,10 @@ describe("stopping a run", () => {
   test("acts on the run's own folder and tasks, cancels the pilot's request and closes the dialog", async () => {
     const h = await harness({ kro_interactive_qg: "true" });
     tasksEnd(h.bridge);
-    h.bridge.answer("read_file", JSON.stringify({ squad: "Trio", briefing: "x", status: "dispatched" }));
+    h.bridge.answer("read_dispatch_file", {
+      text: JSON.stringify({ squad: "Trio", briefing: "x", status: "dispatched" }),
+      changed_at: 1,
+    });
     const { done } = await begin(h, "Trio", "x");
     await settle();
     expect(h.pipeline().diffReviewState.isOpen).toBe(true);
@@ -575,7 +580,7 @@ describe("stopping a run", () => {
     expect(h.bridge.argsOf("kill_folder_processes")).toEqual([{ folder: "/p" }]);
     expect(h.bridge.argsOf("kill_task")).toEqual([{ id: taskId }]);
     expect(h.commands()).not.toContain("kill_all_agents");
-    expect(h.bridge.lastArgsOf("read_file")).toEqual({ path: "/p/.velmora/squad_dispatch.json", root: "/p" });
+    expect(h.bridge.lastArgsOf("read_dispatch_file")).toEqual({ folder: "/p" });
     expect(h.bridge.lastArgsOf("write_file")).toEqual({
       path: "/p/.velmora/squad_dispatch.json",
       contents: JSON.stringify({ squad: "Trio", briefing: "x", status: "cancelled" }, null, 2),

@@ -107,6 +107,8 @@ function runTotals(run: Run): Usage {
 }
 
 const DISPATCH_FILE = ".velmora/squad_dispatch.json";
+/** The summary is made of a log's last lines: only its end is read. */
+const SUMMARY_LOG_TAIL = 200_000;
 
 type GateDecision = "approve" | "approveAll" | "abort";
 
@@ -215,6 +217,8 @@ export function useSquadPipeline(): SquadPipeline {
 
       let success = false;
       let reason: string | undefined;
+      // Why the task could not even start, as the back end says it (git's own reason, for one).
+      let refusal: string | undefined;
       let summary = "";
       try {
         const answered = await invoke("spawn_task", {
@@ -225,6 +229,9 @@ export function useSquadPipeline(): SquadPipeline {
           squadBranch: branch,
           testCmd: testCommand(),
           taskId: clientId,
+        }).catch((error: unknown) => {
+          refusal = errorText(error);
+          throw error;
         });
         taskId = typeof answered === "string" && answered ? answered : clientId;
         run.taskIds.add(taskId);
@@ -242,7 +249,7 @@ export function useSquadPipeline(): SquadPipeline {
         reason = finished.reason;
         if (success) {
           try {
-            const log = await invoke("get_task_logs", { id: taskId });
+            const log = await invoke("get_task_logs", { id: taskId, tail: SUMMARY_LOG_TAIL });
             if (log) summary = summarizeTaskLog(role, log);
           } catch (error) {
             console.error("get_task_logs:", error);
@@ -274,7 +281,7 @@ export function useSquadPipeline(): SquadPipeline {
       } catch (error) {
         console.error("record_squad_agent_run:", error);
       }
-      if (!success) toast.error(`Agente "${role}" falhou: ${failureReasonText(reason)}`);
+      if (!success) toast.error(`Agente "${role}" falhou: ${refusal ?? failureReasonText(reason)}`);
       return { success, role, summary: success ? summary : "", taskId };
     },
     [appRef, live, setAgents, testCommand],
@@ -542,7 +549,8 @@ function refreshWorkspace(folder: string, autoGraphify: boolean) {
 async function cancelDispatchFile(folder: string) {
   try {
     const path = `${folder}/${DISPATCH_FILE}`;
-    const text = await invoke("read_file", { path, root: folder });
+    // Bounded: a project can bring a dispatch file of any size.
+    const text = (await invoke("read_dispatch_file", { folder }))?.text;
     if (!text) return;
     const request: unknown = JSON.parse(text);
     if (typeof request !== "object" || request === null || Array.isArray(request)) return;

@@ -165,6 +165,24 @@ test("a graph beyond the bound offers the tree; a network that cannot be built s
   expect(screen.queryByText("Carregando Graphify...")).toBeNull();
 });
 
+test("a graph that cannot be loaded leaves the tree, and says why until a graph is drawn", async () => {
+  vi.spyOn(console, "warn").mockImplementation(() => {});
+  const bridge = installFakeBridge();
+  bridge.fail("get_graphify_graph", "graph.json tem mais de 32 MiB, mais do que a visualização do grafo desenha");
+  bridge.answer("read_dir", [entry("/p/a.ts", false)]);
+  render(<KnowledgeGraph folder="/p" onNodeClick={() => {}} />);
+  await screen.findByText("📄 a.ts");
+  expect(screen.getByTestId("graph-load-notice").textContent).toBe(
+    "Grafo não carregado: graph.json tem mais de 32 MiB, mais do que a visualização do grafo desenha",
+  );
+
+  bridge.answer("run_graphify", { success: true, message: "Grafo gerado: 1 nós e 0 arestas." });
+  bridge.answer("get_graphify_graph", { nodes: [{ id: "a", label: "a" }], edges: [] });
+  fireEvent.click(screen.getByTestId("run-graphify-btn"));
+  await screen.findByText("1 nodes · 0 edges · 1 communities");
+  expect(screen.queryByTestId("graph-load-notice")).toBeNull();
+});
+
 test("regenerating shows the tool's message and draws the new graph; a failure is an error toast", async () => {
   const bridge = installFakeBridge();
   const toasts = recordToasts();

@@ -46,6 +46,8 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
   const [loading, setLoading] = useState(false);
   const [running, setRunning] = useState(false);
   const [error, setError] = useState<string | null>(null);
+  // Why the folder's graph could not be loaded, such as a graph file too big to draw; the tree is shown instead.
+  const [graphNotice, setGraphNotice] = useState<string | null>(null);
   const [retry, setRetry] = useState(0);
   const request = useRef(0);
   const folderRef = useRef(folder);
@@ -76,6 +78,7 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
     }
     setLoading(true);
     setError(null);
+    setGraphNotice(null);
     void (async () => {
       try {
         let loaded: unknown = null;
@@ -83,6 +86,7 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
           loaded = await invoke("get_graphify_graph", { folder });
         } catch (failure) {
           console.warn("get_graphify_graph:", failure);
+          if (latest()) setGraphNotice(String(failure));
         }
         if (!latest()) return;
         if (hasNodes(loaded) && loaded.nodes.length > 0) {
@@ -163,6 +167,7 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
       if (folderRef.current === forFolder && hasNodes(loaded)) {
         setGraph(loaded);
         setMode("graphify");
+        setGraphNotice(null);
       }
     } catch (failure) {
       toast.error(`Erro ao gerar grafo Graphify: ${String(failure)}`, { id: "graphify-run" });
@@ -283,6 +288,15 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
             </>
           )}
         </div>
+      )}
+
+      {graphNotice && !error && (
+        <p
+          className="absolute left-3 top-14 z-10 max-w-md rounded-lg border border-amber-700/60 bg-[#0d1117]/95 px-2 py-1.5 text-xs text-amber-300 shadow"
+          data-testid="graph-load-notice"
+        >
+          Grafo não carregado: {graphNotice}
+        </p>
       )}
 
       {error ? (

@@ -87,7 +87,7 @@ test("the frame is boxed in, follows port, route and device, and reloads on requ
   fireEvent.change(screen.getByPlaceholderText("/"), { target: { value: "about?x=1" } });
   expect(frame().src).toBe("http://localhost:5173/aboutx1");
   expect(frame()).toBe(first);
-  expect(screen.getByText("Navegador ↗").getAttribute("href")).toBe("http://localhost:5173/about?x=1");
+  expect(screen.getByTitle("Abrir no navegador").getAttribute("href")).toBe("http://localhost:5173/about?x=1");
 
   fireEvent.keyDown(screen.getByPlaceholderText("/"), { key: "Enter" });
   expect(frame()).not.toBe(first);

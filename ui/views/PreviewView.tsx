@@ -61,15 +61,24 @@ export function PreviewView({
 
   return (
     <div className="flex h-full min-h-0 flex-col bg-[#0a0c10]">
-      <div className="flex h-10 shrink-0 items-center gap-2 overflow-x-auto whitespace-nowrap [scrollbar-width:thin] border-b border-slate-800 bg-[#0d1117] px-3 text-xs text-slate-300">
+      {/* The bar fits its controls to its width, their words giving way first; narrower still, it takes a second row. */}
+      <div
+        className="flex min-h-10 shrink-0 flex-wrap items-center gap-x-2 gap-y-1 whitespace-nowrap border-b border-slate-800 bg-[#0d1117] px-3 py-1 text-xs text-slate-300 [container-type:inline-size]"
+        data-testid="preview-bar"
+      >
         <div
           data-testid="devserver-status-badge"
-          className="flex items-center gap-2 rounded-md border border-slate-800 bg-[#161b22] px-2 py-1"
+          className="flex min-w-0 items-center gap-2 rounded-md border border-slate-800 bg-[#161b22] px-2 py-1"
+          title={
+            isServerActive
+              ? `Servidor Ativo (${previewPort}${projectType ? ` · ${projectType}` : ""})`
+              : "Servidor Inativo"
+          }
         >
           <span
-            className={`h-2 w-2 rounded-full ${isServerActive ? "animate-pulse bg-emerald-400" : "bg-slate-500"}`}
+            className={`h-2 w-2 shrink-0 rounded-full ${isServerActive ? "animate-pulse bg-emerald-400" : "bg-slate-500"}`}
           />
-          <span className={isServerActive ? "text-emerald-300" : "text-slate-400"}>
+          <span className={`sr-only bar-xl:not-sr-only ${isServerActive ? "text-emerald-300" : "text-slate-400"}`}>
             {isServerActive
               ? `Servidor Ativo (${previewPort}${projectType ? ` · ${projectType}` : ""})`
               : "Servidor Inativo"}
@@ -99,14 +108,16 @@ export function PreviewView({
         )}
 
         <label className="relative flex items-center gap-1.5 text-slate-400">
-          Porta:
+          <span className="hidden bar-3xl:inline">Porta:</span>
           <select
             value={previewPort}
             onChange={(event) => {
               setPreviewPort(event.target.value);
               reloadPreview();
             }}
-            className="appearance-none rounded-md border border-slate-700 bg-[#161b22] py-1 pl-2 pr-6 font-mono text-white focus:border-cyan-500 focus:outline-none"
+            aria-label="Porta"
+            title="Porta"
+            className="max-w-[8.5rem] appearance-none truncate rounded-md border border-slate-700 bg-[#161b22] py-1 pl-2 pr-6 font-mono text-white focus:border-cyan-500 focus:outline-none"
           >
             {ports.map(([value, label]) => (
               <option key={value} value={value}>
@@ -117,11 +128,12 @@ export function PreviewView({
           <ChevronDown size={12} className="pointer-events-none absolute right-1.5 text-slate-400" />
         </label>
 
-        <label className="flex min-w-[7rem] flex-1 items-center gap-1.5 text-slate-400">
-          URL:
+        <label className="flex min-w-[5rem] flex-1 items-center gap-1.5 text-slate-400">
+          <span className="hidden bar-3xl:inline">URL:</span>
           <input
             value={previewPath}
             placeholder="/"
+            aria-label="URL"
             onChange={(event) => setPreviewPath(event.target.value)}
             onKeyDown={(event) => {
               if (event.key === "Enter") reloadPreview();
@@ -136,6 +148,7 @@ export function PreviewView({
               key={device}
               type="button"
               title={title}
+              aria-label={label}
               aria-pressed={previewDevice === device}
               onClick={() => setPreviewDevice(device)}
               className={`flex items-center gap-1 rounded-md px-2 py-1 transition-colors ${
@@ -145,7 +158,7 @@ export function PreviewView({
               }`}
             >
               {icon}
-              <span className="hidden sm:inline">{label}</span>
+              <span className="hidden bar-2xl:inline">{label}</span>
             </button>
           ))}
         </div>
@@ -153,18 +166,21 @@ export function PreviewView({
         <button
           type="button"
           title="Recarregar tela"
+          aria-label="Recarregar"
           onClick={reloadPreview}
           className="flex items-center gap-1 rounded-md px-2 py-1 text-slate-300 transition-colors hover:bg-slate-800 hover:text-white"
         >
-          <RefreshCw size={13} /> Recarregar
+          <RefreshCw size={13} /> <span className="hidden bar-2xl:inline">Recarregar</span>
         </button>
         <a
           href={previewBrowserAddress(previewPort, previewPath)}
           target="_blank"
           rel="noreferrer"
+          title="Abrir no navegador"
+          aria-label="Navegador"
           className="flex items-center gap-1 rounded-md px-2 py-1 text-cyan-400 transition-colors hover:bg-slate-800 hover:text-cyan-300"
         >
-          Navegador ↗
+          <span className="hidden bar-3xl:inline">Navegador</span> ↗
         </a>
       </div>
 

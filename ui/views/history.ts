@@ -2,7 +2,7 @@
 
 import type { SquadRun } from "../app/commands";
 
-export type { SquadAgentRun, SquadMetricsSummary, SquadRun } from "../app/commands";
+export type { SquadAgentRun, SquadMetricsRow, SquadMetricsSummary, SquadRun } from "../app/commands";
 
 export const RUNS_PER_PAGE = 25;
 

@@ -4,7 +4,10 @@
 ((secret) => {
   "use strict";
 
+  // Taken before any script of the page runs: a page script that later replaces the handler's postMessage, on the
+  // handler or on its prototype, never sees a message and so never the secret.
   const handler = window.webkit.messageHandlers.velmora;
+  const postMessage = handler.postMessage.bind(handler);
   const pendingCalls = new Map();
   const listeners = new Map();
   // Answers to the calls of the page before a reload may still arrive, so ids must not start over.
@@ -18,7 +21,7 @@
       const id = nextId++;
       const message = `${secret}${id} ${JSON.stringify(call)}`;
       pendingCalls.set(id, { resolve, reject });
-      handler.postMessage(message).then(receiveReply);
+      postMessage(message).then(receiveReply);
     });
   }
 
@@ -71,5 +74,17 @@
     }
   }
 
-  Object.defineProperty(window, "__VELMORA__", { value: Object.freeze({ invoke, request, listen, receive }) });
+  // A long batch comes in parts, one after the other.
+  let parts = [];
+  function receivePart(part, last) {
+    parts.push(part);
+    if (!last) return;
+    const batch = parts.join("");
+    parts = [];
+    receive(batch);
+  }
+
+  Object.defineProperty(window, "__VELMORA__", {
+    value: Object.freeze({ invoke, request, listen, receive, receivePart }),
+  });
 })

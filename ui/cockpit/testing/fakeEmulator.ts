@@ -49,6 +49,11 @@ export class FakeEmulator implements Emulator {
     this.resizeHandlers.forEach((handler) => handler({ rows, cols }));
   }
 
+  /** What a real reset clears is dropped. */
+  reset() {
+    this.written.length = 0;
+  }
+
   fit() {}
 
   dispose() {

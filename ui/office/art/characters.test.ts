@@ -42,7 +42,10 @@ describe("appearance", () => {
   it.each<[string, (a: Appearance) => boolean]>([
     ["a look f has no facial hair", (a) => a.look !== "f" || a.facialHair === "none"],
     ["a look f is never bald", (a) => a.look !== "f" || a.hairStyle !== "bald"],
-    ["no cap or beanie over afro, bun, mohawk or pigtails", (a) => !["cap", "beanie"].includes(a.accessory) || !["afro", "bun", "mohawk", "pigtails"].includes(a.hairStyle)],
+    [
+      "no cap or beanie over afro, bun, mohawk or pigtails",
+      (a) => !["cap", "beanie"].includes(a.accessory) || !["afro", "bun", "mohawk", "pigtails"].includes(a.hairStyle),
+    ],
     ["no bow on bald or buzz", (a) => a.accessory !== "bow" || !["bald", "buzz"].includes(a.hairStyle)],
     ["the accent differs from the top", (a) => a.topAccent !== a.top],
     ["no lanyard without sub", (a) => a.lanyard === null],
@@ -56,7 +59,13 @@ describe("appearance", () => {
     expect(looks.some((a) => a.look === "f" && a.hairStyle === "buzz")).toBe(true);
     expect(looks.some((a) => a.accessory === "glasses" && a.hairStyle === "afro")).toBe(true);
     expect(looks.some((a) => a.look === "m" && a.facialHair !== "none")).toBe(true);
-    expect(looks.some((a) => a.topStyle === "shirt_tie" && ["#c0392b", "#2f4c7d", "#7b2d44", "#2e7d4f", "#d9a42e", "#5b3a8c", "#3d4352"].includes(a.topAccent))).toBe(true);
+    expect(
+      looks.some(
+        (a) =>
+          a.topStyle === "shirt_tie" &&
+          ["#c0392b", "#2f4c7d", "#7b2d44", "#2e7d4f", "#d9a42e", "#5b3a8c", "#3d4352"].includes(a.topAccent),
+      ),
+    ).toBe(true);
   });
 
   it("gives sub-agents a lanyard from the lanyard draw", () => {
@@ -159,15 +168,23 @@ describe("character sprites", () => {
   });
 
   it("moves with the frame and changes with the direction", () => {
-    const walk = [0, 1, 2, 3].map((frame) => digest(paintCharacter({ appearance: a, dir: "left", pose: "walk", frame }).buf));
+    const walk = [0, 1, 2, 3].map((frame) =>
+      digest(paintCharacter({ appearance: a, dir: "left", pose: "walk", frame }).buf),
+    );
     expect(new Set(walk).size).toBe(4);
-    const dirs = ["down", "up", "left"].map((dir) => digest(paintCharacter({ appearance: a, dir, pose: "stand", frame: 0 }).buf));
+    const dirs = ["down", "up", "left"].map((dir) =>
+      digest(paintCharacter({ appearance: a, dir, pose: "stand", frame: 0 }).buf),
+    );
     expect(new Set(dirs).size).toBe(3);
   });
 
   it("draws every pose × direction × item inside its frame without a throw", () => {
     const afro = looks.find((l) => l.hairStyle === "afro")!;
-    const people = [a, { ...appearanceFromSeed(hash32("x"), { sub: true }), hairStyle: "pigtails", accessory: "headphones" }, { ...afro, bottomStyle: "skirt" }];
+    const people = [
+      a,
+      { ...appearanceFromSeed(hash32("x"), { sub: true }), hairStyle: "pigtails", accessory: "headphones" },
+      { ...afro, bottomStyle: "skirt" },
+    ];
     for (const appearance of people) {
       for (const pose of [...POSE_NAMES, "unknown"]) {
         for (const dir of ["down", "up", "left", "right"]) {
@@ -178,7 +195,9 @@ describe("character sprites", () => {
               expect(bounds, `${pose} ${dir} ${held}`).not.toBeNull();
               expect(buf.w * buf.h).toBe(24 * 34);
               // Nothing is cut by the frame's edge: the outline never reaches it.
-              expect(bounds!.x >= 0 && bounds!.y >= 0 && bounds!.x + bounds!.w <= 24 && bounds!.y + bounds!.h <= 34).toBe(true);
+              expect(
+                bounds!.x >= 0 && bounds!.y >= 0 && bounds!.x + bounds!.w <= 24 && bounds!.y + bounds!.h <= 34,
+              ).toBe(true);
             }
           }
         }
@@ -189,9 +208,18 @@ describe("character sprites", () => {
   it("caches under the wrapped frame, the item and the effective seating", () => {
     const env = createArtEnv(bufferCanvasFactory);
     const one = characterSprite(env, { appearance: a, dir: "left", pose: "walk", frame: 5, held: null, seated: true });
-    const two = characterSprite(env, { appearance: a, dir: "left", pose: "walk", frame: 1, held: "none", seated: false });
+    const two = characterSprite(env, {
+      appearance: a,
+      dir: "left",
+      pose: "walk",
+      frame: 1,
+      held: "none",
+      seated: false,
+    });
     expect(one).toBe(two);
-    expect(characterKey({ appearance: a, dir: "up", pose: "sit", frame: 3, held: "book" })).toBe(`${appearanceKey(a)}|up|sit|1|book|1`);
+    expect(characterKey({ appearance: a, dir: "up", pose: "sit", frame: 3, held: "book" })).toBe(
+      `${appearanceKey(a)}|up|sit|1|book|1`,
+    );
     expect((one.canvas as BufferCanvas).width).toBe(24);
   });
 
@@ -201,6 +229,9 @@ describe("character sprites", () => {
       paintCharacter({ appearance: a, dir: "up", pose: "type", frame: 2 }),
       paintCharacter({ appearance: a, dir: "left", pose: "wait", frame: 1, held: "popcorn" }),
     ];
+    // A 24 × 34 frame: the standing figure's shoes end on row 30 and its outline on row 31, the anchor's row.
+    const standing = frames[0].buf.bounds()!;
+    expect([frames[0].buf.w, frames[0].buf.h, standing.y + standing.h - 1]).toEqual([24, 34, 31]);
     expect(frames.map((f) => digest(f.buf))).toMatchInlineSnapshot(`
       [
         1202306621,

@@ -1,7 +1,18 @@
 // The office's people: a look drawn from a seed, a pose rig that moves the body frame by frame, and the
 // painting of a 24 × 34 sprite in layers (hair behind, legs, torso, head, item, arms), outlined at the end.
 
-import { PixelBuffer, type ShadeRamp, type Sprite, luminance, mix, mixSeed, mulberry32, ramp, shade, toSprite } from "./core";
+import {
+  PixelBuffer,
+  type ShadeRamp,
+  type Sprite,
+  luminance,
+  mix,
+  mixSeed,
+  mulberry32,
+  ramp,
+  shade,
+  toSprite,
+} from "./core";
 import type { ArtEnv } from "./env";
 
 export const CHARACTER_SHEET = { w: 24, h: 34 } as const;
@@ -43,24 +54,65 @@ type Weighted = ReadonlyArray<readonly [string, number]>;
 
 const SKIN = ["#ffe2cc", "#f6cfb0", "#eab894", "#d69f78", "#bd8560", "#9a6444", "#7a4a31", "#5a3623"];
 const HAIR: Weighted = [
-  ["#2b2530", 5], ["#3f2c22", 5], ["#5f3c28", 4], ["#87593a", 2.5], ["#b0703c", 1.2], ["#8e3b2b", 1],
-  ["#d6ae68", 1.8], ["#ebdcb0", 0.7], ["#8f929b", 0.7], ["#d9dbe0", 0.5],
+  ["#2b2530", 5],
+  ["#3f2c22", 5],
+  ["#5f3c28", 4],
+  ["#87593a", 2.5],
+  ["#b0703c", 1.2],
+  ["#8e3b2b", 1],
+  ["#d6ae68", 1.8],
+  ["#ebdcb0", 0.7],
+  ["#8f929b", 0.7],
+  ["#d9dbe0", 0.5],
 ];
 const VIVID_HAIR = ["#e47aa8", "#5b8fe0", "#8f6ad8", "#3fb3a0", "#e0584e", "#7cc45a", "#f0a24a"];
 const EYES = ["#2b2236", "#2b2236", "#4a2f22", "#5a3b22", "#2f5f9e", "#3c7a52"];
 const TOPS = [
-  "#e2604f", "#4a86d8", "#4bab72", "#efb54a", "#8d66cf", "#36b0b0", "#e47aa8", "#3d4352", "#f1efe9", "#8a96a3",
-  "#2f4c7d", "#c9713f", "#76913f", "#e3d3b2", "#f29b72", "#5bc0de", "#b04a5a", "#f2d16b",
+  "#e2604f",
+  "#4a86d8",
+  "#4bab72",
+  "#efb54a",
+  "#8d66cf",
+  "#36b0b0",
+  "#e47aa8",
+  "#3d4352",
+  "#f1efe9",
+  "#8a96a3",
+  "#2f4c7d",
+  "#c9713f",
+  "#76913f",
+  "#e3d3b2",
+  "#f29b72",
+  "#5bc0de",
+  "#b04a5a",
+  "#f2d16b",
 ];
 const SHIRTS = ["#f4f4f0", "#d3e3f4", "#f3d6de", "#dfe3e8", "#e9f1dc", "#fbf0d6"];
 const TIES = ["#c0392b", "#2f4c7d", "#7b2d44", "#2e7d4f", "#d9a42e", "#5b3a8c", "#3d4352"];
 const JACKETS = ["#2f3b55", "#3d4352", "#6b4a35", "#55613b", "#262a33", "#b08a5e", "#7a2f3a", "#4a6a8a"];
 const LIGHT_ACCENTS = ["#f4f4f0", "#e8e3d6", "#dfe7ef", "#f6e7c8", "#c9ced6"];
 const BOTTOMS: Weighted = [
-  ["#3f5f8c", 5], ["#2e3e5e", 4], ["#2c2c35", 4], ["#b49c72", 2], ["#6d7480", 2], ["#6e4c38", 1.5], ["#5f6845", 1.2],
-  ["#2c3655", 2], ["#7f9cc4", 1.5], ["#e2ded5", 0.5], ["#9b3b3b", 0.4],
+  ["#3f5f8c", 5],
+  ["#2e3e5e", 4],
+  ["#2c2c35", 4],
+  ["#b49c72", 2],
+  ["#6d7480", 2],
+  ["#6e4c38", 1.5],
+  ["#5f6845", 1.2],
+  ["#2c3655", 2],
+  ["#7f9cc4", 1.5],
+  ["#e2ded5", 0.5],
+  ["#9b3b3b", 0.4],
 ];
-const SHOES: Weighted = [["#2b2b33", 5], ["#6b4630", 3], ["#ececec", 3], ["#d04848", 1], ["#3f63a8", 1], ["#b88752", 1.5], ["#7d8592", 1]];
+const SHOES: Weighted = [
+  ["#2b2b33", 5],
+  ["#6b4630", 3],
+  ["#ececec", 3],
+  ["#d04848", 1],
+  ["#3f63a8", 1],
+  ["#b88752", 1.5],
+  ["#7d8592", 1],
+];
 const ACCESSORY_COLOURS: Readonly<Record<string, readonly string[]>> = {
   none: ["#2b2b33"],
   glasses: ["#2b2b33", "#5a3a28", "#3f63a8", "#b03a3a", "#8a8f99"],
@@ -72,20 +124,98 @@ const ACCESSORY_COLOURS: Readonly<Record<string, readonly string[]>> = {
   bow: ["#e2604f", "#e47aa8", "#efb54a", "#4a86d8", "#8d66cf"],
 };
 const LANYARDS = ["#f2b33d", "#e2604f", "#4a86d8", "#4bab72", "#8d66cf", "#36b0b0"];
-const FACIAL_HAIR: Weighted = [["none", 62], ["stubble", 12], ["beard", 13], ["mustache", 7], ["goatee", 6]];
+const FACIAL_HAIR: Weighted = [
+  ["none", 62],
+  ["stubble", 12],
+  ["beard", 13],
+  ["mustache", 7],
+  ["goatee", 6],
+];
 
 const BY_LOOK: Readonly<Record<Look, { hair: Weighted; tops: Weighted; accessories: Weighted; bottoms: Weighted }>> = {
   m: {
-    hair: [["short", 16], ["buzz", 9], ["spiky", 9], ["side_part", 12], ["curly", 9], ["afro", 6], ["bob", 2], ["long", 4], ["ponytail", 3], ["bun", 4], ["pigtails", 0.4], ["mohawk", 4], ["bald", 5], ["wavy", 9]],
-    tops: [["tshirt", 20], ["hoodie", 16], ["shirt_tie", 10], ["sweater", 13], ["jacket", 13], ["blouse", 2], ["polo", 14]],
-    accessories: [["none", 40], ["glasses", 18], ["sunglasses", 4], ["headphones", 13], ["cap", 7], ["beanie", 6], ["earrings", 2], ["bow", 0.3]],
-    bottoms: [["pants", 88], ["shorts", 12], ["skirt", 0]],
+    hair: [
+      ["short", 16],
+      ["buzz", 9],
+      ["spiky", 9],
+      ["side_part", 12],
+      ["curly", 9],
+      ["afro", 6],
+      ["bob", 2],
+      ["long", 4],
+      ["ponytail", 3],
+      ["bun", 4],
+      ["pigtails", 0.4],
+      ["mohawk", 4],
+      ["bald", 5],
+      ["wavy", 9],
+    ],
+    tops: [
+      ["tshirt", 20],
+      ["hoodie", 16],
+      ["shirt_tie", 10],
+      ["sweater", 13],
+      ["jacket", 13],
+      ["blouse", 2],
+      ["polo", 14],
+    ],
+    accessories: [
+      ["none", 40],
+      ["glasses", 18],
+      ["sunglasses", 4],
+      ["headphones", 13],
+      ["cap", 7],
+      ["beanie", 6],
+      ["earrings", 2],
+      ["bow", 0.3],
+    ],
+    bottoms: [
+      ["pants", 88],
+      ["shorts", 12],
+      ["skirt", 0],
+    ],
   },
   f: {
-    hair: [["short", 4], ["buzz", 1.2], ["spiky", 2], ["side_part", 4], ["curly", 9], ["afro", 7], ["bob", 13], ["long", 16], ["ponytail", 13], ["bun", 10], ["pigtails", 6], ["mohawk", 1], ["bald", 0.4], ["wavy", 13]],
-    tops: [["tshirt", 17], ["hoodie", 14], ["shirt_tie", 5], ["sweater", 14], ["jacket", 12], ["blouse", 20], ["polo", 8]],
-    accessories: [["none", 36], ["glasses", 16], ["sunglasses", 4], ["headphones", 11], ["cap", 4], ["beanie", 5], ["earrings", 13], ["bow", 7]],
-    bottoms: [["pants", 62], ["shorts", 10], ["skirt", 28]],
+    hair: [
+      ["short", 4],
+      ["buzz", 1.2],
+      ["spiky", 2],
+      ["side_part", 4],
+      ["curly", 9],
+      ["afro", 7],
+      ["bob", 13],
+      ["long", 16],
+      ["ponytail", 13],
+      ["bun", 10],
+      ["pigtails", 6],
+      ["mohawk", 1],
+      ["bald", 0.4],
+      ["wavy", 13],
+    ],
+    tops: [
+      ["tshirt", 17],
+      ["hoodie", 14],
+      ["shirt_tie", 5],
+      ["sweater", 14],
+      ["jacket", 12],
+      ["blouse", 20],
+      ["polo", 8],
+    ],
+    accessories: [
+      ["none", 36],
+      ["glasses", 16],
+      ["sunglasses", 4],
+      ["headphones", 11],
+      ["cap", 4],
+      ["beanie", 5],
+      ["earrings", 13],
+      ["bow", 7],
+    ],
+    bottoms: [
+      ["pants", 62],
+      ["shorts", 10],
+      ["skirt", 28],
+    ],
   },
 };
 
@@ -95,14 +225,33 @@ const keys = new WeakMap<Appearance, string>();
 export function appearanceKey(a: Appearance): string {
   let k = keys.get(a);
   if (k === undefined) {
-    k = [a.skin, a.hair, a.hairStyle, a.eyes, a.top, a.topAccent, a.topStyle, a.bottom, a.shoes, a.accessory, a.accessoryColor, a.lanyard ?? "-", a.look, a.facialHair || "-", a.bottomStyle || "-"].join("|");
+    k = [
+      a.skin,
+      a.hair,
+      a.hairStyle,
+      a.eyes,
+      a.top,
+      a.topAccent,
+      a.topStyle,
+      a.bottom,
+      a.shoes,
+      a.accessory,
+      a.accessoryColor,
+      a.lanyard ?? "-",
+      a.look,
+      a.facialHair || "-",
+      a.bottomStyle || "-",
+    ].join("|");
     keys.set(a, k);
   }
   return k;
 }
 
 /** Draws a whole look from a seed; every draw happens even when its result is overridden. */
-export function appearanceFromSeed(seed: number, opts: { look?: Look | string | null; sub?: boolean } = {}): Appearance {
+export function appearanceFromSeed(
+  seed: number,
+  opts: { look?: Look | string | null; sub?: boolean } = {},
+): Appearance {
   const rnd = mulberry32(mixSeed(seed >>> 0));
   const pick = <T>(list: readonly T[]): T => list[Math.floor(rnd() * list.length) % list.length];
   const weighted = (table: Weighted): string => {
@@ -140,7 +289,8 @@ export function appearanceFromSeed(seed: number, opts: { look?: Look | string | 
   const bottom = weighted(BOTTOMS);
   const shoes = weighted(SHOES);
   let accessory = weighted(t.accessories);
-  if ((accessory === "cap" || accessory === "beanie") && ["afro", "bun", "mohawk", "pigtails"].includes(hairStyle)) accessory = "glasses";
+  if ((accessory === "cap" || accessory === "beanie") && ["afro", "bun", "mohawk", "pigtails"].includes(hairStyle))
+    accessory = "glasses";
   if (accessory === "bow" && (hairStyle === "bald" || hairStyle === "buzz")) accessory = "earrings";
   const accessoryColor = pick(ACCESSORY_COLOURS[accessory]);
   const r1 = rnd();
@@ -149,7 +299,23 @@ export function appearanceFromSeed(seed: number, opts: { look?: Look | string | 
   const bottomStyle = weighted(t.bottoms);
   if (look === "f" && hairStyle === "bald") hairStyle = "buzz";
   const lanyard = opts.sub ? LANYARDS[Math.floor(r1 * 6) % 6] : null;
-  return { look, skin, hair, eyes, hairStyle, topStyle, top, topAccent, bottomStyle, bottom, shoes, accessory, accessoryColor, facialHair, lanyard };
+  return {
+    look,
+    skin,
+    hair,
+    eyes,
+    hairStyle,
+    topStyle,
+    top,
+    topAccent,
+    bottomStyle,
+    bottom,
+    shoes,
+    accessory,
+    accessoryColor,
+    facialHair,
+    lanyard,
+  };
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -204,9 +370,25 @@ export function characterPalette(a: Appearance): CharacterPalette {
 // Poses.
 
 const POSES: Readonly<Record<string, readonly [number, number]>> = {
-  stand: [2, 650], sit: [2, 800], walk: [4, 140], run: [4, 95], type: [4, 120], sleep: [2, 1000], drink: [2, 700],
-  use: [2, 380], talk: [2, 280], stretch: [2, 800], read: [2, 1100], play: [2, 200], wait: [2, 480], cheer: [2, 260],
-  laugh: [2, 190], game: [2, 150], rps: [2, 300], groom: [2, 420], sulk: [2, 1300],
+  stand: [2, 650],
+  sit: [2, 800],
+  walk: [4, 140],
+  run: [4, 95],
+  type: [4, 120],
+  sleep: [2, 1000],
+  drink: [2, 700],
+  use: [2, 380],
+  talk: [2, 280],
+  stretch: [2, 800],
+  read: [2, 1100],
+  play: [2, 200],
+  wait: [2, 480],
+  cheer: [2, 260],
+  laugh: [2, 190],
+  game: [2, 150],
+  rps: [2, 300],
+  groom: [2, 420],
+  sulk: [2, 1300],
 };
 
 export const POSE_NAMES = Object.keys(POSES);
@@ -220,7 +402,23 @@ export function poseFrameDuration(pose: string): number {
   return own(POSES, pose) ? POSES[pose][1] : 500;
 }
 
-export const ITEMS = ["coffee", "water", "papers", "book", "laptop", "box", "paddle", "popcorn", "controller", "phone", "lipstick", "comb", "rock", "paper", "scissors"] as const;
+export const ITEMS = [
+  "coffee",
+  "water",
+  "papers",
+  "book",
+  "laptop",
+  "box",
+  "paddle",
+  "popcorn",
+  "controller",
+  "phone",
+  "lipstick",
+  "comb",
+  "rock",
+  "paper",
+  "scissors",
+] as const;
 const GESTURES = ["rock", "paper", "scissors"];
 const TWO_HANDED = ["box", "laptop", "papers", "book"];
 
@@ -262,7 +460,13 @@ export function wrapFrame(pose: string, frame: number): number {
   return ((f % n) + n) % n;
 }
 
-const hang = (x: number): Arm => ({ pts: [[x, 18], [x, 20], [x, 22]] });
+const hang = (x: number): Arm => ({
+  pts: [
+    [x, 18],
+    [x, 20],
+    [x, 22],
+  ],
+});
 /** Moves an arm's hand (the last point) and the elbow half as far. */
 const swing = (arm: Arm, dx: number, dy: number): Arm => {
   const pts = arm.pts.map((p) => [...p] as Pt);
@@ -273,7 +477,13 @@ const swing = (arm: Arm, dx: number, dy: number): Arm => {
 };
 const arm = (...pts: Pt[]): Arm => ({ pts });
 
-export function poseRig(req: { dir: string; pose: string; frame: number; held?: string | null; seated?: boolean }): PoseRig {
+export function poseRig(req: {
+  dir: string;
+  pose: string;
+  frame: number;
+  held?: string | null;
+  seated?: boolean;
+}): PoseRig {
   const view = req.dir === "up" ? "up" : req.dir === "down" ? "down" : "side";
   const pose = own(POSES, req.pose) ? req.pose : "stand";
   const f = wrapFrame(req.pose, req.frame);
@@ -355,7 +565,14 @@ export function poseRig(req: { dir: string; pose: string; frame: number; held?: 
       break;
     case "drink":
       if (r.held === "none") r.held = "coffee";
-      r.armB = f === 0 ? (side ? arm([sB, 18], [sB - 1, 20], [sB - 3, 21]) : arm([16, 18], [16, 20], [15, 21])) : side ? arm([sB, 18], [sB - 2, 19], [sB - 4, 16]) : arm([16, 18], [15, 18], [13, 15]);
+      r.armB =
+        f === 0
+          ? side
+            ? arm([sB, 18], [sB - 1, 20], [sB - 3, 21])
+            : arm([16, 18], [16, 20], [15, 21])
+          : side
+            ? arm([sB, 18], [sB - 2, 19], [sB - 4, 16])
+            : arm([16, 18], [15, 18], [13, 15]);
       break;
     case "use": {
       const m = f;
@@ -366,7 +583,8 @@ export function poseRig(req: { dir: string; pose: string; frame: number; held?: 
     }
     case "talk":
       if (f === 0) r.mouth = "open";
-      if (side) r.armB = f === 0 ? arm([sB, 18], [sB - 2, 20], [sB - 4, 19]) : arm([sB, 18], [sB - 1, 20], [sB - 3, 21]);
+      if (side)
+        r.armB = f === 0 ? arm([sB, 18], [sB - 2, 20], [sB - 4, 19]) : arm([sB, 18], [sB - 1, 20], [sB - 3, 21]);
       else if (f === 0) r.armB = arm([16, 18], [17, 20], [18, 18]);
       else r.armA = arm([6, 18], [5, 20], [4, 18]);
       break;
@@ -379,7 +597,14 @@ export function poseRig(req: { dir: string; pose: string; frame: number; held?: 
       break;
     case "play":
       r.held = "paddle";
-      r.armB = f === 0 ? (side ? arm([sB, 18], [sB - 2, 20], [sB - 4, 22]) : arm([16, 18], [17, 20], [18, 22])) : side ? arm([sB, 18], [sB - 2, 17], [sB - 4, 15]) : arm([16, 18], [17, 16], [18, 14]);
+      r.armB =
+        f === 0
+          ? side
+            ? arm([sB, 18], [sB - 2, 20], [sB - 4, 22])
+            : arm([16, 18], [17, 20], [18, 22])
+          : side
+            ? arm([sB, 18], [sB - 2, 17], [sB - 4, 15])
+            : arm([16, 18], [17, 16], [18, 14]);
       break;
     case "wait":
       if (r.held === "popcorn") {
@@ -436,14 +661,17 @@ export function poseRig(req: { dir: string; pose: string; frame: number; held?: 
       } else {
         r.held = "rock";
         if (f === 0) r.mouth = "open";
-        r.armB = side ? arm([sB, 18], [sB - 2, 18], [sB - 4, f === 0 ? 15 : 19]) : arm([16, 18], [17, 17], [17, f === 0 ? 14 : 19]);
+        r.armB = side
+          ? arm([sB, 18], [sB - 2, 18], [sB - 4, f === 0 ? 15 : 19])
+          : arm([16, 18], [17, 17], [17, f === 0 ? 14 : 19]);
       }
       break;
     }
     case "groom":
       r.itemBehind = false;
       if (view === "up") r.armB = arm([16, 18], [17, 14], [15, 9 + f]);
-      else if (r.held === "comb") r.armB = side ? arm([sB, 18], [sB - 1, 14], [sB - 1, 8 + f]) : arm([16, 18], [18, 14], [16, 8 + f]);
+      else if (r.held === "comb")
+        r.armB = side ? arm([sB, 18], [sB - 1, 14], [sB - 1, 8 + f]) : arm([16, 18], [18, 14], [16, 8 + f]);
       else r.armB = side ? arm([sB, 18], [sB - 2, 18], [sB - 5, 15]) : arm([16, 18], [16, 17], [14, 15]);
       break;
     case "sulk":
@@ -457,7 +685,11 @@ export function poseRig(req: { dir: string; pose: string; frame: number; held?: 
   }
   // Carrying, after the pose's own rules.
   const holds = r.held !== "none";
-  if (holds && !r.itemAt && !["play", "drink", "stretch", "cheer", "laugh", "game", "rps", "groom", "sulk"].includes(pose)) {
+  if (
+    holds &&
+    !r.itemAt &&
+    !["play", "drink", "stretch", "cheer", "laugh", "game", "rps", "groom", "sulk"].includes(pose)
+  ) {
     if (TWO_HANDED.includes(r.held) || pose === "read") {
       r.twoHands = true;
       if (side) {
@@ -548,7 +780,13 @@ const shadeHair = (x: number, y: number, top: number, v: string | null): string 
   return "o";
 };
 
-function capStyle(top: number, fringe: (x: number) => number, sides: number, backTo = 12, extra?: (x: number, y: number) => string | null): Omit<HairSpec, "o"> {
+function capStyle(
+  top: number,
+  fringe: (x: number) => number,
+  sides: number,
+  backTo = 12,
+  extra?: (x: number, y: number) => string | null,
+): Omit<HairSpec, "o"> {
   return {
     front: (x, y) => {
       const e = extra?.(x, y);
@@ -582,14 +820,26 @@ const HAIR_STYLES: Record<string, HairSpec> = {
   buzz: { o: 3, tint: true, ...capStyle(3, () => 5, 6, 10) },
   spiky: {
     o: 0,
-    ...capStyle(2, (x) => (x % 3 === 0 ? 7 : 6), 7, 12, (x, y) => {
-      if (y < 2 && [2, 5, 8, 11].some((c) => x === c || (y === 1 && x === c + 1))) return y === 0 ? "h" : "o";
-      return null;
-    }),
+    ...capStyle(
+      2,
+      (x) => (x % 3 === 0 ? 7 : 6),
+      7,
+      12,
+      (x, y) => {
+        if (y < 2 && [2, 5, 8, 11].some((c) => x === c || (y === 1 && x === c + 1))) return y === 0 ? "h" : "o";
+        return null;
+      },
+    ),
   },
   side_part: {
     o: 2,
-    ...capStyle(2, (x) => (x >= 5 && x <= 11 ? 7 - Math.floor((11 - x) / 4) : x < 4 ? 6 : 5), 8, 12, (x, y) => (x === 4 && y >= 2 && y <= 4 ? "D" : null)),
+    ...capStyle(
+      2,
+      (x) => (x >= 5 && x <= 11 ? 7 - Math.floor((11 - x) / 4) : x < 4 ? 6 : 5),
+      8,
+      12,
+      (x, y) => (x === 4 && y >= 2 && y <= 4 ? "D" : null),
+    ),
   },
   curly: { o: 1, textured: true, ...capStyle(1, (x) => (x % 2 ? 7 : 6), 10, 12) },
   afro: {
@@ -622,18 +872,38 @@ const HAIR_STYLES: Record<string, HairSpec> = {
   ponytail: {
     o: 2,
     width: 15,
-    ...capStyle(2, (x) => (x <= 6 ? 6 : 5), 8, 12, (x, y) => (y === 3 && x === 12 ? "a" : null)),
+    ...capStyle(
+      2,
+      (x) => (x <= 6 ? 6 : 5),
+      8,
+      12,
+      (x, y) => (y === 3 && x === 12 ? "a" : null),
+    ),
   },
   bun: {
     o: 0,
-    ...capStyle(2, (x) => (x <= 5 ? 6 : 5), 8, 12, (x, y) => (y <= 1 && x >= 5 && x <= 8 ? (y === 0 && x <= 6 ? "h" : "o") : null)),
+    ...capStyle(
+      2,
+      (x) => (x <= 5 ? 6 : 5),
+      8,
+      12,
+      (x, y) => (y <= 1 && x >= 5 && x <= 8 ? (y === 0 && x <= 6 ? "h" : "o") : null),
+    ),
   },
   pigtails: { o: 2, ...capStyle(2, () => 6, 8, 12) },
   mohawk: {
     o: 0,
-    front: (x, y) => (x >= 6 && x <= 7 && y <= 5 ? (x === 6 ? "h" : "o") : y >= 3 && y <= 5 && inCap(x, y, 3) ? "z" : null),
+    front: (x, y) =>
+      x >= 6 && x <= 7 && y <= 5 ? (x === 6 ? "h" : "o") : y >= 3 && y <= 5 && inCap(x, y, 3) ? "z" : null,
     back: (x, y) => (x >= 6 && x <= 7 && y <= 11 ? "o" : y >= 3 && y <= 10 && inCap(x, y, 3) ? "z" : null),
-    side: (x, y) => (y <= 2 && x >= 3 && x <= 10 ? (y === 0 ? "h" : "o") : y >= 3 && y <= 8 && x >= 2 && x <= 11 && (y <= 4 || x >= 7) ? "z" : null),
+    side: (x, y) =>
+      y <= 2 && x >= 3 && x <= 10
+        ? y === 0
+          ? "h"
+          : "o"
+        : y >= 3 && y <= 8 && x >= 2 && x <= 11 && (y <= 4 || x >= 7)
+          ? "z"
+          : null,
   },
   bald: {
     o: 4,
@@ -650,30 +920,94 @@ const HAIR_STYLES: Record<string, HairSpec> = {
   const back = pony.back;
   const side = pony.side;
   pony.front = ((front) => (x: number, y: number) => (x <= 13 ? front(x, y) : null))(pony.front);
-  pony.back = (x, y) => (x >= 6 && x <= 7 && y >= 12 && y <= 15 ? (x === 6 ? "o" : "d") : y === 11 && x >= 6 && x <= 7 ? "a" : back(x, y));
-  pony.side = (x, y) => (x >= 12 && x <= 14 && y >= 5 && y <= 11 - (x - 12) ? (x === 14 ? "d" : "o") : x === 12 && y === 4 ? "a" : side(x, y));
+  pony.back = (x, y) =>
+    x >= 6 && x <= 7 && y >= 12 && y <= 15 ? (x === 6 ? "o" : "d") : y === 11 && x >= 6 && x <= 7 ? "a" : back(x, y);
+  pony.side = (x, y) =>
+    x >= 12 && x <= 14 && y >= 5 && y <= 11 - (x - 12)
+      ? x === 14
+        ? "d"
+        : "o"
+      : x === 12 && y === 4
+        ? "a"
+        : side(x, y);
   const pig = HAIR_STYLES.pigtails as HairSpec;
   const pigBack = pig.back;
   const pigSide = pig.side;
   pig.width = 18;
   pig.dx = -2;
-  pig.back = (x, y) => ((x === -2 || x === -1 || x === 14 || x === 15) && y >= 7 && y <= 13 ? (y === 7 ? "a" : x === -2 || x === 15 ? "d" : "o") : x >= 0 && x <= 13 ? pigBack(x, y) : null);
+  pig.back = (x, y) =>
+    (x === -2 || x === -1 || x === 14 || x === 15) && y >= 7 && y <= 13
+      ? y === 7
+        ? "a"
+        : x === -2 || x === 15
+          ? "d"
+          : "o"
+      : x >= 0 && x <= 13
+        ? pigBack(x, y)
+        : null;
   pig.front = ((front) => (x: number, y: number) => (x >= 0 && x <= 13 ? front(x, y) : null))(pig.front);
-  pig.side = (x, y) => (x >= 10 && x <= 11 && y >= 8 && y <= 13 ? (y === 8 ? "a" : "o") : x >= 0 && x <= 13 ? pigSide(x, y) : null);
+  pig.side = (x, y) =>
+    x >= 10 && x <= 11 && y >= 8 && y <= 13 ? (y === 8 ? "a" : "o") : x >= 0 && x <= 13 ? pigSide(x, y) : null;
 }
 
 /** Back grids painted behind the body (in the down view). */
 const BACK_HAIR: Readonly<Record<string, { x: number; y: number; rows: readonly string[] }>> = {
-  long: { x: -1, y: 8, rows: ["ddoooooooooooodd", "doooooooooooooodd", "dooo........oood", "dooo........oood", "dood........oodd", "ddd..........ddd", "dd............dd", "dd............dd", "d..............d", "d..............d", "d..............d"] },
+  long: {
+    x: -1,
+    y: 8,
+    rows: [
+      "ddoooooooooooodd",
+      "doooooooooooooodd",
+      "dooo........oood",
+      "dooo........oood",
+      "dood........oodd",
+      "ddd..........ddd",
+      "dd............dd",
+      "dd............dd",
+      "d..............d",
+      "d..............d",
+      "d..............d",
+    ],
+  },
   ponytail: { x: 12, y: 4, rows: ["aa.", "ooo", "ooo", "ood", "ood", "oo.", "od.", "od.", "d..", "d.."] },
-  pigtails: { x: -2, y: 8, rows: ["ao..............oa", "ooo............ooo", "ooo............ood", "ood............odd", "od..............dd", "d................d", "d................d"] },
-  wavy: { x: -1, y: 9, rows: ["doooooooooooooood", "dood........oood", "oodd........ddoo", "dod..........dod", "od............do", "dd............dd", "d..............d"] },
+  pigtails: {
+    x: -2,
+    y: 8,
+    rows: [
+      "ao..............oa",
+      "ooo............ooo",
+      "ooo............ood",
+      "ood............odd",
+      "od..............dd",
+      "d................d",
+      "d................d",
+    ],
+  },
+  wavy: {
+    x: -1,
+    y: 9,
+    rows: [
+      "doooooooooooooood",
+      "dood........oood",
+      "oodd........ddoo",
+      "dod..........dod",
+      "od............do",
+      "dd............dd",
+      "d..............d",
+    ],
+  },
 };
 
 function hairPalette(a: Appearance, p: CharacterPalette, spec: HairSpec): Record<string, string> {
   let h = p.hair;
   if (spec.tint) {
-    h = { hi: mix(h.hi, a.skin, 0.35), lt: mix(h.lt, a.skin, 0.3), base: mix(h.base, a.skin, 0.3), dk: mix(h.dk, a.skin, 0.2), dd: h.dd };
+    h = {
+      hi: mix(h.hi, a.skin, 0.35),
+      lt: mix(h.lt, a.skin, 0.3),
+      base: mix(h.base, a.skin, 0.3),
+      dk: mix(h.dk, a.skin, 0.2),
+      dd: h.dd,
+    };
   }
   return {
     o: h.base,
@@ -725,7 +1059,15 @@ function paintFace(b: PixelBuffer, a: Appearance, p: CharacterPalette, rig: Pose
   const eyeB = rig.eyes === "open" ? p.eyeBot : rig.eyes === "half" ? darker : shade(a.skin, -0.3);
   const closedMouth = a.look === "f" ? mix(p.mouth, "#c0505a", 0.25) : p.mouth;
   const mouth = rig.mouth === "open" || rig.mouth === "wide" ? p.mouthOpen : closedMouth;
-  b.stamp(rows, hx, hy + 4, { s: skin.base, l: view === "back" ? skin.base : skin.lt, d: skin.dk, E: eyeT, e: eyeB, b: p.blush, m: mouth });
+  b.stamp(rows, hx, hy + 4, {
+    s: skin.base,
+    l: view === "back" ? skin.base : skin.lt,
+    d: skin.dk,
+    E: eyeT,
+    e: eyeB,
+    b: p.blush,
+    m: mouth,
+  });
   const y0 = hy + 4;
   if (view === "front") {
     if (rig.eyes === "happy") {
@@ -761,7 +1103,14 @@ function paintFace(b: PixelBuffer, a: Appearance, p: CharacterPalette, rig: Pose
   }
 }
 
-function paintFacialHair(b: PixelBuffer, a: Appearance, p: CharacterPalette, rig: PoseRig, hx: number, hy: number): void {
+function paintFacialHair(
+  b: PixelBuffer,
+  a: Appearance,
+  p: CharacterPalette,
+  rig: PoseRig,
+  hx: number,
+  hy: number,
+): void {
   if (rig.view === "up" || a.facialHair === "none") return;
   const y0 = hy + 4;
   const c = a.facialHair === "stubble" ? p.stubble : p.hair.base;
@@ -794,7 +1143,14 @@ function paintFacialHair(b: PixelBuffer, a: Appearance, p: CharacterPalette, rig
   }
 }
 
-function paintAccessory(b: PixelBuffer, a: Appearance, p: CharacterPalette, rig: PoseRig, hx: number, hy: number): void {
+function paintAccessory(
+  b: PixelBuffer,
+  a: Appearance,
+  p: CharacterPalette,
+  rig: PoseRig,
+  hx: number,
+  hy: number,
+): void {
   const it = p.item;
   const y0 = hy + 4;
   const side = rig.view === "side";
@@ -878,7 +1234,12 @@ function paintAccessory(b: PixelBuffer, a: Appearance, p: CharacterPalette, rig:
       return;
     case "bow": {
       const bx = side ? hx + 7 : hx + 9;
-      b.stamp(["o.o.o", "ooDoo", "o...o"].map((r) => r), bx, hy + 3, { o: it.base, D: it.dk });
+      b.stamp(
+        ["o.o.o", "ooDoo", "o...o"].map((r) => r),
+        bx,
+        hy + 3,
+        { o: it.base, D: it.dk },
+      );
       return;
     }
     default:
@@ -902,13 +1263,23 @@ function rasterArm(pts: Pt[]): Pt[] {
     const [x0, y0] = pts[i];
     const [x1, y1] = pts[i + 1];
     const steps = Math.max(Math.abs(x1 - x0), Math.abs(y1 - y0), 1);
-    for (let s = i === 0 ? 0 : 1; s <= steps; s++) out.push([Math.round(x0 + ((x1 - x0) * s) / steps), Math.round(y0 + ((y1 - y0) * s) / steps)]);
+    for (let s = i === 0 ? 0 : 1; s <= steps; s++)
+      out.push([Math.round(x0 + ((x1 - x0) * s) / steps), Math.round(y0 + ((y1 - y0) * s) / steps)]);
   }
   if (pts.length === 1) out.push(pts[0]);
   return out;
 }
 
-function paintArm(b: PixelBuffer, a: Appearance, p: CharacterPalette, armDef: Arm, ox: number, oy: number, far: boolean, castEdge: boolean): void {
+function paintArm(
+  b: PixelBuffer,
+  a: Appearance,
+  p: CharacterPalette,
+  armDef: Arm,
+  ox: number,
+  oy: number,
+  far: boolean,
+  castEdge: boolean,
+): void {
   const pts = rasterArm(armDef.pts).map(([x, y]) => [x + ox, y + oy] as Pt);
   const n = pts.length;
   const sleeves = Math.min(n - 1, sleeveCount(a, n));
@@ -1060,7 +1431,12 @@ function paintLegs(b: PixelBuffer, a: Appearance, p: CharacterPalette, rig: Pose
     }
     return;
   }
-  ([["A", 8], ["B", 13]] as const).forEach(([which, x]) => {
+  (
+    [
+      ["A", 8],
+      ["B", 13],
+    ] as const
+  ).forEach(([which, x]) => {
     const leg = which === "A" ? rig.legA : rig.legB;
     const foot = 28 + leg.dy;
     for (let y = hip + 2; y <= foot; y++) {
@@ -1128,7 +1504,13 @@ function paintItem(b: PixelBuffer, p: CharacterPalette, rig: PoseRig, at: Pt): v
   const side = rig.view === "side";
   switch (rig.held) {
     case "coffee":
-      b.stamp(["ccc.", "wwwh", "rrrh", "www.", ".ww."], x, y, { c: "#6b4226", w: "#f4f2ee", r: "#e2604f", h: "#d6d2c8" }, side);
+      b.stamp(
+        ["ccc.", "wwwh", "rrrh", "www.", ".ww."],
+        x,
+        y,
+        { c: "#6b4226", w: "#f4f2ee", r: "#e2604f", h: "#d6d2c8" },
+        side,
+      );
       return;
     case "water":
       b.stamp(["bbb", "ggg", "ggg", "ggg"], x, y, { b: "#9ad4f5", g: "#eef6fb" });
@@ -1176,7 +1558,12 @@ function paintItem(b: PixelBuffer, p: CharacterPalette, rig: PoseRig, at: Pt): v
       b.vline(x + 1, y + 3, y + 5, "#6b4a32");
       return;
     case "popcorn":
-      b.stamp([".yfyf.", "fyfyfy", "rwrwrw", "rwrwrw", "rwrwrw", ".rwrw.", ".rwrw."], x, y, { y: "#ffd75e", f: "#fff9e6", r: "#e2604f", w: "#f4f2ee" });
+      b.stamp([".yfyf.", "fyfyfy", "rwrwrw", "rwrwrw", "rwrwrw", ".rwrw.", ".rwrw."], x, y, {
+        y: "#ffd75e",
+        f: "#fff9e6",
+        r: "#e2604f",
+        w: "#f4f2ee",
+      });
       return;
     case "controller":
       if (side) b.rect(x, y, 3, 2, "#4c5263");
@@ -1216,10 +1603,16 @@ function paintItem(b: PixelBuffer, p: CharacterPalette, rig: PoseRig, at: Pt): v
       rows.forEach((row, r) => {
         for (let c = 0; c < row.length; c++) {
           if (row[c] === ".") continue;
-          for (const [dx, dy] of [[-1, 0], [1, 0], [0, -1], [0, 1]]) {
+          for (const [dx, dy] of [
+            [-1, 0],
+            [1, 0],
+            [0, -1],
+            [0, 1],
+          ]) {
             const nx = gx + c + dx;
             const ny = gy + r + dy;
-            const inside = row[c + dx] !== undefined && rows[r + dy]?.[c + dx] !== undefined && rows[r + dy][c + dx] !== ".";
+            const inside =
+              row[c + dx] !== undefined && rows[r + dy]?.[c + dx] !== undefined && rows[r + dy][c + dx] !== ".";
             if (inside) continue;
             const [pr, pg, pb, pa] = b.get(nx, ny);
             if (pa < 255) continue;
@@ -1242,7 +1635,13 @@ export function paintCharacter(req: CharacterRequest): { buf: PixelBuffer; ax: n
   const a = req.appearance;
   const p = characterPalette(a);
   const mirrored = req.dir === "right";
-  const rig = poseRig({ dir: mirrored ? "left" : req.dir, pose: req.pose, frame: req.frame, held: req.held, seated: req.seated });
+  const rig = poseRig({
+    dir: mirrored ? "left" : req.dir,
+    pose: req.pose,
+    frame: req.frame,
+    held: req.held,
+    seated: req.seated,
+  });
   const b = new PixelBuffer(CHARACTER_SHEET.w, CHARACTER_SHEET.h);
   const hx = 5 + rig.lean;
   const hy = 3 + rig.ub + rig.hd;
@@ -1328,7 +1727,14 @@ export function paintCharacter(req: CharacterRequest): { buf: PixelBuffer; ax: n
 
 export function characterKey(req: CharacterRequest): string {
   const held = req.held && req.held !== "none" ? req.held : "none";
-  return [appearanceKey(req.appearance), req.dir, req.pose, wrapFrame(req.pose, req.frame), held, effectiveSeated(req.pose, req.seated) ? 1 : 0].join("|");
+  return [
+    appearanceKey(req.appearance),
+    req.dir,
+    req.pose,
+    wrapFrame(req.pose, req.frame),
+    held,
+    effectiveSeated(req.pose, req.seated) ? 1 : 0,
+  ].join("|");
 }
 
 export function characterSprite(env: ArtEnv, req: CharacterRequest): Sprite {
@@ -1337,4 +1743,3 @@ export function characterSprite(env: ArtEnv, req: CharacterRequest): Sprite {
     return toSprite(buf, ax, ay, env.canvas);
   });
 }
-

@@ -271,7 +271,10 @@ describe("sprites", () => {
     b.set(1, 1, "rgba(0,0,0,0.05)");
     b.rect(3, 2, 4, 3, "#ffffff");
     b.rect(3, 2, 2, 3, "#000000");
-    const s = toSprite(b, 5, 8, bufferCanvasFactory, { panel: { x: 3, y: 2, w: 4, h: 3 }, empty: { x: 0, y: 6, w: 2, h: 2 } });
+    const s = toSprite(b, 5, 8, bufferCanvasFactory, {
+      panel: { x: 3, y: 2, w: 4, h: 3 },
+      empty: { x: 0, y: 6, w: 2, h: 2 },
+    });
     expect(s.bounds).toEqual({ x: 3, y: 2, w: 4, h: 3 });
     expect(s.rectLuma!.panel).toBeCloseTo(127.5, 5);
     expect(s.rectLuma!.empty).toBe(255);

@@ -1,7 +1,7 @@
 // The office's art foundation: hashes and seeded streams, colour arithmetic, the in-memory pixel buffer,
 // sprites and their bounded caches. Everything here is pure (apart from the caches) and runs in Node.
 
-import type { ArtCanvas, CanvasFactory } from "./surface";
+import type { ArtCanvas, CanvasFactory } from "./canvas";
 
 export const TILE = 16;
 

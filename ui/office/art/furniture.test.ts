@@ -2,7 +2,15 @@
 import { describe, expect, it } from "vitest";
 import { hash32 } from "./core";
 import { createArtEnv } from "./env";
-import { FURNITURE, FURNITURE_KINDS, SEED_VARIANTS, furnitureFrame, furnitureSprites, paintFurniture, resolveFurniture } from "./furniture";
+import {
+  FURNITURE,
+  FURNITURE_KINDS,
+  SEED_VARIANTS,
+  furnitureFrame,
+  furnitureSprites,
+  paintFurniture,
+  resolveFurniture,
+} from "./furniture";
 import { type BufferCanvas, bufferCanvasFactory } from "./surface";
 
 const digest = (c: BufferCanvas) => hash32(Array.from(c.buffer.data, (v) => String.fromCharCode(v)).join("") + c.width);
@@ -33,7 +41,9 @@ describe("furniture resolution", () => {
 
   it("shares one picture between seeds a multiple of six apart, and between unknown and default variants", () => {
     const env = createArtEnv(bufferCanvasFactory);
-    expect(furnitureSprites(env, "desk", "wood", 0, { seed: 3 })).toBe(furnitureSprites(env, "desk", "wood", 0, { seed: 3 + 6 * 1000 }));
+    expect(furnitureSprites(env, "desk", "wood", 0, { seed: 3 })).toBe(
+      furnitureSprites(env, "desk", "wood", 0, { seed: 3 + 6 * 1000 }),
+    );
     expect(furnitureSprites(env, "office_chair", "pink")).toBe(furnitureSprites(env, "office_chair", "black"));
     const a = furnitureSprites(env, "desk", "wood", 0, { seed: 0 }).base.canvas as BufferCanvas;
     const b = furnitureSprites(env, "desk", "wood", 0, { seed: 1 }).base.canvas as BufferCanvas;
@@ -42,7 +52,14 @@ describe("furniture resolution", () => {
 
   it("keeps the catalogue's shape", () => {
     expect(FURNITURE_KINDS).toHaveLength(46);
-    expect(FURNITURE.toilet_stall).toEqual({ mount: "floor", footprint: { w: 2, h: 2 }, blocks: true, seat: false, variants: [], states: 2 });
+    expect(FURNITURE.toilet_stall).toEqual({
+      mount: "floor",
+      footprint: { w: 2, h: 2 },
+      blocks: true,
+      seat: false,
+      variants: [],
+      states: 2,
+    });
     expect(FURNITURE.whiteboard.footprint).toEqual({ w: 3, h: 0 });
     expect(FURNITURE.sofa.seat && !FURNITURE.sofa.blocks).toBe(true);
   });
@@ -132,7 +149,21 @@ describe("furniture sprites", () => {
       ["toilet_stall", null, 1, 0],
       ["window", null, 0, 0],
     ];
-    expect(kinds.map(([k, v, st, seed]) => digest(furnitureSprites(env, k, v, st, { seed }).base.canvas as BufferCanvas))).toMatchInlineSnapshot(`
+    // The desk's monitor is switched off: "#22324f" with a lighter top row "#2a3d5f".
+    const desk = furnitureSprites(env, "desk", "wood", 0, { seed: 2 }).base;
+    const screen = desk.rects!.screen;
+    const pixels = (desk.canvas as BufferCanvas).buffer;
+    const hex = (x: number, y: number) =>
+      "#" +
+      pixels
+        .get(x, y)
+        .slice(0, 3)
+        .map((v) => v.toString(16).padStart(2, "0"))
+        .join("");
+    expect([hex(screen.x + 2, screen.y + 2), hex(screen.x + 2, screen.y)]).toEqual(["#22324f", "#2a3d5f"]);
+    expect(
+      kinds.map(([k, v, st, seed]) => digest(furnitureSprites(env, k, v, st, { seed }).base.canvas as BufferCanvas)),
+    ).toMatchInlineSnapshot(`
       [
         1581437542,
         2772513884,
@@ -145,7 +176,9 @@ describe("furniture sprites", () => {
 
   it("changes the elevator doors with its state and the coffee machine when busy", () => {
     const env = createArtEnv(bufferCanvasFactory);
-    const doors = [0, 1, 2, 3, 4].map((s) => digest(furnitureSprites(env, "elevator", null, s).base.canvas as BufferCanvas));
+    const doors = [0, 1, 2, 3, 4].map((s) =>
+      digest(furnitureSprites(env, "elevator", null, s).base.canvas as BufferCanvas),
+    );
     expect(new Set(doors).size).toBe(5);
     const idle = digest(furnitureSprites(env, "coffee_machine", null, 0).base.canvas as BufferCanvas);
     expect(digest(furnitureSprites(env, "coffee_machine", null, 1).base.canvas as BufferCanvas)).not.toBe(idle);

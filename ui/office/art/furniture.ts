@@ -2,7 +2,18 @@
 // Builders paint in footprint space ((0, 0) is the top-left corner of the floor footprint, negative y rises
 // above its back edge; wall items draw upwards from the wall's base line at y 0).
 
-import { PixelBuffer, type Random, type Rect, type ShadeRamp, cropToBounds, mix, objectStream, ramp, shade, toSprite } from "./core";
+import {
+  PixelBuffer,
+  type Random,
+  type Rect,
+  type ShadeRamp,
+  cropToBounds,
+  mix,
+  objectStream,
+  ramp,
+  shade,
+  toSprite,
+} from "./core";
 import type { ArtEnv, FurniturePair } from "./env";
 
 export interface FurnitureEntry {
@@ -14,7 +25,15 @@ export interface FurnitureEntry {
   states: number;
 }
 
-type Row = [mount: "floor" | "wall", w: number, h: number, blocks: boolean, seat: boolean, variants?: string[], states?: number];
+type Row = [
+  mount: "floor" | "wall",
+  w: number,
+  h: number,
+  blocks: boolean,
+  seat: boolean,
+  variants?: string[],
+  states?: number,
+];
 
 const CATALOGUE: Record<string, Row> = {
   desk: ["floor", 2, 1, true, false, ["wood", "white", "dark"]],
@@ -90,14 +109,48 @@ export const SEED_VARIANTS: Readonly<Record<string, number>> = {
 
 /** Height of each floor kind above its footprint. */
 const HEIGHT: Readonly<Record<string, number>> = {
-  desk: 20, desk_back: 12, office_chair_front: 10, office_chair: 6, bookshelf: 22, binder_shelf: 22, filing_cabinet: 8,
-  printer: 14, trash_bin: 2, plant_small: 10, plant_tall: 24, glass_partition: 22, meeting_table: 10, stool: 2,
-  floor_lamp: 26, water_cooler: 20, counter: 6, counter_sink: 10, coffee_machine: 18, microwave: 12, fridge: 24,
-  vending_machine: 24, cafe_table: 4, cafe_chair: 10, sofa: 14, armchair: 14, coffee_table: 6, pingpong_table: 8,
-  beanbag: 6, arcade: 24, toilet_stall: 26, sink: 10, reception_desk: 16, bench: 10,
+  desk: 20,
+  desk_back: 12,
+  office_chair_front: 10,
+  office_chair: 6,
+  bookshelf: 22,
+  binder_shelf: 22,
+  filing_cabinet: 8,
+  printer: 14,
+  trash_bin: 2,
+  plant_small: 10,
+  plant_tall: 24,
+  glass_partition: 22,
+  meeting_table: 10,
+  stool: 2,
+  floor_lamp: 26,
+  water_cooler: 20,
+  counter: 6,
+  counter_sink: 10,
+  coffee_machine: 18,
+  microwave: 12,
+  fridge: 24,
+  vending_machine: 24,
+  cafe_table: 4,
+  cafe_chair: 10,
+  sofa: 14,
+  armchair: 14,
+  coffee_table: 6,
+  pingpong_table: 8,
+  beanbag: 6,
+  arcade: 24,
+  toilet_stall: 26,
+  sink: 10,
+  reception_desk: 16,
+  bench: 10,
 };
 
-const SIDE_MARGIN: Readonly<Record<string, number>> = { glass_partition: 2, plant_tall: 6, toilet_stall: 3, door_frame: 3 };
+const SIDE_MARGIN: Readonly<Record<string, number>> = {
+  glass_partition: 2,
+  plant_tall: 6,
+  toilet_stall: 3,
+  door_frame: 3,
+};
 
 export interface FurnitureRequest {
   kind: string;
@@ -109,7 +162,12 @@ export interface FurnitureRequest {
 const own = (o: object, k: string) => Object.prototype.hasOwnProperty.call(o, k);
 
 /** Applies the resolution rules: an unknown variant is the default, the state is clamped, the seed wrapped. */
-export function resolveFurniture(kind: string, variant?: string | null, state?: number | null, seed?: number | null): FurnitureRequest {
+export function resolveFurniture(
+  kind: string,
+  variant?: string | null,
+  state?: number | null,
+  seed?: number | null,
+): FurnitureRequest {
   if (!own(FURNITURE, kind)) throw new Error(`unknown furniture kind: ${kind}`);
   const e = FURNITURE[kind];
   const v = variant != null && e.variants.includes(variant) ? variant : (e.variants[0] ?? "-");
@@ -231,7 +289,13 @@ class Painter {
     } else {
       b.rect(x, y, w, h, "#1d2130");
       const lens = [5, 8, 4, 7, 6];
-      for (let j = 0; j * 2 + 1 < h; j++) b.hline(x + 1 + (j % 2) * 2, Math.min(x + w - 2, x + lens[j % 5]), y + 1 + 2 * j, ["#ff79c6", "#8be9fd", "#50fa7b", "#f1fa8c"][j % 4]);
+      for (let j = 0; j * 2 + 1 < h; j++)
+        b.hline(
+          x + 1 + (j % 2) * 2,
+          Math.min(x + w - 2, x + lens[j % 5]),
+          y + 1 + 2 * j,
+          ["#ff79c6", "#8be9fd", "#50fa7b", "#f1fa8c"][j % 4],
+        );
     }
     b.set(x + w - 1, y + h, "#5fd07a");
   }
@@ -368,7 +432,13 @@ interface Build {
 
 type Builder = (k: Build) => void;
 
-const CHAIRS: Record<string, string> = { black: "#41465a", blue: "#3f62a3", red: "#b44a4a", green: "#3f8a62", gray: "#8b929e" };
+const CHAIRS: Record<string, string> = {
+  black: "#41465a",
+  blue: "#3f62a3",
+  red: "#b44a4a",
+  green: "#3f8a62",
+  gray: "#8b929e",
+};
 const DESK_PALETTE: Record<string, [ShadeRamp, ShadeRamp, ShadeRamp]> = {
   wood: [MAT.oak, MAT.oakDark, MAT.white],
   white: [MAT.white, MAT.steel, MAT.steel],
@@ -403,7 +473,8 @@ function deskFrame(k: Build, front: boolean): void {
   b.hline(0, 31, 9, edge.dk);
   const grain = k.rnd(17);
   if (k.variant !== "white") {
-    for (let i = 0; i < 6; i++) b.hline(Math.floor(grain() * 26), Math.floor(grain() * 26) + 4, 4 + Math.floor(grain() * 3), top.base);
+    for (let i = 0; i < 6; i++)
+      b.hline(Math.floor(grain() * 26), Math.floor(grain() * 26) + 4, 4 + Math.floor(grain() * 3), top.base);
   }
 }
 
@@ -518,7 +589,12 @@ const officeChairFront: Builder = (k) => {
   b.line(7, 11, 3, 13, "#2b2f3b");
   b.line(8, 11, 12, 13, "#2b2f3b");
   b.vline(7, 11, 13, "#2b2f3b");
-  for (const [x, y] of [[2, 13], [13, 13], [7, 14]]) b.set(x, y, "#1d2029");
+  for (const [x, y] of [
+    [2, 13],
+    [13, 13],
+    [7, 14],
+  ])
+    b.set(x, y, "#1d2029");
   k.shadow = [2, 12, 12, 3];
 };
 
@@ -532,7 +608,12 @@ const officeChair: Builder = (k) => {
   b.hline(3, 12, 11, "#2b2f3b");
   b.line(7, 11, 3, 13, "#2b2f3b");
   b.line(8, 11, 12, 13, "#2b2f3b");
-  for (const [x, y] of [[3, 13], [12, 13], [7, 13]]) b.set(x, y, "#1d2029");
+  for (const [x, y] of [
+    [3, 13],
+    [12, 13],
+    [7, 13],
+  ])
+    b.set(x, y, "#1d2029");
   // The back rest, seen from behind, covers whoever sits in the chair.
   const f = k.front!.b;
   f.rect(3, -6, 10, 10, r.dk);
@@ -671,7 +752,13 @@ const plantSmall: Builder = (k) => {
     b.ellipse(8, 3, 4.5, 3.5, MAT.leaf.base);
     b.set(6, 1, MAT.leaf.hi);
     const petal = ["#f26d8a", "#f2c14e", "#ffffff", "#b07ae8"][(Math.floor(rnd() * 4) + k.sv) % 4];
-    for (const [x, y] of [[6, 0], [10, 1], [8, -2], [5, 3], [11, 4]]) {
+    for (const [x, y] of [
+      [6, 0],
+      [10, 1],
+      [8, -2],
+      [5, 3],
+      [11, 4],
+    ]) {
       b.set(x, y, petal);
       b.set(x + 1, y, petal);
       b.set(x, y + 1, shade(petal, -0.1));
@@ -819,7 +906,8 @@ const floorLamp: Builder = (k) => {
   const { b } = k;
   b.rect(7, -18, 2, 30, "#3a3f4b");
   b.ellipse(8, 13, 4, 1.5, "#2b2f3b");
-  for (let y = 0; y < 6; y++) b.hline(4 - Math.floor(y / 2), 11 + Math.floor(y / 2), -26 + y, y === 0 ? "#fff6dc" : "#f1e4c2");
+  for (let y = 0; y < 6; y++)
+    b.hline(4 - Math.floor(y / 2), 11 + Math.floor(y / 2), -26 + y, y === 0 ? "#fff6dc" : "#f1e4c2");
   b.hline(2, 13, -21, "#d9c9a0");
   k.rects.glow = { x: 4, y: -26, w: 8, h: 6 };
   k.shadow = [4, 12, 8, 3];
@@ -869,14 +957,22 @@ const clock: Builder = (k) => {
   const { b } = k;
   b.ellipse(10, -19, 6.5, 6.5, "#3a3f4b");
   b.ellipse(10, -19, 5.5, 5.5, "#f8f8f4");
-  for (const [x, y] of [[9, -24], [9, -15], [5, -20], [14, -20]]) b.set(x + (x === 9 ? 1 : 0), y, "#6d7583");
+  for (const [x, y] of [
+    [9, -24],
+    [9, -15],
+    [5, -20],
+    [14, -20],
+  ])
+    b.set(x + (x === 9 ? 1 : 0), y, "#6d7583");
   k.rects.face = { x: 5, y: -24, w: 10, h: 10 };
 };
 
 const POSTERS: Record<string, (b: PixelBuffer) => void> = {
   code: (b) => {
     b.rect(5, -25, 10, 14, "#1f2b57");
-    ["#ff79c6", "#8be9fd", "#50fa7b", "#f1fa8c", "#bd93f9", "#ffb86c"].forEach((c, i) => b.hline(6 + (i % 3), 7 + ((i * 3) % 6), -24 + 2 * i, c));
+    ["#ff79c6", "#8be9fd", "#50fa7b", "#f1fa8c", "#bd93f9", "#ffb86c"].forEach((c, i) =>
+      b.hline(6 + (i % 3), 7 + ((i * 3) % 6), -24 + 2 * i, c),
+    );
   },
   coffee: (b) => {
     b.rect(5, -25, 10, 14, "#efe3c8");
@@ -888,7 +984,13 @@ const POSTERS: Record<string, (b: PixelBuffer) => void> = {
   },
   rocket: (b) => {
     b.rect(5, -25, 10, 14, "#141a3a");
-    for (const [x, y] of [[6, -24], [13, -22], [7, -15], [12, -13]]) b.set(x, y, "#f2f4ff");
+    for (const [x, y] of [
+      [6, -24],
+      [13, -22],
+      [7, -15],
+      [12, -13],
+    ])
+      b.set(x, y, "#f2f4ff");
     b.rect(9, -22, 3, 6, "#e8ecf4");
     b.set(10, -23, "#e05a5a");
     b.set(10, -20, "#5b8fe0");
@@ -936,7 +1038,8 @@ const painting: Builder = (k) => {
   const warm = rnd() < 0.5;
   const x0 = 5;
   const y0 = -25;
-  for (let j = 0; j < 13; j++) b.hline(x0, x0 + 21, y0 + j, mix(warm ? "#f5b37c" : "#79b8eb", warm ? "#ffe6c0" : "#d2ebfa", j / 8));
+  for (let j = 0; j < 13; j++)
+    b.hline(x0, x0 + 21, y0 + j, mix(warm ? "#f5b37c" : "#79b8eb", warm ? "#ffe6c0" : "#d2ebfa", j / 8));
   b.ellipse(x0 + 16, y0 + 4, 2, 2, warm ? "#fff2a8" : "#ffffff");
   for (let i = 0; i < 22; i++) {
     const hy = Math.round(y0 + 8 + Math.sin(i / 3 + rnd()) * 1.5);
@@ -1008,7 +1111,13 @@ const sign: Builder = (k) => {
   const { b } = k;
   b.rect(3, -30, 42, 11, "#2b2f3b");
   b.rect(5, -28, 38, 7, "#f6f0dc");
-  for (const [x, y] of [[4, -29], [43, -29], [4, -21], [43, -21]]) b.set(x, y, "#c9ced6");
+  for (const [x, y] of [
+    [4, -29],
+    [43, -29],
+    [4, -21],
+    [43, -21],
+  ])
+    b.set(x, y, "#c9ced6");
   k.rects.sign = { x: 7, y: -28, w: 34, h: 7 };
 };
 
@@ -1115,7 +1224,13 @@ const coffeeMachine: Builder = (k) => {
   }
   b.hline(4, 11, -3, MAT.steel.dk);
   // Faint steam over the cup, painted after the outline so that it stays faint.
-  if (busy) k.after = () => [[11, -17], [10, -18], [12, -19]].forEach(([x, y]) => b.set(x, y, "rgba(255,255,255,0.35)"));
+  if (busy)
+    k.after = () =>
+      [
+        [11, -17],
+        [10, -18],
+        [12, -19],
+      ].forEach(([x, y]) => b.set(x, y, "rgba(255,255,255,0.35)"));
   k.shadow = [0, 13, 16, 3];
 };
 
@@ -1417,14 +1532,52 @@ const bench: Builder = (k) => {
 };
 
 const BUILDERS: Readonly<Record<string, Builder>> = {
-  desk, desk_back: deskBack, office_chair_front: officeChairFront, office_chair: officeChair, bookshelf,
-  binder_shelf: binderShelf, filing_cabinet: filingCabinet, printer, trash_bin: trashBin, plant_small: plantSmall,
-  plant_tall: plantTall, glass_partition: glassPartition, meeting_table: meetingTable, stool, floor_lamp: floorLamp,
-  water_cooler: waterCooler, whiteboard, window: windowKind, clock, poster, painting, tv, light_switch: lightSwitch,
-  elevator, door_frame: doorFrame, sign, mirror, shelf_wall: shelfWall, counter, counter_sink: counterSink,
-  coffee_machine: coffeeMachine, microwave, fridge, vending_machine: vendingMachine, cafe_table: cafeTable,
-  cafe_chair: cafeChair, sofa, armchair, coffee_table: coffeeTable, pingpong_table: pingpongTable, beanbag, arcade,
-  toilet_stall: toiletStall, sink, reception_desk: receptionDesk, bench,
+  desk,
+  desk_back: deskBack,
+  office_chair_front: officeChairFront,
+  office_chair: officeChair,
+  bookshelf,
+  binder_shelf: binderShelf,
+  filing_cabinet: filingCabinet,
+  printer,
+  trash_bin: trashBin,
+  plant_small: plantSmall,
+  plant_tall: plantTall,
+  glass_partition: glassPartition,
+  meeting_table: meetingTable,
+  stool,
+  floor_lamp: floorLamp,
+  water_cooler: waterCooler,
+  whiteboard,
+  window: windowKind,
+  clock,
+  poster,
+  painting,
+  tv,
+  light_switch: lightSwitch,
+  elevator,
+  door_frame: doorFrame,
+  sign,
+  mirror,
+  shelf_wall: shelfWall,
+  counter,
+  counter_sink: counterSink,
+  coffee_machine: coffeeMachine,
+  microwave,
+  fridge,
+  vending_machine: vendingMachine,
+  cafe_table: cafeTable,
+  cafe_chair: cafeChair,
+  sofa,
+  armchair,
+  coffee_table: coffeeTable,
+  pingpong_table: pingpongTable,
+  beanbag,
+  arcade,
+  toilet_stall: toiletStall,
+  sink,
+  reception_desk: receptionDesk,
+  bench,
 };
 
 /** Kinds whose pair has a front layer (for all of their variants, or only those listed). */
@@ -1498,7 +1651,9 @@ export function paintFurniture(r: FurnitureRequest): PaintedFurniture {
     k.p.floorShadow(x, y, w, h, a ?? 0.2);
   }
   const rects = Object.keys(k.rects).length
-    ? Object.fromEntries(Object.entries(k.rects).map(([n, q]) => [n, { x: q.x + frame.ox, y: q.y + frame.oy, w: q.w, h: q.h }]))
+    ? Object.fromEntries(
+        Object.entries(k.rects).map(([n, q]) => [n, { x: q.x + frame.ox, y: q.y + frame.oy, w: q.w, h: q.h }]),
+      )
     : undefined;
   const cropped = cropToBounds(base, frame.ax, frame.ay, rects);
   const out: PaintedFurniture = { base: cropped };
@@ -1510,13 +1665,20 @@ export function paintFurniture(r: FurnitureRequest): PaintedFurniture {
   return out;
 }
 
-export function furnitureSprites(env: ArtEnv, kind: string, variant?: string | null, state?: number | null, opts: { seed?: number } = {}): FurniturePair {
+export function furnitureSprites(
+  env: ArtEnv,
+  kind: string,
+  variant?: string | null,
+  state?: number | null,
+  opts: { seed?: number } = {},
+): FurniturePair {
   const r = resolveFurniture(kind, variant, state, opts.seed);
   return env.caches.furniture.get(furnitureKey(r), () => {
     const painted = paintFurniture(r);
-    const pair: FurniturePair = { base: toSprite(painted.base.buf, painted.base.ax, painted.base.ay, env.canvas, painted.base.rects) };
+    const pair: FurniturePair = {
+      base: toSprite(painted.base.buf, painted.base.ax, painted.base.ay, env.canvas, painted.base.rects),
+    };
     if (painted.front) pair.front = toSprite(painted.front.buf, painted.front.ax, painted.front.ay, env.canvas);
     return pair;
   });
 }
-

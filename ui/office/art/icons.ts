@@ -16,7 +16,17 @@ export const ICONS: Readonly<Record<string, IconDef>> = {
     palette: { z: "#cfe3ff" },
   },
   star: {
-    rows: ["....y....", "...yhy...", "...yhy...", "yyyhhyyys", ".yyhyyys.", "..yyyyy..", "..yysyy..", ".yys.syy.", ".ys...ss."],
+    rows: [
+      "....y....",
+      "...yhy...",
+      "...yhy...",
+      "yyyhhyyys",
+      ".yyhyyys.",
+      "..yyyyy..",
+      "..yysyy..",
+      ".yys.syy.",
+      ".ys...ss.",
+    ],
     palette: { y: "#ffcf3f", h: "#fff2a8", s: "#d99e1f" },
   },
   heart: {
@@ -24,7 +34,17 @@ export const ICONS: Readonly<Record<string, IconDef>> = {
     palette: { r: "#ef5a6f", h: "#ffb3bf", s: "#c23a50" },
   },
   trophy: {
-    rows: ["yyhwyyyss", "y.hyyyy.s", "y.hyyys.s", ".yyhyys..", "..yyyys..", "...yys...", "...yys...", "..bbbbd..", ".bbbbbbd."],
+    rows: [
+      "yyhwyyyss",
+      "y.hyyyy.s",
+      "y.hyyys.s",
+      ".yyhyys..",
+      "..yyyys..",
+      "...yys...",
+      "...yys...",
+      "..bbbbd..",
+      ".bbbbbbd.",
+    ],
     palette: { y: "#ffcf3f", h: "#fff2a8", w: "#ffffff", s: "#d99e1f", b: "#a8723f", d: "#7a4f2a" },
   },
   coin: {
@@ -32,7 +52,17 @@ export const ICONS: Readonly<Record<string, IconDef>> = {
     palette: { y: "#ffcf3f", r: "#c98a1c", e: "#d4931c", h: "#fff2a8", w: "#ffffff" },
   },
   sparkle: {
-    rows: ["....y....", "....y....", "...yly...", "..ylwly..", "yylwwwlyy", "..ylwly..", "...yly...", "....y....", "....y...."],
+    rows: [
+      "....y....",
+      "....y....",
+      "...yly...",
+      "..ylwly..",
+      "yylwwwlyy",
+      "..ylwly..",
+      "...yly...",
+      "....y....",
+      "....y....",
+    ],
     palette: { y: "#ffe07a", l: "#fff6c8", w: "#ffffff" },
   },
   chat: {
@@ -40,11 +70,30 @@ export const ICONS: Readonly<Record<string, IconDef>> = {
     palette: { w: "#ffffff", d: "#5b6b85" },
   },
   box: {
-    rows: ["eeeetteeee", "sssstsssss", "cccctccccs", "cllctccccs", "cllctccccs", "cccctccccs", "cccctccccs", "ssssssssss"],
+    rows: [
+      "eeeetteeee",
+      "sssstsssss",
+      "cccctccccs",
+      "cllctccccs",
+      "cllctccccs",
+      "cccctccccs",
+      "cccctccccs",
+      "ssssssssss",
+    ],
     palette: { c: "#c99a5e", e: "#e2b47a", t: "#f1dfb6", l: "#8b6a43", s: "#a87b45" },
   },
   check: {
-    rows: ["..ggggg..", ".ggggggg.", "gggggggwg", "ggggggwgs", "gwgggwggs", "ggwgwgggs", "gggwgggss", ".ggggsss.", "..sssss.."],
+    rows: [
+      "..ggggg..",
+      ".ggggggg.",
+      "gggggggwg",
+      "ggggggwgs",
+      "gwgggwggs",
+      "ggwgwgggs",
+      "gggwgggss",
+      ".ggggsss.",
+      "..sssss..",
+    ],
     palette: { g: "#45b866", w: "#ffffff", s: "#2f8a4a" },
   },
   music: {
@@ -52,11 +101,31 @@ export const ICONS: Readonly<Record<string, IconDef>> = {
     palette: { n: "#8d66cf", h: "#b89aea" },
   },
   coffee: {
-    rows: ["..s..s...", "...s..s..", "..s..s...", ".wwwwww..", ".wccccwhh", ".rrrrrr.h", ".wwwwwwhh", "..wwww...", "uuuuuuuu."],
+    rows: [
+      "..s..s...",
+      "...s..s..",
+      "..s..s...",
+      ".wwwwww..",
+      ".wccccwhh",
+      ".rrrrrr.h",
+      ".wwwwwwhh",
+      "..wwww...",
+      "uuuuuuuu.",
+    ],
     palette: { s: "#e6ecf5", w: "#f4f2ee", c: "#6b4226", r: "#e2604f", h: "#d6d2c8", u: "#b9b3a6" },
   },
   idea: {
-    rows: ["..yyyyy..", ".ylllyyy.", "yllyyyyyd", "ylyyyyyyd", "yyyyyyydd", ".yyyyydd.", "..yyydd..", "..ggggg..", "...ggg..."],
+    rows: [
+      "..yyyyy..",
+      ".ylllyyy.",
+      "yllyyyyyd",
+      "ylyyyyyyd",
+      "yyyyyyydd",
+      ".yyyyydd.",
+      "..yyydd..",
+      "..ggggg..",
+      "...ggg...",
+    ],
     palette: { y: "#ffd84d", l: "#fff4b8", d: "#e0b12e", g: "#9aa2ae" },
   },
   hand_rock: {
@@ -64,7 +133,17 @@ export const ICONS: Readonly<Record<string, IconDef>> = {
     palette: HAND,
   },
   hand_paper: {
-    rows: [".l.l.l...", ".b.b.b.l.", ".b.b.b.b.", ".bkbkbkb.", "lbbbbbbb.", "lbbbbbbbs", ".bbbbbbs.", "..bbbbs..", "...sss..."],
+    rows: [
+      ".l.l.l...",
+      ".b.b.b.l.",
+      ".b.b.b.b.",
+      ".bkbkbkb.",
+      "lbbbbbbb.",
+      "lbbbbbbbs",
+      ".bbbbbbs.",
+      "..bbbbs..",
+      "...sss...",
+    ],
     palette: HAND,
   },
   hand_scissors: {

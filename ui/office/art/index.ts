@@ -14,7 +14,15 @@ import {
 } from "./characters";
 import { FURNITURE, type FurnitureEntry, furnitureSprites } from "./furniture";
 import { iconSprite } from "./icons";
-import { type ClockTime, type FootballLance, drawBoard, drawClock, drawScreen, drawWindowView, footballLance } from "./screens";
+import {
+  type ClockTime,
+  type FootballLance,
+  drawBoard,
+  drawClock,
+  drawScreen,
+  drawWindowView,
+  footballLance,
+} from "./screens";
 import { type ArtContext, type CanvasFactory, domCanvasFactory } from "./surface";
 import {
   type Doorway,
@@ -39,12 +47,31 @@ export interface OfficeArt {
   characterSprite(request: CharacterRequest): Sprite;
   poseFrameCount(pose: string): number;
   poseFrameDuration(pose: string): number;
-  furnitureSprites(kind: string, variant?: string | null, state?: number | null, opts?: { seed?: number }): FurniturePair;
+  furnitureSprites(
+    kind: string,
+    variant?: string | null,
+    state?: number | null,
+    opts?: { seed?: number },
+  ): FurniturePair;
   drawFloor(ctx: ArtContext, kind: string, x: number, y: number, w: number, h: number, opts?: { seed?: number }): void;
   drawRug(ctx: ArtContext, x: number, y: number, w: number, h: number, colour: string, seed: number): void;
-  drawWallFace(ctx: ArtContext, x: number, y: number, w: number, style: WallStyle, opts?: { doorways?: readonly Doorway[] }): void;
+  drawWallFace(
+    ctx: ArtContext,
+    x: number,
+    y: number,
+    w: number,
+    style: WallStyle,
+    opts?: { doorways?: readonly Doorway[] },
+  ): void;
   drawWallTop(ctx: ArtContext, x: number, y: number, w: number, h: number, style: WallStyle): void;
-  drawSouthWall(ctx: ArtContext, x: number, y: number, w: number, style: WallStyle, opts?: { doorways?: readonly Doorway[] }): void;
+  drawSouthWall(
+    ctx: ArtContext,
+    x: number,
+    y: number,
+    w: number,
+    style: WallStyle,
+    opts?: { doorways?: readonly Doorway[] },
+  ): void;
   roomTheme(seed: number): RoomTheme;
   drawScreen(ctx: ArtContext, rect: Rect, mode: string, now: number, seed: number): void;
   drawBoard(ctx: ArtContext, rect: Rect, items: readonly unknown[], now: number): void;
@@ -93,5 +120,13 @@ export { ICON_NAMES } from "./icons";
 export { FLOOR_KINDS, WALL_PATTERNS, ROOM_THEME_COUNT, type RoomTheme, type WallStyle, type Doorway } from "./surfaces";
 export { SCREEN_MODES, type FootballLance, type ClockTime, nightLevel, dayLevel } from "./screens";
 export type { ArtLimits, FurniturePair } from "./env";
-export { CHARACTER_SHEET, POSE_NAMES, ITEMS, type Appearance, type CharacterRequest, type Direction, type Look } from "./characters";
+export {
+  CHARACTER_SHEET,
+  POSE_NAMES,
+  ITEMS,
+  type Appearance,
+  type CharacterRequest,
+  type Direction,
+  type Look,
+} from "./characters";
 export { FURNITURE, FURNITURE_KINDS, SEED_VARIANTS, type FurnitureEntry } from "./furniture";

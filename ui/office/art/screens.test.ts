@@ -1,25 +1,47 @@
 // @vitest-environment node
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 import { type PixelBuffer, hash32, parseColor } from "./core";
-import { dayLevel, drawBoard, drawClock, drawScreen, drawWindowView, footballLance, nightLevel, skyAt } from "./screens";
+import {
+  dayLevel,
+  drawBoard,
+  drawClock,
+  drawScreen,
+  drawWindowView,
+  footballLance,
+  nightLevel,
+  skyAt,
+} from "./screens";
 import { BufferCanvas } from "./surface";
 
-function paint(w: number, h: number, draw: (ctx: ReturnType<BufferCanvas["getContext"]> & object) => void): PixelBuffer {
+function paint(
+  w: number,
+  h: number,
+  draw: (ctx: ReturnType<BufferCanvas["getContext"]> & object) => void,
+): PixelBuffer {
   const c = new BufferCanvas(w, h);
   draw(c.getContext("2d")!);
   return c.buffer;
 }
+const hexAt = (b: PixelBuffer, x: number, y: number) =>
+  "#" +
+  b
+    .get(x, y)
+    .slice(0, 3)
+    .map((v) => v.toString(16).padStart(2, "0"))
+    .join("");
 const digest = (b: PixelBuffer) => hash32(Array.from(b.data, (v) => String.fromCharCode(v)).join("")).toString(16);
 const screen = (mode: string, now: number, seed: number, w = 14, h = 9) =>
   paint(w, h, (ctx) => drawScreen(ctx, { x: 0, y: 0, w, h }, mode, now, seed));
 const hasColour = (b: PixelBuffer, colour: string) => {
   const [r, g, bl] = parseColor(colour);
-  for (let i = 0; i < b.data.length; i += 4) if (b.data[i] === r && b.data[i + 1] === g && b.data[i + 2] === bl && b.data[i + 3] > 0) return true;
+  for (let i = 0; i < b.data.length; i += 4)
+    if (b.data[i] === r && b.data[i + 1] === g && b.data[i + 2] === bl && b.data[i + 3] > 0) return true;
   return false;
 };
 /** Whether the dark backdrop of "GOL" or "KO" shows: no picture of those modes is that dark otherwise. */
 const hasBackdrop = (b: PixelBuffer) => {
-  for (let i = 0; i < b.data.length; i += 4) if (b.data[i + 3] > 0 && b.data[i] + b.data[i + 1] + b.data[i + 2] < 100) return true;
+  for (let i = 0; i < b.data.length; i += 4)
+    if (b.data[i + 3] > 0 && b.data[i] + b.data[i + 1] + b.data[i + 2] < 100) return true;
   return false;
 };
 
@@ -37,7 +59,11 @@ describe("screens", () => {
       ["game", 5000, 2],
       ["game", 5000, 3],
     ];
-    expect(cases.map(([m, now, seed]) => `${m} ${seed}: ${digest(screen(m, now, seed, 28, 15))}`)).toMatchInlineSnapshot(`
+    // A switched-off screen: "#22324f", a lighter top row and a darker bottom row.
+    const off = screen("off", 0, 1, 28, 15);
+    expect([hexAt(off, 0, 0), hexAt(off, 0, 7), hexAt(off, 0, 14)]).toEqual(["#2a3d5f", "#22324f", "#1d2b45"]);
+    expect(cases.map(([m, now, seed]) => `${m} ${seed}: ${digest(screen(m, now, seed, 28, 15))}`))
+      .toMatchInlineSnapshot(`
       [
         "off 1: c6c3db0c",
         "idle 5: 6e55140d",
@@ -62,7 +88,10 @@ describe("screens", () => {
 
   it.each([
     ["nothing for an unknown mode", () => screen("matrix", 0, 1)],
-    ["nothing for an empty rectangle", () => paint(4, 4, (ctx) => drawScreen(ctx, { x: 1, y: 1, w: 0, h: 3 }, "code", 0, 1))],
+    [
+      "nothing for an empty rectangle",
+      () => paint(4, 4, (ctx) => drawScreen(ctx, { x: 1, y: 1, w: 0, h: 3 }, "code", 0, 1)),
+    ],
   ])("draws %s", (_, make) => {
     expect(make().countOpaque()).toBe(0);
   });

@@ -264,7 +264,8 @@ function drawFootball(p: Painter, now: number, s: number): void {
 function drawFace(p: Painter, x: number, y: number, scale: number, long: boolean, blush: boolean, look: number): void {
   const skin = long ? "#f2c3a0" : "#c98f68";
   const hair = long ? "#5a2f24" : "#2b2530";
-  const u = (cx: number, cy: number, colour: string, cw = 1, ch = 1) => p.fill(x + cx * scale, y + cy * scale, cw * scale, ch * scale, colour);
+  const u = (cx: number, cy: number, colour: string, cw = 1, ch = 1) =>
+    p.fill(x + cx * scale, y + cy * scale, cw * scale, ch * scale, colour);
   u(0, 1, skin, 6, 6);
   u(0, 0, hair, 6, 2);
   if (long) {

@@ -1,45 +1,15 @@
 // The drawing surfaces the office's art needs: the small part of a 2-D canvas it uses, a factory that makes
 // canvases (injected: the window's real canvases, or in-memory ones in Node), and the in-memory canvas itself.
 
+import type { ArtCanvas, ArtContext, ArtImageData, CanvasFactory } from "./canvas";
 import { PixelBuffer, parseColor } from "./core";
 
-export interface ArtImageData {
-  readonly width: number;
-  readonly height: number;
-  readonly data: Uint8ClampedArray;
-}
-
-/** The part of CanvasRenderingContext2D that the art draws with; a real 2-D context satisfies it. */
-export interface ArtContext {
-  fillStyle: unknown;
-  fillRect(x: number, y: number, w: number, h: number): void;
-  drawImage(
-    image: any,
-    sx: number,
-    sy: number,
-    sw: number,
-    sh: number,
-    dx: number,
-    dy: number,
-    dw: number,
-    dh: number,
-  ): void;
-  createImageData(sw: number, sh: number): ArtImageData;
-  putImageData(data: any, dx: number, dy: number): void;
-}
-
-export interface ArtCanvas {
-  width: number;
-  height: number;
-  getContext(kind: "2d"): ArtContext | null;
-}
-
-export type CanvasFactory = (w: number, h: number) => ArtCanvas;
+export type { ArtCanvas, ArtContext, ArtImageData, CanvasFactory } from "./canvas";
 
 /**
  * A 2-D context over a pixel buffer: source-over fills and nearest-neighbour image copies, with a translation
- * (save/restore/translate/setTransform of an identity or translated matrix). Enough for the art, its tests and
- * the PNG sheets.
+ * (save/restore/translate/setTransform of an identity or translated matrix) and clips to rectangles. Enough for
+ * the art, its tests and the PNG sheets.
  */
 export class BufferContext implements ArtContext {
   fillStyle: unknown = "#000000";
@@ -53,6 +23,10 @@ export class BufferContext implements ArtContext {
   private k = 1;
   private stack: Array<[number, number, number, number]> = [];
   private ops: string[] = [];
+  /** The clip in device pixels, [x0, y0, x1, y1], and the rectangles of the path being built. */
+  private clipBox = [-Infinity, -Infinity, Infinity, Infinity];
+  private clips: number[][] = [];
+  private pathBoxes: number[][] = [];
   readonly canvas: BufferCanvas;
 
   constructor(canvas: BufferCanvas) {
@@ -66,6 +40,7 @@ export class BufferContext implements ArtContext {
   save(): void {
     this.stack.push([this.tx, this.ty, this.globalAlpha, this.k]);
     this.ops.push(this.globalCompositeOperation);
+    this.clips.push(this.clipBox);
   }
 
   restore(): void {
@@ -73,6 +48,41 @@ export class BufferContext implements ArtContext {
     if (top) [this.tx, this.ty, this.globalAlpha, this.k] = top;
     const op = this.ops.pop();
     if (op) this.globalCompositeOperation = op;
+    const clip = this.clips.pop();
+    if (clip) this.clipBox = clip;
+  }
+
+  beginPath(): void {
+    this.pathBoxes = [];
+  }
+
+  /** Only rectangles make paths here, and a clip to several is a clip to the box around them. */
+  rect(x: number, y: number, w: number, h: number): void {
+    const xs = [x * this.k + this.tx, (x + w) * this.k + this.tx];
+    const ys = [y * this.k + this.ty, (y + h) * this.k + this.ty];
+    this.pathBoxes.push([Math.min(...xs), Math.min(...ys), Math.max(...xs), Math.max(...ys)]);
+  }
+
+  clip(): void {
+    const [x0, y0, x1, y1] = this.clipBox;
+    const box = [Infinity, Infinity, -Infinity, -Infinity];
+    for (const b of this.pathBoxes) {
+      box[0] = Math.min(box[0], b[0]);
+      box[1] = Math.min(box[1], b[1]);
+      box[2] = Math.max(box[2], b[2]);
+      box[3] = Math.max(box[3], b[3]);
+    }
+    this.clipBox = [
+      Math.max(x0, Math.round(box[0])),
+      Math.max(y0, Math.round(box[1])),
+      Math.min(x1, Math.round(box[2])),
+      Math.min(y1, Math.round(box[3])),
+    ];
+  }
+
+  private inClip(px: number, py: number): boolean {
+    const c = this.clipBox;
+    return px >= c[0] && px < c[2] && py >= c[1] && py < c[3];
   }
 
   translate(x: number, y: number): void {
@@ -101,6 +111,7 @@ export class BufferContext implements ArtContext {
     const saturation = this.globalCompositeOperation === "saturation";
     for (let py = Math.max(0, Math.min(y0, y1)); py < Math.min(buf.h, Math.max(y0, y1)); py++) {
       for (let px = Math.max(0, Math.min(x0, x1)); px < Math.min(buf.w, Math.max(x0, x1)); px++) {
+        if (!this.inClip(px, py)) continue;
         if (saturation) {
           const i = (py * buf.w + px) * 4;
           const out = withSaturation(buf.data[i], buf.data[i + 1], buf.data[i + 2], c);
@@ -133,7 +144,7 @@ export class BufferContext implements ArtContext {
         px < Math.min(buf.w, Math.round((x + w) * k + this.tx));
         px++
       ) {
-        buf.put(px - buf.ox, py - buf.oy, [0, 0, 0, 0]);
+        if (this.inClip(px, py)) buf.put(px - buf.ox, py - buf.oy, [0, 0, 0, 0]);
       }
     }
   }
@@ -162,7 +173,7 @@ export class BufferContext implements ArtContext {
       if (syy < 0 || syy >= src.h) continue;
       for (let i = 0; i < ow; i++) {
         const px = x0 + i;
-        if (px < 0 || px >= buf.w) continue;
+        if (px < 0 || px >= buf.w || !this.inClip(px, py)) continue;
         const sxx = Math.floor(sx + ((i + 0.5) * sw) / ow);
         if (sxx < 0 || sxx >= src.w) continue;
         const k = (syy * src.w + sxx) * 4;

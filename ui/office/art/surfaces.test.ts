@@ -17,7 +17,15 @@ import {
   wallPieces,
 } from "./surfaces";
 
-const digest = (b: PixelBuffer) => hash32(String.fromCharCode(...b.data.subarray(0, 60000)) + b.data.length).toString(16);
+const hexAt = (b: PixelBuffer, x: number, y: number) =>
+  "#" +
+  b
+    .get(x, y)
+    .slice(0, 3)
+    .map((v) => v.toString(16).padStart(2, "0"))
+    .join("");
+const digest = (b: PixelBuffer) =>
+  hash32(String.fromCharCode(...b.data.subarray(0, 60000)) + b.data.length).toString(16);
 
 function canvas(w: number, h: number) {
   const c = new BufferCanvas(w, h);
@@ -38,9 +46,12 @@ describe("floors", () => {
     expect(whole.c.buffer.countOpaque()).toBe(200 * 60);
   });
 
-  it.each(["wood", "concrete", "marble", "sidewalk", "grass", "street", "tile_check"])("%s changes with the seed", (kind) => {
-    expect(digest(paintFloorChunk(kind, 1, 0, 0))).not.toBe(digest(paintFloorChunk(kind, 2, 0, 0)));
-  });
+  it.each(["wood", "concrete", "marble", "sidewalk", "grass", "street", "tile_check"])(
+    "%s changes with the seed",
+    (kind) => {
+      expect(digest(paintFloorChunk(kind, 1, 0, 0))).not.toBe(digest(paintFloorChunk(kind, 2, 0, 0)));
+    },
+  );
 
   it("reads chunk column -1 for a rectangle starting at x -20", () => {
     const env = createArtEnv(bufferCanvasFactory);
@@ -67,6 +78,14 @@ describe("floors", () => {
   });
 
   it("keeps golden pictures", () => {
+    // Concrete slabs are 32 pixels with a joint on their last row and column, wherever the chunk lies.
+    const concrete = paintFloorChunk("concrete", 7, -1, 2);
+    expect([hexAt(concrete, 31, 5), hexAt(concrete, 5, 31), hexAt(concrete, 63, 40)]).toEqual([
+      "#c8cdd2",
+      "#c8cdd2",
+      "#c8cdd2",
+    ]);
+    expect(hexAt(concrete, 30, 5)).not.toBe("#c8cdd2");
     expect(FLOOR_KINDS.map((k) => digest(paintFloorChunk(k, 7, -1, 2)))).toMatchInlineSnapshot(`
       [
         "f0386c66",

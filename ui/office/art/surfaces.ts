@@ -19,7 +19,16 @@ import {
 import type { ArtEnv } from "./env";
 import type { ArtCanvas, ArtContext } from "./surface";
 
-export const FLOOR_KINDS = ["wood", "concrete", "marble", "sidewalk", "tile_check", "tile_white", "grass", "street"] as const;
+export const FLOOR_KINDS = [
+  "wood",
+  "concrete",
+  "marble",
+  "sidewalk",
+  "tile_check",
+  "tile_white",
+  "grass",
+  "street",
+] as const;
 export type FloorKind = (typeof FLOOR_KINDS)[number];
 
 export const WALL_PATTERNS = ["plain", "stripes", "tiles", "wood_panel", "brick", "glass", "marble"] as const;
@@ -177,7 +186,8 @@ function paintTile(buf: PixelBuffer, kind: string, px: number, py: number, tx: n
           buf.hline(x0, x0 + 6, y0, shade(base, 0.02));
           buf.hline(x0, x0 + 7, y0 + 7, shade(base, -0.045));
           buf.vline(x0 + 7, y0, y0 + 7, shade(base, -0.045));
-          if (r(sc + 2 * sr) < 0.3) buf.set(x0 + 2 + Math.floor(4 * r(5)), y0 + 2 + Math.floor(4 * r(6)), shade(base, -0.02));
+          if (r(sc + 2 * sr) < 0.3)
+            buf.set(x0 + 2 + Math.floor(4 * r(5)), y0 + 2 + Math.floor(4 * r(6)), shade(base, -0.02));
         }
       }
       return;
@@ -252,7 +262,8 @@ export function paintFloorChunk(kind: string, seed: number, col: number, row: nu
     for (let y = 0; y < CHUNK; y++) for (let x = 0; x < CHUNK; x++) buf.put(x, y, pixel(X0 + x, Y0 + y, seed));
     return buf;
   }
-  for (let r = 0; r < 8; r++) for (let c = 0; c < 8; c++) paintTile(buf, kind, 16 * c, 16 * r, 8 * col + c, 8 * row + r, seed);
+  for (let r = 0; r < 8; r++)
+    for (let c = 0; c < 8; c++) paintTile(buf, kind, 16 * c, 16 * r, 8 * col + c, 8 * row + r, seed);
   return buf;
 }
 
@@ -262,7 +273,16 @@ export function floorChunk(env: ArtEnv, kind: string, seed: number, col: number,
 }
 
 /** Paints a floor rectangle (world pixels) from the world chunks it touches. */
-export function drawFloor(env: ArtEnv, ctx: ArtContext, kind: string, x: number, y: number, w: number, h: number, opts: { seed?: number } = {}): void {
+export function drawFloor(
+  env: ArtEnv,
+  ctx: ArtContext,
+  kind: string,
+  x: number,
+  y: number,
+  w: number,
+  h: number,
+  opts: { seed?: number } = {},
+): void {
   if (!(w > 0) || !(h > 0)) return;
   const seed = Math.floor(opts.seed ?? 0);
   const c0 = Math.floor(x / CHUNK);
@@ -332,10 +352,21 @@ export function paintRug(w: number, h: number, colour: string, seed: number): Pi
   return buf;
 }
 
-export function drawRug(env: ArtEnv, ctx: ArtContext, x: number, y: number, w: number, h: number, colour: string, seed: number): void {
+export function drawRug(
+  env: ArtEnv,
+  ctx: ArtContext,
+  x: number,
+  y: number,
+  w: number,
+  h: number,
+  colour: string,
+  seed: number,
+): void {
   const W = Math.max(4, Math.round(w));
   const H = Math.max(4, Math.round(h));
-  const canvas = env.caches.rugs.get([W, H, colour, seed].join("|"), () => bufferToCanvas(paintRug(W, H, colour, seed), env.canvas));
+  const canvas = env.caches.rugs.get([W, H, colour, seed].join("|"), () =>
+    bufferToCanvas(paintRug(W, H, colour, seed), env.canvas),
+  );
   ctx.drawImage(canvas, 0, 0, W, H, Math.round(x), Math.round(y), W, H);
 }
 
@@ -434,7 +465,8 @@ export function paintWallSegment(style: WallStyle, k: number, parity: number): P
             for (let x = bx; x < bx + 7; x++) if (x >= 0 && x < 16) buf.set(x, y, row === 0 ? shade(tone, 0.03) : tone);
           }
           const mx = bx + 7;
-          for (let row = 0; row < 3; row++) if (mx >= 0 && mx < 16 && y0 + row < FACE_TOP + FACE_ROWS) buf.set(mx, y0 + row, mortar);
+          for (let row = 0; row < 3; row++)
+            if (mx >= 0 && mx < 16 && y0 + row < FACE_TOP + FACE_ROWS) buf.set(mx, y0 + row, mortar);
         }
         if (y0 + 3 < FACE_TOP + FACE_ROWS) buf.hline(0, 15, y0 + 3, mortar);
       }
@@ -519,10 +551,20 @@ function segmentCanvas(env: ArtEnv, style: WallStyle, i: number): ArtCanvas {
   const s = resolveWallStyle(style);
   const k = hash3(7, i, 0) % 4;
   const parity = mod(i, 2);
-  return env.caches.walls.get(["w", s.key, k, parity].join("|"), () => bufferToCanvas(paintWallSegment(style, k, parity), env.canvas));
+  return env.caches.walls.get(["w", s.key, k, parity].join("|"), () =>
+    bufferToCanvas(paintWallSegment(style, k, parity), env.canvas),
+  );
 }
 
-export function drawWallFace(env: ArtEnv, ctx: ArtContext, x: number, y: number, w: number, style: WallStyle, opts: { doorways?: readonly Doorway[] } = {}): void {
+export function drawWallFace(
+  env: ArtEnv,
+  ctx: ArtContext,
+  x: number,
+  y: number,
+  w: number,
+  style: WallStyle,
+  opts: { doorways?: readonly Doorway[] } = {},
+): void {
   const s = resolveWallStyle(style);
   const end = x + w;
   for (const [a, b] of wallPieces(x, w, opts.doorways)) {
@@ -573,7 +615,15 @@ export function paintSouthSegment(style: WallStyle, n: number): PixelBuffer {
   return buf;
 }
 
-export function drawSouthWall(env: ArtEnv, ctx: ArtContext, x: number, y: number, w: number, style: WallStyle, opts: { doorways?: readonly Doorway[] } = {}): void {
+export function drawSouthWall(
+  env: ArtEnv,
+  ctx: ArtContext,
+  x: number,
+  y: number,
+  w: number,
+  style: WallStyle,
+  opts: { doorways?: readonly Doorway[] } = {},
+): void {
   const s = resolveWallStyle(style);
   const end = x + w;
   for (const [a, b] of wallPieces(x, w, opts.doorways)) {
@@ -582,7 +632,9 @@ export function drawSouthWall(env: ArtEnv, ctx: ArtContext, x: number, y: number
       const ex = Math.min(b, 16 * i + 16) - 16 * i;
       if (ex <= sx) continue;
       const n = mod(i, 4);
-      const seg = env.caches.walls.get(["s", s.key, n].join("|"), () => bufferToCanvas(paintSouthSegment(style, n), env.canvas));
+      const seg = env.caches.walls.get(["s", s.key, n].join("|"), () =>
+        bufferToCanvas(paintSouthSegment(style, n), env.canvas),
+      );
       ctx.drawImage(seg, sx, 0, ex - sx, 16, 16 * i + sx, y, ex - sx, 16);
     }
     if (b < end) fill(ctx, shade(s.top, -0.08), b - 1, y, 1, 16);

@@ -8,8 +8,15 @@ import { writeFileSync } from "node:fs";
 import { describe, it } from "vitest";
 import { FURNITURE, type OfficeArt, type Sprite, bufferCanvasFactory, createOfficeArt } from "../art";
 import type { BufferCanvas, BufferContext } from "../art/surface";
-import { carSprite, exteriorPlan, plotGarden, propSprite } from "../exterior";
-import { type AreaLayout, type Wall, type WallItem, buildingLayout, columnsFor, projectRoomLayout } from "../layout";
+import { carSprite, exteriorPlan, plotGarden, propSprite } from "../map/exterior";
+import {
+  type AreaLayout,
+  type Wall,
+  type WallItem,
+  buildingLayout,
+  columnsFor,
+  projectRoomLayout,
+} from "../map/layout";
 import { Sheet, sheetPath, sheetsWanted } from "./sheet";
 
 const LIVE = ["window", "clock", "whiteboard", "tv", "elevator", "light_switch", "mirror"];
@@ -80,17 +87,39 @@ function render(cols: number, rooms: AreaLayout[], file: string) {
       for (const p of g.props) {
         if (p.kind === "paving") {
           entities.push({ y: p.y, k: 3, draw: () => art.drawFloor(ctx, "sidewalk", p.x, p.y, 32, 32, { seed: 0 }) });
-        } else entities.push({ y: p.y, k: 3, draw: () => { const s = propSprite(art.env, p); blit(ctx, s, p.x - s.ax, p.y - s.ay); } });
+        } else
+          entities.push({
+            y: p.y,
+            k: 3,
+            draw: () => {
+              const s = propSprite(art.env, p);
+              blit(ctx, s, p.x - s.ax, p.y - s.ay);
+            },
+          });
       }
     }
   }
   for (const p of plan.props) {
     if (p.whenRoom !== undefined && !taken.has(p.whenRoom)) continue;
-    entities.push({ y: p.y, k: 3, draw: () => { const s = propSprite(art.env, p); blit(ctx, s, p.x - s.ax, p.y - s.ay); } });
+    entities.push({
+      y: p.y,
+      k: 3,
+      draw: () => {
+        const s = propSprite(art.env, p);
+        blit(ctx, s, p.x - s.ax, p.y - s.ay);
+      },
+    });
   }
   plan.lanes.forEach((lane, i) => {
     const x = b.x * 16 + 300 + i * 420;
-    entities.push({ y: lane.y, k: 4, draw: () => { const s = carSprite(art.env, i * 3 + 1, lane.dir < 0); blit(ctx, s, x - s.ax, lane.y - s.ay); } });
+    entities.push({
+      y: lane.y,
+      k: 4,
+      draw: () => {
+        const s = carSprite(art.env, i * 3 + 1, lane.dir < 0);
+        blit(ctx, s, x - s.ax, lane.y - s.ay);
+      },
+    });
   });
 
   for (const area of [...building.core, building.corridor, ...building.rooms]) {
@@ -114,10 +143,22 @@ function render(cols: number, rooms: AreaLayout[], file: string) {
         draw: () => {
           blit(ctx, pair.base, ax - pair.base.ax, ay - pair.base.ay);
           const r = pair.base.rects?.screen;
-          if (f.kind === "desk" && r) art.drawScreen(ctx, { x: Math.round(ax - pair.base.ax) + r.x, y: Math.round(ay - pair.base.ay) + r.y, w: r.w, h: r.h }, "code", now, seed);
+          if (f.kind === "desk" && r)
+            art.drawScreen(
+              ctx,
+              { x: Math.round(ax - pair.base.ax) + r.x, y: Math.round(ay - pair.base.ay) + r.y, w: r.w, h: r.h },
+              "code",
+              now,
+              seed,
+            );
         },
       });
-      if (pair.front) entities.push({ y: ay + 0.5, k: 1, draw: () => blit(ctx, pair.front!, ax - pair.front!.ax, ay - pair.front!.ay) });
+      if (pair.front)
+        entities.push({
+          y: ay + 0.5,
+          k: 1,
+          draw: () => blit(ctx, pair.front!, ax - pair.front!.ax, ay - pair.front!.ay),
+        });
     }
   }
   entities.sort((p, q) => p.y - q.y || p.k - q.k).forEach((e) => e.draw());
@@ -132,9 +173,26 @@ describe.skipIf(!sheetsWanted)("building sheet", () => {
     const rooms = [0, 1].map((slot) => projectRoomLayout(`room:${slot}`, slot, seed, theme, FURNITURE));
     const building = render(columnsFor([0, 1]), rooms, "building.png");
     const g = building.grid;
-    const rows = Array.from({ length: g.h }, (_, y) => Array.from({ length: g.w }, (_, x) => ["#", ".", "s"][g.get(x, y)] ?? "?").join(""));
+    const rows = Array.from({ length: g.h }, (_, y) =>
+      Array.from({ length: g.w }, (_, x) => ["#", ".", "s"][g.get(x, y)] ?? "?").join(""),
+    );
     writeFileSync(sheetPath("walkgrid.txt"), rows.join("\n") + "\n");
-    const other = [projectRoomLayout("room:a", 0, 7, createOfficeArt({ canvasFactory: bufferCanvasFactory }).roomTheme(7), FURNITURE), projectRoomLayout("room:b", 3, 8, createOfficeArt({ canvasFactory: bufferCanvasFactory }).roomTheme(8), FURNITURE)];
+    const other = [
+      projectRoomLayout(
+        "room:a",
+        0,
+        7,
+        createOfficeArt({ canvasFactory: bufferCanvasFactory }).roomTheme(7),
+        FURNITURE,
+      ),
+      projectRoomLayout(
+        "room:b",
+        3,
+        8,
+        createOfficeArt({ canvasFactory: bufferCanvasFactory }).roomTheme(8),
+        FURNITURE,
+      ),
+    ];
     render(4, other, "building-gardens.png");
   });
 });

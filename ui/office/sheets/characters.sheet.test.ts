@@ -8,7 +8,13 @@ import { ITEMS, POSE_NAMES, bufferCanvasFactory, createOfficeArt, hash32 } from 
 import type { BufferCanvas } from "../art/surface";
 import { Sheet, sheetPath, sheetsWanted } from "./sheet";
 
-const POSE_ITEM: Record<string, string> = { wait: "popcorn", rps: "scissors", groom: "comb", walk: "box", drink: "coffee" };
+const POSE_ITEM: Record<string, string> = {
+  wait: "popcorn",
+  rps: "scissors",
+  groom: "comb",
+  walk: "box",
+  drink: "coffee",
+};
 const DIRS = ["down", "left", "right", "up"] as const;
 
 describe.skipIf(!sheetsWanted)("characters sheet", () => {
@@ -33,7 +39,14 @@ describe.skipIf(!sheetsWanted)("characters sheet", () => {
         x = 40;
         for (const pose of POSE_NAMES) {
           for (let frame = 0; frame < art.poseFrameCount(pose); frame++) {
-            const s = art.characterSprite({ appearance, dir, pose, frame, held: POSE_ITEM[pose] ?? "none", seated: false });
+            const s = art.characterSprite({
+              appearance,
+              dir,
+              pose,
+              frame,
+              held: POSE_ITEM[pose] ?? "none",
+              seated: false,
+            });
             sheet.blit(s.canvas as BufferCanvas, x, y, scale);
             x += cell;
           }
@@ -66,21 +79,49 @@ describe.skipIf(!sheetsWanted)("characters sheet", () => {
     items.write(sheetPath("character-items.png"));
 
     // Every hair style and accessory on one look, in the four directions.
-    const styles = ["short", "buzz", "spiky", "side_part", "curly", "afro", "bob", "long", "ponytail", "bun", "pigtails", "mohawk", "bald", "wavy"];
+    const styles = [
+      "short",
+      "buzz",
+      "spiky",
+      "side_part",
+      "curly",
+      "afro",
+      "bob",
+      "long",
+      "ponytail",
+      "bun",
+      "pigtails",
+      "mohawk",
+      "bald",
+      "wavy",
+    ];
     const accessories = ["none", "glasses", "sunglasses", "headphones", "cap", "beanie", "earrings", "bow"];
     const hair = new Sheet(40 + Math.max(styles.length, accessories.length) * 4 * cell + 200, 2 * 80 + 40, "#b9bfc9");
     const base = art.appearanceFromSeed(seeds[3], { look: "f" });
     styles.forEach((hairStyle, i) => {
       hair.text(40 + i * (4 * cell + 12), 6, hairStyle, "#1d2130");
       DIRS.forEach((dir, d) => {
-        const s = art.characterSprite({ appearance: { ...base, hairStyle, accessory: "none" }, dir, pose: "stand", frame: 0, held: "none", seated: false });
+        const s = art.characterSprite({
+          appearance: { ...base, hairStyle, accessory: "none" },
+          dir,
+          pose: "stand",
+          frame: 0,
+          held: "none",
+          seated: false,
+        });
         hair.blit(s.canvas as BufferCanvas, 40 + i * (4 * cell + 12) + d * cell, 16, scale);
       });
     });
     accessories.forEach((accessory, i) => {
       hair.text(40 + i * (4 * cell + 12), 96, accessory, "#1d2130");
       DIRS.forEach((dir, d) => {
-        const look = { ...base, hairStyle: "short", accessory, accessoryColor: "#e2604f", facialHair: i % 2 ? "beard" : "mustache" };
+        const look = {
+          ...base,
+          hairStyle: "short",
+          accessory,
+          accessoryColor: "#e2604f",
+          facialHair: i % 2 ? "beard" : "mustache",
+        };
         const s = art.characterSprite({ appearance: look, dir, pose: "talk", frame: 0, held: "none", seated: false });
         hair.blit(s.canvas as BufferCanvas, 40 + i * (4 * cell + 12) + d * cell, 106, scale);
       });

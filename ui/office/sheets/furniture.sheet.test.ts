@@ -35,7 +35,8 @@ describe.skipIf(!sheetsWanted)("furniture sheet", () => {
             for (const s of parts) {
               sheet.rect(px - 1, y - 1, s.canvas.width * scale + 2, s.canvas.height * scale + 2, "#e4e6ea");
               sheet.blit(s.canvas as BufferCanvas, px, y, scale);
-              for (const r of Object.values(s.rects ?? {})) sheet.frame(px + r.x * scale, y + r.y * scale, r.w * scale, r.h * scale, "#00e5ff");
+              for (const r of Object.values(s.rects ?? {}))
+                sheet.frame(px + r.x * scale, y + r.y * scale, r.w * scale, r.h * scale, "#00e5ff");
               sheet.rect(px + s.ax * scale - 1, y + s.ay * scale - 1, 3, 3, "#ff0033");
               px += s.canvas.width * scale + 6;
             }

@@ -7,13 +7,13 @@
 import { describe, it } from "vitest";
 import { createOfficeArt, hash32 } from "../art";
 import type { Sprite } from "../art/core";
-import { OfficeCamera } from "../camera";
-import type { OfficeCharacter } from "../character";
-import type { AreaLayout } from "../layout";
-import { LightingModel, type LightArea, type LightScene } from "../lighting";
-import { OverlayRenderer, RoomEffectsLayer, type OverlayArea } from "../overlay";
-import { ParticleSystem } from "../particles";
-import type { OfficeRoom } from "../rooms";
+import { OfficeCamera } from "../scene/camera";
+import type { OfficeCharacter } from "../sim/character";
+import type { AreaLayout } from "../map/layout";
+import { LightingModel, type LightArea, type LightScene } from "../scene/lighting";
+import { OverlayRenderer, RoomEffectsLayer, type OverlayArea } from "../scene/overlay";
+import { ParticleSystem } from "../scene/particles";
+import type { OfficeRoom } from "../sim/rooms";
 import { WorldHarness } from "../testing/world";
 import { seededRandom } from "../testing/fakeContext";
 import { RasterCanvas, rasterCanvasFactory, type RasterContext } from "./raster";
@@ -28,7 +28,7 @@ function toBuffer(raster: RasterCanvas): BufferCanvas {
 }
 
 const art = createOfficeArt({ canvasFactory: rasterCanvasFactory as never });
-const guard = <T,>(fn: () => T): T | null => {
+const guard = <T>(fn: () => T): T | null => {
   try {
     return fn();
   } catch {
@@ -40,7 +40,15 @@ interface View extends LightArea, OverlayArea {
   layout: AreaLayout;
   room: OfficeRoom | null;
   sign: { cx: number; baseY: number; seed: number; variant?: string } | null;
-  furniture: Array<{ kind: string; variant?: string; seed: number; ax: number; ay: number; seatSpot?: string; order: number }>;
+  furniture: Array<{
+    kind: string;
+    variant?: string;
+    seed: number;
+    ax: number;
+    ay: number;
+    seatSpot?: string;
+    order: number;
+  }>;
   wallItems: Array<{ kind: string; variant?: string; seed: number; cx: number; baseY: number; on: string }>;
 }
 
@@ -52,16 +60,43 @@ function viewOf(layout: AreaLayout, room: OfficeRoom | null): View {
     const e = art.FURNITURE[f.kind];
     const w = e?.footprint.w ?? 1;
     const h = e?.footprint.h ?? 1;
-    return { kind: f.kind, variant: f.variant, seed: hash32(f.id), ax: (f.tx + w / 2) * 16 + (f.dx ?? 0), ay: (f.ty + h) * 16 + (f.dy ?? 0), seatSpot: seatOf.get(f.id), order: f.order };
+    return {
+      kind: f.kind,
+      variant: f.variant,
+      seed: hash32(f.id),
+      ax: (f.tx + w / 2) * 16 + (f.dx ?? 0),
+      ay: (f.ty + h) * 16 + (f.dy ?? 0),
+      seatSpot: seatOf.get(f.id),
+      order: f.order,
+    };
   });
-  const items = layout.wallItems.map((w) => ({ kind: w.kind, variant: w.variant, seed: hash32(w.id), cx: w.cx, baseY: w.baseY, on: w.on }));
-  return { id: layout.id, layout, room, px, furniture, wallItems: items.filter((w) => w.kind !== "sign"), sign: items.find((w) => w.kind === "sign") ?? null };
+  const items = layout.wallItems.map((w) => ({
+    kind: w.kind,
+    variant: w.variant,
+    seed: hash32(w.id),
+    cx: w.cx,
+    baseY: w.baseY,
+    on: w.on,
+  }));
+  return {
+    id: layout.id,
+    layout,
+    room,
+    px,
+    furniture,
+    wallItems: items.filter((w) => w.kind !== "sign"),
+    sign: items.find((w) => w.kind === "sign") ?? null,
+  };
 }
 
 const spriteOf = (kind: string, variant: string | undefined, seed: number): Sprite | null =>
   guard(() => art.furnitureSprites(kind, variant, 0, { seed }).base);
 
-function placeWall(ctx: RasterContext, sprite: Sprite, item: { cx: number; baseY: number; on: string }): { x: number; y: number } {
+function placeWall(
+  ctx: RasterContext,
+  sprite: Sprite,
+  item: { cx: number; baseY: number; on: string },
+): { x: number; y: number } {
   const x = Math.round(item.cx - sprite.ax);
   const y = Math.round(item.baseY - sprite.ay);
   ctx.drawImage(sprite.canvas, x, y);
@@ -69,7 +104,12 @@ function placeWall(ctx: RasterContext, sprite: Sprite, item: { cx: number; baseY
 }
 
 /** The world at world resolution: grass, street, floors, walls, wall items, furniture and people. */
-function paintWorld(h: WorldHarness, views: View[], hour: number, bounds: { x: number; y: number; w: number; h: number }): RasterCanvas {
+function paintWorld(
+  h: WorldHarness,
+  views: View[],
+  hour: number,
+  bounds: { x: number; y: number; w: number; h: number },
+): RasterCanvas {
   const canvas = new RasterCanvas(bounds.w, bounds.h);
   const ctx = canvas.getContext();
   ctx.translate(-bounds.x, -bounds.y);
@@ -81,15 +121,18 @@ function paintWorld(h: WorldHarness, views: View[], hour: number, bounds: { x: n
   ctx.fillStyle = "rgba(255,236,170,0.75)";
   for (let x = bounds.x + 4; x < bounds.x + bounds.w; x += 24) ctx.fillRect(x, 29 * 16 + 61, 12, 2);
   for (const v of views) {
-    for (const f of v.layout.floors) guard(() => art.drawFloor(ctx as never, f.kind, f.x, f.y, f.w, f.h, { seed: f.seed }));
+    for (const f of v.layout.floors)
+      guard(() => art.drawFloor(ctx as never, f.kind, f.x, f.y, f.w, f.h, { seed: f.seed }));
     for (const r of v.layout.rugs) guard(() => art.drawRug(ctx as never, r.x, r.y, r.w, r.h, r.color, r.seed));
   }
   for (const v of views) {
     const order = { face: 0, south: 1, cap: 2 } as const;
     for (const w of [...v.layout.walls].sort((a, b) => order[a.kind] - order[b.kind])) {
       guard(() => {
-        if (w.kind === "face") art.drawWallFace(ctx as never, w.x, w.y, w.w, w.style as never, { doorways: w.doorways });
-        else if (w.kind === "south") art.drawSouthWall(ctx as never, w.x, w.y, w.w, w.style as never, { doorways: w.doorways });
+        if (w.kind === "face")
+          art.drawWallFace(ctx as never, w.x, w.y, w.w, w.style as never, { doorways: w.doorways });
+        else if (w.kind === "south")
+          art.drawSouthWall(ctx as never, w.x, w.y, w.w, w.style as never, { doorways: w.doorways });
         else art.drawWallTop(ctx as never, w.x, w.y, w.w, w.h ?? 16, w.style as never);
       });
     }
@@ -99,7 +142,15 @@ function paintWorld(h: WorldHarness, views: View[], hour: number, bounds: { x: n
       const at = placeWall(ctx, sprite, item);
       const glass = sprite.rects?.glass;
       if (item.kind === "window" && glass) {
-        guard(() => art.drawWindowView(ctx as never, { x: at.x + glass.x, y: at.y + glass.y, w: glass.w, h: glass.h }, hour, 4000, item.seed));
+        guard(() =>
+          art.drawWindowView(
+            ctx as never,
+            { x: at.x + glass.x, y: at.y + glass.y, w: glass.w, h: glass.h },
+            hour,
+            4000,
+            item.seed,
+          ),
+        );
         ctx.drawImage(sprite.canvas, at.x, at.y);
       }
     }
@@ -110,16 +161,36 @@ function paintWorld(h: WorldHarness, views: View[], hour: number, bounds: { x: n
     for (const f of v.furniture) {
       const pair = guard(() => art.furnitureSprites(f.kind, f.variant, 0, { seed: f.seed }));
       if (!pair) continue;
-      ents.push({ y: f.ay, draw: () => ctx.drawImage(pair.base.canvas, Math.round(f.ax - pair.base.ax), Math.round(f.ay - pair.base.ay)) });
+      ents.push({
+        y: f.ay,
+        draw: () => ctx.drawImage(pair.base.canvas, Math.round(f.ax - pair.base.ax), Math.round(f.ay - pair.base.ay)),
+      });
       const front = pair.front;
-      if (front) ents.push({ y: f.ay + 0.5, draw: () => ctx.drawImage(front.canvas, Math.round(f.ax - front.ax), Math.round(f.ay - front.ay)) });
+      if (front)
+        ents.push({
+          y: f.ay + 0.5,
+          draw: () => ctx.drawImage(front.canvas, Math.round(f.ax - front.ax), Math.round(f.ay - front.ay)),
+        });
     }
   }
   for (const c of h.world.chars.values()) {
     if (c.inside || c.alpha < 0.5) continue;
-    const sprite = guard(() => art.characterSprite({ appearance: c.appearance, dir: c.dir, pose: c.pose, frame: 0, held: c.held, seated: c.seated }));
+    const sprite = guard(() =>
+      art.characterSprite({
+        appearance: c.appearance,
+        dir: c.dir,
+        pose: c.pose,
+        frame: 0,
+        held: c.held,
+        seated: c.seated,
+      }),
+    );
     if (!sprite) continue;
-    ents.push({ y: c.depth(), draw: () => ctx.drawImage(sprite.canvas, Math.round(c.x + c.offX - sprite.ax), Math.round(c.y + c.offY - sprite.ay)) });
+    ents.push({
+      y: c.depth(),
+      draw: () =>
+        ctx.drawImage(sprite.canvas, Math.round(c.x + c.offX - sprite.ax), Math.round(c.y + c.offY - sprite.ay)),
+    });
   }
   ents.sort((a, b) => a.y - b.y);
   for (const e of ents) e.draw();
@@ -130,15 +201,31 @@ function headsOf(h: WorldHarness) {
   return new Map(
     [...h.world.chars.values()]
       .filter((c) => !c.inside && c.alpha >= 0.5)
-      .map((c) => [c.id, { x: Math.round(c.x + c.offX), y: Math.round(c.y + c.offY) - 27, feetY: Math.round(c.y + c.offY), visible: true }]),
+      .map((c) => [
+        c.id,
+        {
+          x: Math.round(c.x + c.offX),
+          y: Math.round(c.y + c.offY) - 27,
+          feetY: Math.round(c.y + c.offY),
+          visible: true,
+        },
+      ]),
   );
 }
 
 describe.skipIf(!sheetsWanted)("light and overlay sheet", () => {
   it("writes the sheet", () => {
     const h = new WorldHarness(Date.UTC(2026, 11, 30, 15, 0));
-    const agents = ["Backend", "Frontend", "QA", "Docs", "Infra"].map((role, i) => ({ id: `t${i}`, role, status: "working" }));
-    h.snapshot(agents, { squad: "loja_virtual", isDeploying: true, squads: { loja_virtual: agents.map((a) => ({ role: a.role })) } });
+    const agents = ["Backend", "Frontend", "QA", "Docs", "Infra"].map((role, i) => ({
+      id: `t${i}`,
+      role,
+      status: "working",
+    }));
+    h.snapshot(agents, {
+      squad: "loja_virtual",
+      isDeploying: true,
+      squads: { loja_virtual: agents.map((a) => ({ role: a.role })) },
+    });
     h.run(6000);
     const world = h.world;
     const room = world.rooms.get("/p")!;
@@ -148,7 +235,8 @@ describe.skipIf(!sheetsWanted)("light and overlay sheet", () => {
     views.push(viewOf(room.layout, room));
     const areas = new Map(views.map((v) => [v.id, v]));
     const props = [];
-    for (let x = bounds.x + 40; x < bounds.x + bounds.w; x += 150) props.push({ kind: "lamp", x, y: 29 * 16 + 22 }, { kind: "bush", x: x + 60, y: -10 });
+    for (let x = bounds.x + 40; x < bounds.x + bounds.w; x += 150)
+      props.push({ kind: "lamp", x, y: 29 * 16 + 22 }, { kind: "bush", x: x + 60, y: -10 });
     for (let x = bounds.x + 20; x < bounds.x + bounds.w; x += 90) props.push({ kind: "tree", x, y: -30 });
     const cars = [
       { x: 140, y: 29 * 16 + 58, dir: 1 },
@@ -167,31 +255,68 @@ describe.skipIf(!sheetsWanted)("light and overlay sheet", () => {
       const sprite = spriteOf("sign", v.sign.variant, v.sign.seed);
       const r = sprite?.rects?.sign;
       if (!sprite || !r) return null;
-      return { x: Math.round(v.sign.cx - sprite.ax) + r.x, y: Math.round(v.sign.baseY - sprite.ay) + r.y, w: r.w, h: r.h };
+      return {
+        x: Math.round(v.sign.cx - sprite.ax) + r.x,
+        y: Math.round(v.sign.baseY - sprite.ay) + r.y,
+        w: r.w,
+        h: r.h,
+      };
     };
     const overlayScene = { heads: headsOf(h), areas, signRect, signIsDark: () => true };
 
     // A party in the squad's room, with people talking, a delivery, a balloon and a coin text.
     const now = h.now;
-    world.roomFx.byRoom.set(room.id, { roomId: room.id, kind: "party", text: "Squad concluído com sucesso!", key: 1, start: now - 1600, end: now + 20_000, cheered: new Set() });
+    world.roomFx.byRoom.set(room.id, {
+      roomId: room.id,
+      kind: "party",
+      text: "Squad concluído com sucesso!",
+      key: 1,
+      start: now - 1600,
+      end: now + 20_000,
+      cheered: new Set(),
+    });
     const people = [...world.chars.values()].filter((c) => !c.inside) as OfficeCharacter[];
-    const lines = ["Bora comemorar! 🎉", "Deploy no ar, pessoal ✅", "Alguém viu meu café? ☕️", "Que semana…", "Partiu happy hour 🍻"];
+    const lines = [
+      "Bora comemorar! 🎉",
+      "Deploy no ar, pessoal ✅",
+      "Alguém viu meu café? ☕️",
+      "Que semana…",
+      "Partiu happy hour 🍻",
+    ];
     people.forEach((c, i) => {
       if (i === 1) c.showBubble("📦", "Entrega: API de pagamentos", 5000, now - 800);
       else c.say(lines[i % lines.length], 5000, now - 900 - 50 * i);
       if (i === 2) c.emote("🎉", 2400, now - 700);
     });
-    if (people[0]) world.social.floaters.push({ charId: people[0].id, text: "+🪙12", color: "#ffd34d", at: now - 500, until: now + 1400 });
+    if (people[0])
+      world.social.floaters.push({
+        charId: people[0].id,
+        text: "+🪙12",
+        color: "#ffd34d",
+        at: now - 500,
+        until: now + 1400,
+      });
 
     const particles = new ParticleSystem(seededRandom(7));
-    const effects = new RoomEffectsLayer(world, { canvasFactory: rasterCanvasFactory as never, random: seededRandom(3), reducedMotion: () => false });
+    const effects = new RoomEffectsLayer(world, {
+      canvasFactory: rasterCanvasFactory as never,
+      random: seededRandom(3),
+      reducedMotion: () => false,
+    });
     const worldView = { x: bounds.x, y: bounds.y, w: bounds.w, h: bounds.h };
     for (let t = -1500; t < 0; t += 1000 / 60) {
       effects.emit(particles, worldView, now + t, 1 / 60);
       particles.update(1 / 60);
     }
 
-    const panel = (hour: number, zoom: number, center: { x: number; y: number }, w: number, hh: number, options: { alarm?: boolean } = {}) => {
+    const panel = (
+      hour: number,
+      zoom: number,
+      center: { x: number; y: number },
+      w: number,
+      hh: number,
+      options: { alarm?: boolean } = {},
+    ) => {
       const screen = new RasterCanvas(w, hh);
       const ctx = screen.getContext();
       const camera = new OfficeCamera();
@@ -199,13 +324,32 @@ describe.skipIf(!sheetsWanted)("light and overlay sheet", () => {
       camera.zoom = zoom;
       camera.x = center.x;
       camera.y = center.y;
-      const lighting = new LightingModel(art, world, { canvasFactory: rasterCanvasFactory as never, reducedMotion: () => false });
+      const lighting = new LightingModel(art, world, {
+        canvasFactory: rasterCanvasFactory as never,
+        reducedMotion: () => false,
+      });
       const t = camera.transform();
       const view = { x: -t.ox / t.scale, y: -t.oy / t.scale, w: w / t.scale, h: hh / t.scale };
       lighting.update(now, "sheet", hour, new Date(now));
       const fx = options.alarm
         ? new RoomEffectsLayer(
-            { rooms: world.rooms, roomFx: { byRoom: new Map([[room.id, { roomId: room.id, kind: "alarm" as const, text: "Falha detectada no squad!", start: now - 5200, end: now + 30_000 }]]) } },
+            {
+              rooms: world.rooms,
+              roomFx: {
+                byRoom: new Map([
+                  [
+                    room.id,
+                    {
+                      roomId: room.id,
+                      kind: "alarm" as const,
+                      text: "Falha detectada no squad!",
+                      start: now - 5200,
+                      end: now + 30_000,
+                    },
+                  ],
+                ]),
+              },
+            },
             { canvasFactory: rasterCanvasFactory as never, reducedMotion: () => false },
           )
         : effects;
@@ -222,7 +366,26 @@ describe.skipIf(!sheetsWanted)("light and overlay sheet", () => {
       fx.drawLights(ctx, view, now);
       const overlay = new OverlayRenderer(
         ctx,
-        options.alarm ? { ...world, chars: new Map(), roomFx: { byRoom: new Map([[room.id, { roomId: room.id, kind: "alarm" as const, text: "Falha detectada no squad!", start: now - 5200, end: now + 30_000 }]]) } } : world,
+        options.alarm
+          ? {
+              ...world,
+              chars: new Map(),
+              roomFx: {
+                byRoom: new Map([
+                  [
+                    room.id,
+                    {
+                      roomId: room.id,
+                      kind: "alarm" as const,
+                      text: "Falha detectada no squad!",
+                      start: now - 5200,
+                      end: now + 30_000,
+                    },
+                  ],
+                ]),
+              },
+            }
+          : world,
         overlayScene,
         camera,
         { reducedMotion: () => false },

@@ -1,11 +1,9 @@
 // A 2-D context over an RGBA buffer for the PNG sheets of the light and the overlay: affine transforms, rectangle
 // clips, the composite operations the light uses (source-over, multiply, lighter, lighten), paths filled with
-// 4 × 4 coverage, strokes, and text rendered by Pango through a small helper program (Node has no font engine).
+// 4 × 4 coverage, strokes, and text drawn by a Skia canvas from the npm registry (Node has no font engine of its own).
 // Sheet scripts only: it is slow and draws nothing the tests rely on.
 
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync } from "node:fs";
-import { dirname } from "node:path";
+import { createCanvas } from "@napi-rs/canvas";
 import { parseColor } from "../art/core";
 
 type Matrix = [number, number, number, number, number, number];
@@ -31,18 +29,6 @@ interface State {
 
 type Point = [number, number];
 
-const HELPER = new URL("../../../build/office-sheets/textraster", import.meta.url).pathname;
-const HELPER_SOURCE = new URL("./textraster.c", import.meta.url).pathname;
-
-function helper(): string {
-  if (!existsSync(HELPER)) {
-    mkdirSync(dirname(HELPER), { recursive: true });
-    const flags = execFileSync("pkg-config", ["--cflags", "--libs", "pangocairo"], { encoding: "utf8" }).trim().split(/\s+/);
-    execFileSync("clang", ["-O1", "-o", HELPER, HELPER_SOURCE, ...flags]);
-  }
-  return HELPER;
-}
-
 interface Glyphs {
   w: number;
   h: number;
@@ -53,14 +39,26 @@ interface Glyphs {
 
 const glyphCache = new Map<string, Glyphs>();
 
+/** One line of text in DejaVu Sans, drawn by a Skia canvas: straight RGBA pixels, one pixel of margin on the left. */
 function renderText(px: number, weight: number, colour: string, text: string): Glyphs {
   const key = `${px}|${weight}|${colour}|${text}`;
   const hit = glyphCache.get(key);
   if (hit) return hit;
-  const out = execFileSync(helper(), [String(px), String(weight), colour, text || " "], { maxBuffer: 1 << 26 });
-  const nl = out.indexOf(10);
-  const [w, h, baseline, width] = out.subarray(0, nl).toString().split(" ").map(Number);
-  const glyphs = { w, h, baseline, width: text ? width : 0, data: new Uint8Array(out.subarray(nl + 1)) };
+  const font = `${weight} ${px}px "DejaVu Sans"`;
+  const probe = createCanvas(1, 1).getContext("2d");
+  probe.font = font;
+  const metrics = probe.measureText(text || " ");
+  const baseline = Math.ceil(metrics.fontBoundingBoxAscent);
+  const logical = Math.ceil(metrics.width);
+  const w = logical > 0 ? logical + 2 : 1;
+  const h = Math.max(1, baseline + Math.ceil(metrics.fontBoundingBoxDescent));
+  const ctx = createCanvas(w, h).getContext("2d");
+  ctx.font = font;
+  ctx.fillStyle = colour;
+  ctx.textBaseline = "alphabetic";
+  ctx.fillText(text, 1, baseline);
+  const data = new Uint8Array(ctx.getImageData(0, 0, w, h).data);
+  const glyphs = { w, h, baseline, width: text ? metrics.width : 0, data };
   glyphCache.set(key, glyphs);
   return glyphs;
 }
@@ -70,14 +68,21 @@ function parseFont(font: string): { px: number; weight: number } {
   return { px: m ? Number(m[2]) : 10, weight: m && m[1] ? Number(m[1]) : 400 };
 }
 
-const hex2 = (v: number) => Math.max(0, Math.min(255, Math.round(v))).toString(16).padStart(2, "0");
+const hex2 = (v: number) =>
+  Math.max(0, Math.min(255, Math.round(v)))
+    .toString(16)
+    .padStart(2, "0");
 
 export class RasterCanvas {
   private pixels: Pixels;
   private ctx: RasterContext | null = null;
 
   constructor(w: number, h: number) {
-    this.pixels = { w: Math.max(1, w), h: Math.max(1, h), data: new Uint8ClampedArray(Math.max(1, w) * Math.max(1, h) * 4) };
+    this.pixels = {
+      w: Math.max(1, w),
+      h: Math.max(1, h),
+      data: new Uint8ClampedArray(Math.max(1, w) * Math.max(1, h) * 4),
+    };
   }
 
   get buffer(): Pixels {
@@ -246,7 +251,9 @@ export class RasterContext {
       const x1 = Math.min(bx1, Math.round(Math.max(p0[0], p1[0])));
       const y0 = Math.max(by0, Math.round(Math.min(p0[1], p1[1])));
       const y1 = Math.min(by1, Math.round(Math.max(p0[1], p1[1])));
-      for (let py = y0; py < y1; py++) for (let px = x0; px < x1; px++) this.blend((py * this.px.w + px) * 4, colour[0], colour[1], colour[2], colour[3]);
+      for (let py = y0; py < y1; py++)
+        for (let px = x0; px < x1; px++)
+          this.blend((py * this.px.w + px) * 4, colour[0], colour[1], colour[2], colour[3]);
       return;
     }
     void a;
@@ -261,7 +268,8 @@ export class RasterContext {
     const p0 = this.apply(x, y);
     const p1 = this.apply(x + w, y + h);
     for (let py = Math.max(0, Math.round(p0[1])); py < Math.min(this.px.h, Math.round(p1[1])); py++) {
-      for (let px = Math.max(0, Math.round(p0[0])); px < Math.min(this.px.w, Math.round(p1[0])); px++) this.px.data.fill(0, (py * this.px.w + px) * 4, (py * this.px.w + px) * 4 + 4);
+      for (let px = Math.max(0, Math.round(p0[0])); px < Math.min(this.px.w, Math.round(p1[0])); px++)
+        this.px.data.fill(0, (py * this.px.w + px) * 4, (py * this.px.w + px) * 4 + 4);
     }
   }
 
@@ -273,7 +281,12 @@ export class RasterContext {
     else if (args.length === 4) [dx, dy, dw, dh] = args;
     else if (args.length >= 8) [sx, sy, sw, sh, dx, dy, dw, dh] = args;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
-    const corners = [this.apply(dx, dy), this.apply(dx + dw, dy), this.apply(dx, dy + dh), this.apply(dx + dw, dy + dh)];
+    const corners = [
+      this.apply(dx, dy),
+      this.apply(dx + dw, dy),
+      this.apply(dx, dy + dh),
+      this.apply(dx + dw, dy + dh),
+    ];
     const [bx0, by0, bx1, by1] = this.bounds();
     const x0 = Math.max(bx0, Math.floor(Math.min(...corners.map((p) => p[0]))));
     const x1 = Math.min(bx1, Math.ceil(Math.max(...corners.map((p) => p[0]))));
@@ -319,10 +332,11 @@ export class RasterContext {
 
   getImageData(x: number, y: number, w: number, h: number): { width: number; height: number; data: Uint8ClampedArray } {
     const out = this.createImageData(w, h);
-    for (let j = 0; j < h; j++) for (let i = 0; i < w; i++) {
-      const o = ((y + j) * this.px.w + x + i) * 4;
-      out.data.set(this.px.data.subarray(o, o + 4), (j * w + i) * 4);
-    }
+    for (let j = 0; j < h; j++)
+      for (let i = 0; i < w; i++) {
+        const o = ((y + j) * this.px.w + x + i) * 4;
+        out.data.set(this.px.data.subarray(o, o + 4), (j * w + i) * 4);
+      }
     return out;
   }
 
@@ -379,7 +393,9 @@ export class RasterContext {
       Math.max(...pts.map((p) => p[1])),
     ];
     const c = this.clipBox;
-    this.clipBox = c ? [Math.max(c[0], box[0]), Math.max(c[1], box[1]), Math.min(c[2], box[2]), Math.min(c[3], box[3])] : box;
+    this.clipBox = c
+      ? [Math.max(c[0], box[0]), Math.max(c[1], box[1]), Math.min(c[2], box[2]), Math.min(c[3], box[3])]
+      : box;
   }
 
   fill(): void {
@@ -490,7 +506,8 @@ export class RasterContext {
   strokeText(text: string, x: number, y: number): void {
     const r = Math.max(1, Math.round(this.lineWidth / 2));
     const offsets: Array<[number, number]> = [];
-    for (let dy = -r; dy <= r; dy++) for (let dx = -r; dx <= r; dx++) if (dx * dx + dy * dy <= r * r + 1) offsets.push([dx, dy]);
+    for (let dy = -r; dy <= r; dy++)
+      for (let dx = -r; dx <= r; dx++) if (dx * dx + dy * dy <= r * r + 1) offsets.push([dx, dy]);
     this.text(text, x, y, this.strokeStyle, offsets);
   }
 
@@ -501,7 +518,12 @@ export class RasterContext {
     const { px, weight } = parseFont(this.font);
     const g = renderText(px, weight, "#" + hex2(c[0]) + hex2(c[1]) + hex2(c[2]), text);
     const [ox, oy] = this.apply(x, y);
-    const left = this.textAlign === "center" ? ox - g.width / 2 : this.textAlign === "right" || this.textAlign === "end" ? ox - g.width : ox;
+    const left =
+      this.textAlign === "center"
+        ? ox - g.width / 2
+        : this.textAlign === "right" || this.textAlign === "end"
+          ? ox - g.width
+          : ox;
     const top = this.textBaseline === "middle" ? oy - g.h / 2 : this.textBaseline === "top" ? oy : oy - g.baseline;
     const [bx0, by0, bx1, by1] = this.bounds();
     for (const [dx, dy] of offsets) {

@@ -6,15 +6,18 @@
 import { describe, it } from "vitest";
 import { bufferCanvasFactory, createOfficeArt } from "../art";
 import { BufferCanvas } from "../art/surface";
-import { OfficeCamera } from "../camera";
-import { OfficeRenderer } from "../renderer";
+import { OfficeCamera } from "../scene/camera";
+import { OfficeRenderer } from "../scene/renderer";
 import { WorldHarness } from "../testing/world";
 import { Sheet, sheetPath, sheetsWanted } from "./sheet";
 
 describe.skipIf(!sheetsWanted)("renderer sheet", () => {
   it("writes a frame", () => {
     const h = new WorldHarness(new Date(2026, 11, 30, 12, 0).getTime());
-    h.snapshot(["Dev", "QA", "Designer"].map((role, i) => ({ id: `agent-${i}`, role, status: "working" })), { isDeploying: true });
+    h.snapshot(
+      ["Dev", "QA", "Designer"].map((role, i) => ({ id: `agent-${i}`, role, status: "working" })),
+      { isDeploying: true },
+    );
     h.run(20000);
     const art = createOfficeArt({ canvasFactory: bufferCanvasFactory });
     for (const [file, w, hgt, zoom, cx, cy] of [
@@ -28,8 +31,12 @@ describe.skipIf(!sheetsWanted)("renderer sheet", () => {
       camera.x = cx;
       camera.y = cy;
       let seed = 7;
-      const random = () => ((seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 4294967296);
-      const renderer = new OfficeRenderer(canvas, art, h.world, camera, { clock: () => h.now, random, canvasFactory: bufferCanvasFactory });
+      const random = () => (seed = (Math.imul(seed, 1103515245) + 12345) >>> 0) / 4294967296;
+      const renderer = new OfficeRenderer(canvas, art, h.world, camera, {
+        clock: () => h.now,
+        random,
+        canvasFactory: bufferCanvasFactory,
+      });
       renderer.sync();
       for (let i = 0; i < 3; i++) {
         renderer.frame(h.now + i * 16, 0.016, {}, { agent: "agent-0" });

@@ -7,8 +7,8 @@
 import { describe, it } from "vitest";
 import { bufferCanvasFactory, createOfficeArt } from "../art";
 import { BufferCanvas } from "../art/surface";
-import { OfficeCamera } from "../camera";
-import { OfficeRenderer } from "../renderer";
+import { OfficeCamera } from "../scene/camera";
+import { OfficeRenderer } from "../scene/renderer";
 import { WorldHarness } from "../testing/world";
 import { Sheet, sheetPath, sheetsWanted } from "./sheet";
 

@@ -3,7 +3,15 @@
 // Run with: OFFICE_SHEETS=1 npx vitest run office/sheets/surfaces
 
 import { describe, it } from "vitest";
-import { FLOOR_KINDS, ICON_NAMES, ROOM_THEME_COUNT, SCREEN_MODES, WALL_PATTERNS, bufferCanvasFactory, createOfficeArt } from "../art";
+import {
+  FLOOR_KINDS,
+  ICON_NAMES,
+  ROOM_THEME_COUNT,
+  SCREEN_MODES,
+  WALL_PATTERNS,
+  bufferCanvasFactory,
+  createOfficeArt,
+} from "../art";
 import type { BufferCanvas } from "../art/surface";
 import { Sheet, sheetPath, sheetsWanted } from "./sheet";
 
@@ -87,7 +95,9 @@ describe.skipIf(!sheetsWanted)("surfaces sheet", () => {
 
     sheet.text(8, y, "SCREENS AT 2 TIMES (14X9 DESK, 28X15 TV, 10X7 ARCADE)", "#ffd84d", 2);
     y += 16;
-    const modes: Array<[string, number]> = [...SCREEN_MODES.filter((m) => m !== "show" && m !== "game").map((m) => [m, 5] as [string, number])];
+    const modes: Array<[string, number]> = [
+      ...SCREEN_MODES.filter((m) => m !== "show" && m !== "game").map((m) => [m, 5] as [string, number]),
+    ];
     modes.push(["show", 0], ["show", 1], ["show", 2], ["game", 2], ["game", 3]);
     modes.forEach(([mode, seed], i) => {
       const x = 8 + i * 122;
@@ -95,10 +105,14 @@ describe.skipIf(!sheetsWanted)("surfaces sheet", () => {
         const yy = y + k * 80;
         sheet.paint(x, yy, 28, 15, 4, (ctx) => art.drawScreen(ctx, { x: 0, y: 0, w: 28, h: 15 }, mode, now, seed));
         sheet.paint(x, yy + 62, 14, 9, 1, (ctx) => art.drawScreen(ctx, { x: 0, y: 0, w: 14, h: 9 }, mode, now, seed));
-        sheet.paint(x + 20, yy + 62, 14, 9, 1, (ctx) => art.drawScreen(ctx, { x: 0, y: 0, w: 14, h: 9 }, mode, now + 2000, seed + 1));
+        sheet.paint(x + 20, yy + 62, 14, 9, 1, (ctx) =>
+          art.drawScreen(ctx, { x: 0, y: 0, w: 14, h: 9 }, mode, now + 2000, seed + 1),
+        );
       });
       sheet.paint(x, y + 160, 14, 9, 4, (ctx) => art.drawScreen(ctx, { x: 0, y: 0, w: 14, h: 9 }, mode, 3100, seed));
-      sheet.paint(x + 60, y + 160, 10, 7, 4, (ctx) => art.drawScreen(ctx, { x: 0, y: 0, w: 10, h: 7 }, mode, 8200, seed));
+      sheet.paint(x + 60, y + 160, 10, 7, 4, (ctx) =>
+        art.drawScreen(ctx, { x: 0, y: 0, w: 10, h: 7 }, mode, 8200, seed),
+      );
       sheet.text(x, y + 200, `${mode} ${seed}`);
     });
     y += 216;
@@ -112,7 +126,15 @@ describe.skipIf(!sheetsWanted)("surfaces sheet", () => {
     });
     sheet.paint(8 + 6 * 112, y, 40, 15, 4, (ctx) => art.drawBoard(ctx, { x: 0, y: 0, w: 40, h: 15 }, [], 0), "#f7f8fa");
     const date = { getHours: () => 10, getMinutes: () => 8, getSeconds: () => 30 };
-    sheet.paint(8 + 6 * 112 + 180, y, 10, 10, 6, (ctx) => art.drawClock(ctx, { x: 0, y: 0, w: 10, h: 10 }, date), "#f4f4f0");
+    sheet.paint(
+      8 + 6 * 112 + 180,
+      y,
+      10,
+      10,
+      6,
+      (ctx) => art.drawClock(ctx, { x: 0, y: 0, w: 10, h: 10 }, date),
+      "#f4f4f0",
+    );
     sheet.write(sheetPath("surfaces.png"));
   });
 });

@@ -46,7 +46,14 @@ export class FakeContext {
   constructor(readonly canvas: { width: number; height: number } = { width: 800, height: 600 }) {}
 
   private record(op: string, args: unknown[]): void {
-    this.calls.push({ op, args, alpha: this.globalAlpha, composite: this.globalCompositeOperation, fill: this.fillStyle, font: this.font });
+    this.calls.push({
+      op,
+      args,
+      alpha: this.globalAlpha,
+      composite: this.globalCompositeOperation,
+      fill: this.fillStyle,
+      font: this.font,
+    });
   }
 
   save(): void {

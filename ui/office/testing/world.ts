@@ -3,9 +3,9 @@ import { appearanceFromSeed } from "../art/characters";
 import { FURNITURE } from "../art/furniture";
 import { footballLance } from "../art/screens";
 import { roomTheme } from "../art/surfaces";
-import type { FurnitureCatalogue, RoomTheme } from "../layout";
-import { buildOfficeSnapshot, type SnapshotAgent } from "../snapshot";
-import { OfficeWorld, type WorldArt } from "../world";
+import type { FurnitureCatalogue, RoomTheme } from "../map/layout";
+import { buildOfficeSnapshot, type SnapshotAgent } from "../engine/snapshot";
+import { OfficeWorld, type WorldArt } from "../sim/world";
 
 /** The real catalogue: the layouts' tests walk the building as it is drawn. */
 export const CATALOGUE: FurnitureCatalogue = FURNITURE;
