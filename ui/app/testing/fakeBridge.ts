@@ -104,6 +104,10 @@ const DEFAULTS: { [Name in CommandName]?: (args: Args) => ResultOf<Name> } = {
   read_mcp_config: () => "{}",
   get_graphify_graph: () => null,
   get_graphify_html: () => "",
+  take_squad_recovery_notices: () => [],
+  read_dispatch_file: () => null,
+  is_git_tracked: () => false,
+  probe_preview_port: () => false,
 };
 
 export class FakeBridge {
