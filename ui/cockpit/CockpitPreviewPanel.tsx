@@ -39,7 +39,7 @@ function useAnswering(port: string, active: boolean, reload: number, serverActiv
     let live = true;
     let timer: ReturnType<typeof setTimeout> | undefined;
     const probe = () =>
-      invoke<boolean>("probe_preview_port", { port: Number(port) }).then(
+      invoke("probe_preview_port", { port: Number(port) }).then(
         (answers) => {
           if (!live) return;
           setAnswering(answers === true);

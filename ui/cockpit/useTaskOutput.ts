@@ -152,7 +152,7 @@ export function useTaskOutput(
       (error) => console.warn("Failed to initialize sub-agent xterm terminal:", error),
     );
     // The stored log matters only for what the page did not hear: a task older than the page.
-    invoke<string | null>("get_task_logs", { id, tail: MAX_TASK_TEXT }).then(
+    invoke("get_task_logs", { id, tail: MAX_TASK_TEXT }).then(
       (log) => {
         if (!mounted || !log || heardFromStart(before, log)) return;
         shown.showAgain(joinAtOverlap(log, shown.heard, MIN_OVERLAP) ?? mergeStoredLog(shown.heard, log));

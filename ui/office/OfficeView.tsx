@@ -63,8 +63,28 @@ function StatusDot({ status }: { status: string }) {
 
 const LEGEND = ["working", "waiting", "done", "failed", "idle"];
 
+// The briefing is read only where it is shown: the view does not render again at every key typed in the cockpit.
+function HeaderBriefing() {
+  const { briefing } = useApp("briefing");
+  if (!briefing) return null;
+  return <span className="hidden max-w-[28ch] truncate italic text-slate-400 lg:inline">"{briefing}"</span>;
+}
+
+function PilotBriefing() {
+  const { briefing } = useApp("briefing");
+  return <p className="italic">{briefing || "Nenhum briefing configurado no momento."}</p>;
+}
+
 export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
-  const { agents, squad, setSquad, squads, briefing, isDeploying, folder, setActiveTab } = useApp();
+  const { agents, squad, setSquad, squads, isDeploying, folder, setActiveTab } = useApp(
+    "agents",
+    "squad",
+    "setSquad",
+    "squads",
+    "isDeploying",
+    "folder",
+    "setActiveTab",
+  );
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const storeRef = useRef<VelmoraOfficeStore>(null);
   storeRef.current ??= new VelmoraOfficeStore();
@@ -150,7 +170,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
     }
     let current = true;
     setLogLoading(true);
-    invoke<string>("get_task_logs", { id: logFor })
+    invoke("get_task_logs", { id: logFor })
       .then((text) => current && setLogText(stripTerminalSequences(text || "Nenhum log gravado até o momento.")))
       .catch((error) => current && setLogText(`Aviso: ${String(error)}`))
       .finally(() => current && setLogLoading(false));
@@ -212,9 +232,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
           <span className="min-w-0 truncate">
             Squad Ativo: <span className="font-medium text-cyan-300">{squad}</span>
           </span>
-          {briefing && (
-            <span className="hidden max-w-[28ch] truncate italic text-slate-400 lg:inline">"{briefing}"</span>
-          )}
+          <HeaderBriefing />
           <div className="ml-auto flex shrink-0 items-center gap-2">
             <span className="hidden xl:inline">
               {working} trabalhando · {done} prontos
@@ -391,7 +409,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
                   <div className="font-semibold text-cyan-300">PILOTO / REDAZIR</div>
                   <p>Orquestrador do ecossistema Velmora.</p>
                   <div className="text-slate-400">Briefing atual:</div>
-                  <p className="italic">{briefing || "Nenhum briefing configurado no momento."}</p>
+                  <PilotBriefing />
                 </div>
               ) : (
                 <div className="space-y-2">

@@ -39,8 +39,8 @@ function useGitBadge(folder: string) {
     let live = true;
     const poll = () => {
       void Promise.all([
-        invoke<string>("get_git_branch", { folder }).catch(() => ""),
-        invoke<unknown[]>("get_git_status", { folder }).catch(() => []),
+        invoke("get_git_branch", { folder }).catch(() => ""),
+        invoke("get_git_status", { folder }).catch(() => []),
       ]).then(([name, status]) => {
         if (!live) return;
         setBranch(typeof name === "string" ? name : "");
@@ -70,7 +70,14 @@ export function AppHeader({
   isDeploying,
   abortSquad,
 }: AppHeaderProps) {
-  const { agents, setActiveTab, notificationsEnabled, costLimitEnabled, selectedEffort, setSelectedEffort } = useApp();
+  const { agents, setActiveTab, notificationsEnabled, costLimitEnabled, selectedEffort, setSelectedEffort } = useApp(
+    "agents",
+    "setActiveTab",
+    "notificationsEnabled",
+    "costLimitEnabled",
+    "selectedEffort",
+    "setSelectedEffort",
+  );
   const { branch, changed } = useGitBadge(folder);
   const [newVersion, setNewVersion] = useState<string | null>(null);
   const [history, setHistory] = useState<number[]>(() => [totalCost]);
@@ -97,7 +104,7 @@ export function AppHeader({
     exporting.current = true;
     try {
       const lastId = agents.at(-1)?.id ?? "";
-      const log = lastId ? await invoke<string>("get_task_logs", { id: lastId }) : "";
+      const log = lastId ? await invoke("get_task_logs", { id: lastId }) : "";
       if (!folder || folder === ".") {
         toast.error("Pasta do projeto não definida");
         return;

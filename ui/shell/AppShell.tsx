@@ -88,17 +88,6 @@ interface SavedAgent {
   status: string;
 }
 
-interface SquadRunRecord {
-  briefing?: string;
-  squad_name?: string;
-  folder?: string;
-}
-
-/** A squad run that a kill interrupted and whose checkout the back end could not put back as it was. */
-interface RecoveryNotice {
-  message: string;
-}
-
 /** The saved agents that belong on screen: all of them without a folder, else those of no folder or this one. */
 export function restoreSavedAgents(saved: SavedAgent[], folder: string): AgentEntry[] {
   return saved
@@ -156,7 +145,26 @@ function Pane({
 
 /** The window: header, project sidebar, tab bar and panes, the keyboard map and the dialogs above everything. */
 export function AppShell() {
-  const app = useApp();
+  const app = useApp(
+    "folder",
+    "setFolder",
+    "agents",
+    "setAgents",
+    "activeTab",
+    "setActiveTab",
+    "isSidebarCollapsed",
+    "setIsSidebarCollapsed",
+    "isDeploying",
+    "setIsDeploying",
+    "totalCost",
+    "costLimit",
+    "selectedFile",
+    "setSelectedFile",
+    "selectedLine",
+    "setSelectedLine",
+    "setBriefing",
+    "setSquad",
+  );
   const {
     folder,
     setFolder,
@@ -238,11 +246,11 @@ export function AppShell() {
 
     // Task panes mount after their tasks start: the page hears every task's output from now on.
     listenToTasks().catch((error) => console.error("Failed to listen to task output:", error));
-    invoke<SavedAgent[] | null>("get_saved_agents").then(
+    invoke("get_saved_agents").then(
       (saved) => mounted && setAgents(restoreSavedAgents(saved ?? [], latest.current.folder)),
       (error) => console.error("get_saved_agents failed:", error),
     );
-    invoke<SquadRunRecord | null>("get_active_squad_run").then(
+    invoke("get_active_squad_run").then(
       (run) => {
         if (!mounted || !run) return;
         // A run that a kill interrupted never decides which project is shown: only the shown one's lends its briefing.
@@ -255,7 +263,7 @@ export function AppShell() {
       (error) => console.error("get_active_squad_run failed:", error),
     );
     // Handed over once: shown even when this mount is already gone, as nobody will be told again.
-    invoke<RecoveryNotice[] | null>("take_squad_recovery_notices").then(
+    invoke("take_squad_recovery_notices").then(
       (notices) => notices?.forEach(({ message }) => toast.error(message, { duration: Infinity })),
       (error) => console.error("take_squad_recovery_notices failed:", error),
     );
@@ -267,7 +275,7 @@ export function AppShell() {
         entries.map((entry) => (entry.id === id ? { ...entry, status: success ? "done" : "failed" } : entry)),
       );
       if (!success || isDeploying) return;
-      invoke<string | null>("get_git_diff", { folder: taskFolder }).then(
+      invoke("get_git_diff", { folder: taskFolder }).then(
         (diff) => {
           if (!mounted || !diff?.trim()) return;
           setAutoPr({

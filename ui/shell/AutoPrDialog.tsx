@@ -18,13 +18,13 @@ export interface AutoPrDialogProps {
 
 /** The automatic pull request after a task: what will be committed, the task's diff, and the decisions. */
 export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onClose }: AutoPrDialogProps) {
-  const app = useApp();
+  const app = useApp("folder", "setInteractiveQualityGate");
   const target = folder || app.folder || ".";
   // git_commit_and_pr commits everything that is changed in the folder, which may be more than the task's diff.
   const [changes, setChanges] = useState<string[] | null>(null);
   useEffect(() => {
     let current = true;
-    invoke<string[] | null>("get_git_status", { folder: target }).then(
+    invoke("get_git_status", { folder: target }).then(
       (lines) => current && setChanges(lines ?? []),
       (error) => {
         console.error("get_git_status failed:", error);
@@ -36,7 +36,7 @@ export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onC
     };
   }, [target]);
 
-  const commit = () => invoke<string | null>("git_commit_and_pr", { folder: target, title: title.trim() });
+  const commit = () => invoke("git_commit_and_pr", { folder: target, title: title.trim() });
 
   const approveAll = async () => {
     app.setInteractiveQualityGate(false);

@@ -58,7 +58,7 @@ function indexFolder(folder: string) {
 }
 
 export function ProjectSidebar({ folder, setFolder, agents, setAgents, onFolderClosed }: ProjectSidebarProps) {
-  const { setIsSidebarCollapsed } = useApp();
+  const { setIsSidebarCollapsed } = useApp("setIsSidebarCollapsed");
   const [tabs, setTabs] = useState<Tabs>(() => ({
     list: restoreProjectTabs(readKey(STORAGE_KEYS.projectsList), folder),
     activeId: readKey(STORAGE_KEYS.activeProjectId) ?? "proj-1",
@@ -80,7 +80,7 @@ export function ProjectSidebar({ folder, setFolder, agents, setAgents, onFolderC
 
   useEffect(() => {
     let live = true;
-    invoke<CliStatus>("check_claude_cli")
+    invoke("check_claude_cli")
       .then((status) => live && setCli(status ?? { installed: false }))
       .catch(() => live && setCli({ installed: false }));
     return () => {

@@ -3,12 +3,9 @@
 import { Fragment, type Dispatch, type ReactNode, type SetStateAction } from "react";
 import { useApp } from "../app/AppContext";
 import { invoke } from "../app/bridge";
+import type { SearchHit } from "../app/commands";
 
-export interface SearchHit {
-  path: string;
-  /** The matched words are between <b> and </b>; nothing else of it is markup. */
-  snippet: string;
-}
+export type { SearchHit } from "../app/commands";
 
 /** A snippet as text, with only its <b> marks made bold: a file's content never becomes markup. */
 export function renderSnippet(snippet: string): ReactNode[] {
@@ -33,7 +30,12 @@ export function renderSnippet(snippet: string): ReactNode[] {
 
 /** Opens a file of a hit in the editor, at its line when the hit has one. */
 export function useOpenInEditor(onClose: () => void) {
-  const { setPinnedFiles, setSelectedFile, setSelectedLine, setActiveTab } = useApp();
+  const { setPinnedFiles, setSelectedFile, setSelectedLine, setActiveTab } = useApp(
+    "setPinnedFiles",
+    "setSelectedFile",
+    "setSelectedLine",
+    "setActiveTab",
+  );
   return (path: string, line?: number) => {
     setPinnedFiles((pinned) => (pinned.includes(path) ? pinned : [...pinned, path]));
     setSelectedFile(path);
@@ -62,7 +64,7 @@ export function WorkspaceSearchPanel({ folder, query, setQuery, hits, setHits, o
   const open = useOpenInEditor(onClose);
   const search = async () => {
     try {
-      const found = await invoke<SearchHit[] | null>("search_workspace", { query, ...(folder ? { folder } : {}) });
+      const found = await invoke("search_workspace", { query, ...(folder ? { folder } : {}) });
       setHits(found ?? []);
     } catch (error) {
       console.error("search_workspace failed:", error);

@@ -49,7 +49,7 @@ function storeSquads(squads: SquadMap): void {
 }
 
 export function SquadBuilder({ onClose }: { onClose: () => void }) {
-  const { squads, setSquads, setSquad } = useApp();
+  const { squads, setSquads, setSquad } = useApp("squads", "setSquads", "setSquad");
   const [name, setName] = useState("");
   const [cards, setCards] = useState<Card[]>([emptyCard()]);
   const fileInput = useRef<HTMLInputElement>(null);

@@ -4,7 +4,7 @@
 // the end records the outcome, restores the user's stashed changes and refreshes the workspace.
 
 import { useCallback, useRef, useState, type Dispatch, type SetStateAction } from "react";
-import { useApp, useAppLive, type AgentEntry, type AppContextValue } from "../app/AppContext";
+import { useAppLive, useAppRef, type AgentEntry } from "../app/AppContext";
 import { invoke, listen, openDialog, type TaskFinished, type TokenUsage, type Unlisten } from "../app/bridge";
 import { toast } from "../app/components/toast";
 import { notifyUser } from "../app/sound/notifyUser";
@@ -113,9 +113,8 @@ const SUMMARY_LOG_TAIL = 200_000;
 type GateDecision = "approve" | "approveAll" | "abort";
 
 export function useSquadPipeline(): SquadPipeline {
-  const app = useApp();
-  const appRef = useRef<AppContextValue>(app);
-  appRef.current = app;
+  // Read when the run needs them, so that the pipeline renders again for none of the fields.
+  const appRef = useAppRef();
 
   const [diffReviewState, setDiffReviewState] = useState<DiffReviewState>(CLOSED_DIFF_REVIEW);
   const diffReviewRef = useRef(diffReviewState);
@@ -129,11 +128,14 @@ export function useSquadPipeline(): SquadPipeline {
   const generationRef = useRef(0);
   const currentRunRef = useRef<Run | null>(null);
 
-  const setDeploying = useCallback((value: boolean) => appRef.current.setIsDeploying(value), []);
+  const setDeploying = useCallback((value: boolean) => appRef.current.setIsDeploying(value), [appRef]);
 
-  const setAgents = useCallback((update: (agents: AgentEntry[]) => AgentEntry[]) => {
-    appRef.current.setAgents(update);
-  }, []);
+  const setAgents = useCallback(
+    (update: (agents: AgentEntry[]) => AgentEntry[]) => {
+      appRef.current.setAgents(update);
+    },
+    [appRef],
+  );
 
   // A missing or empty key means no test command: the settings' "Limpar" removes it. Only storage that cannot be read
   // at all falls back to what it held when the pipeline was mounted.
@@ -219,7 +221,7 @@ export function useSquadPipeline(): SquadPipeline {
       let refusal: string | undefined;
       let summary = "";
       try {
-        const answered = await invoke<string | null>("spawn_task", {
+        const answered = await invoke("spawn_task", {
           folder,
           prompt,
           model: taskModel(context.model),
@@ -247,7 +249,7 @@ export function useSquadPipeline(): SquadPipeline {
         reason = finished.reason;
         if (success) {
           try {
-            const log = await invoke<string>("get_task_logs", { id: taskId, tail: SUMMARY_LOG_TAIL });
+            const log = await invoke("get_task_logs", { id: taskId, tail: SUMMARY_LOG_TAIL });
             if (log) summary = summarizeTaskLog(role, log);
           } catch (error) {
             console.error("get_task_logs:", error);
@@ -282,7 +284,7 @@ export function useSquadPipeline(): SquadPipeline {
       if (!success) toast.error(`Agente "${role}" falhou: ${refusal ?? failureReasonText(reason)}`);
       return { success, role, summary: success ? summary : "", taskId };
     },
-    [live, setAgents, testCommand],
+    [appRef, live, setAgents, testCommand],
   );
 
   /** Shows the phase's change for approval and waits for the user's decision. */
@@ -293,7 +295,7 @@ export function useSquadPipeline(): SquadPipeline {
       const rev = base ? `${base}..${branch}` : `${branch}~1..${branch}`;
       let diff = "";
       try {
-        diff = (await invoke<string>("get_git_diff", { folder, rev })) ?? "";
+        diff = (await invoke("get_git_diff", { folder, rev })) ?? "";
       } catch (error) {
         console.warn("Diff do Quality Gate indisponível:", error);
       }
@@ -323,7 +325,7 @@ export function useSquadPipeline(): SquadPipeline {
         });
       });
     },
-    [],
+    [appRef],
   );
 
   const deploySquad = useCallback(
@@ -380,7 +382,7 @@ export function useSquadPipeline(): SquadPipeline {
         appRef.current.setTotalCost(0);
 
         run.id = drawRunId();
-        run.branch = (await invoke<string>("init_squad_branch", { folder, runId: run.id })) ?? "";
+        run.branch = (await invoke("init_squad_branch", { folder, runId: run.id })) ?? "";
         await invoke("create_squad_run", {
           id: `squad-run-${run.id}`,
           briefing,
@@ -411,7 +413,7 @@ export function useSquadPipeline(): SquadPipeline {
           setSquadProgress({ current: index + 1, total: phases.length, roles });
           let base = "";
           try {
-            base = (await invoke<string>("resolve_git_revision", { folder, rev: run.branch })) ?? "";
+            base = (await invoke("resolve_git_revision", { folder, rev: run.branch })) ?? "";
           } catch (error) {
             console.warn("Início da fase desconhecido:", error);
           }
@@ -470,7 +472,7 @@ export function useSquadPipeline(): SquadPipeline {
       } finally {
         if (run.id && run.folder) {
           try {
-            const restored = await invoke<boolean>("restore_squad_stash", { folder: run.folder, runId: run.id });
+            const restored = await invoke("restore_squad_stash", { folder: run.folder, runId: run.id });
             if (restored === false) {
               toast.error(
                 "Aviso: Existem alterações locais em stash que não puderam ser restauradas automaticamente por conflito.",
@@ -489,7 +491,7 @@ export function useSquadPipeline(): SquadPipeline {
         }
       }
     },
-    [live, qualityGate, runMember, setAgents, setDeploying],
+    [appRef, live, qualityGate, runMember, setAgents, setDeploying],
   );
 
   const abortSquad = useCallback(async (): Promise<void> => {
@@ -527,15 +529,15 @@ export function useSquadPipeline(): SquadPipeline {
 /** After a successful run: index the folder, start its preview when it has a page, and redraw its graph. */
 function refreshWorkspace(folder: string, autoGraphify: boolean) {
   invoke("index_workspace", { folder }).catch((error) => console.error("index_workspace:", error));
-  invoke<{ has_index_html?: boolean; is_server_running?: boolean }>("detect_workspace_server", { folder })
+  invoke("detect_workspace_server", { folder })
     .then(async (server) => {
       if (!server?.has_index_html || server.is_server_running) return;
-      const port = await invoke<number>("start_preview_server", { folder, preferredPort: 5173 });
+      const port = await invoke("start_preview_server", { folder, preferredPort: 5173 });
       if (port) window.dispatchEvent(new CustomEvent("devserver-started", { detail: { port } }));
     })
     .catch((error) => console.error("Preview:", error));
   if (autoGraphify) {
-    invoke<{ success?: boolean; nodes_count?: number }>("run_graphify", { folder })
+    invoke("run_graphify", { folder })
       .then((graph) => {
         if (graph?.success) toast.success(`Grafo Graphify atualizado (${graph.nodes_count} nós).`);
       })
@@ -548,7 +550,7 @@ async function cancelDispatchFile(folder: string) {
   try {
     const path = `${folder}/${DISPATCH_FILE}`;
     // Bounded: a project can bring a dispatch file of any size.
-    const text = (await invoke<{ text: string | null } | null>("read_dispatch_file", { folder }))?.text;
+    const text = (await invoke("read_dispatch_file", { folder }))?.text;
     if (!text) return;
     const request: unknown = JSON.parse(text);
     if (typeof request !== "object" || request === null || Array.isArray(request)) return;

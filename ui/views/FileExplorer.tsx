@@ -60,7 +60,7 @@ export function useExplorer(folder: string) {
     }
     setLoading(true);
     try {
-      const listed = await invoke<FileTreeNode[]>("read_dir", { path: folder, ...rootArgument(folder), depth: 1 });
+      const listed = await invoke("read_dir", { path: folder, ...rootArgument(folder), depth: 1 });
       if (request === listRequest.current) setEntries(sortEntries(listed ?? []));
     } catch (error) {
       console.error("Erro ao carregar explorador:", error);
@@ -85,7 +85,7 @@ export function useExplorer(folder: string) {
     }
     if (!node.children || node.children.length === 0) {
       try {
-        const listed = await invoke<FileTreeNode[]>("read_dir", { path: node.path, ...rootArgument(folder), depth: 1 });
+        const listed = await invoke("read_dir", { path: node.path, ...rootArgument(folder), depth: 1 });
         const children = sortEntries(listed ?? []);
         setEntries((current) => withChildren(current, node.path, children));
       } catch (error) {

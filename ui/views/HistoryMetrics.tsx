@@ -1,7 +1,7 @@
 // The metrics of all recorded runs: their cost, tokens and count, and the consumption by squad and by role.
 import { ChartColumn, Coins, Cpu, GitBranch } from "lucide-react";
 import type { ReactNode } from "react";
-import { formatCost, formatTokens, type MetricsRow, type SquadMetricsSummary } from "./history";
+import { formatCost, formatTokens, type SquadMetricsRow, type SquadMetricsSummary } from "./history";
 
 function MetricCard({ icon, label, value }: { icon: ReactNode; label: string; value: string }) {
   return (
@@ -38,7 +38,15 @@ export function MetricsDashboard({ metrics }: { metrics: SquadMetricsSummary }) 
   );
 }
 
-function Consumption({ title, rows, name }: { title: string; rows: MetricsRow[]; name: (row: MetricsRow) => string }) {
+function Consumption({
+  title,
+  rows,
+  name,
+}: {
+  title: string;
+  rows: SquadMetricsRow[];
+  name: (row: SquadMetricsRow) => string;
+}) {
   return (
     <div>
       <div className="mb-1 text-[10px] uppercase tracking-wide text-slate-500">{title}</div>

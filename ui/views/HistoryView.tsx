@@ -51,7 +51,7 @@ function usePruneBranches(folder: string, runs: SquadRun[]) {
     if (!target) return void toast.error("Nenhuma pasta de projeto selecionada");
     setPruning(true);
     try {
-      const deleted = await invoke<number>("prune_completed_squad_branches", { folder: target });
+      const deleted = await invoke("prune_completed_squad_branches", { folder: target });
       if (deleted > 0) toast.success(`${deleted} branch(es) concluída(s) limpa(s) com sucesso!`);
       else toast("Nenhuma branch concluída pendente de limpeza.", { icon: "ℹ️" });
     } catch (error) {

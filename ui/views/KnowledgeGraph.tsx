@@ -54,8 +54,7 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
   folderRef.current = folder;
 
   const readLevel = useCallback(
-    async (path: string) =>
-      (await invoke<FileTreeNode[] | null>("read_dir", { path, ...rootArgument(folder), depth: 1 })) ?? [],
+    async (path: string) => (await invoke("read_dir", { path, ...rootArgument(folder), depth: 1 })) ?? [],
     [folder],
   );
 
@@ -162,7 +161,7 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
     setRunning(true);
     toast.loading("Executando Graphify AST extract & cluster...", { id: "graphify-run" });
     try {
-      const result = await invoke<{ message?: string } | null>("run_graphify", { folder });
+      const result = await invoke("run_graphify", { folder });
       toast.success(result?.message || "Grafo semântico gerado com sucesso!", { id: "graphify-run" });
       const loaded = await invoke("get_graphify_graph", { folder });
       if (folderRef.current === forFolder && hasNodes(loaded)) {

@@ -24,7 +24,7 @@ export function McpManagerModal({ folder, onClose }: McpManagerModalProps) {
     let live = true;
     setLoaded({ state: "loading" });
     setRevealed(false);
-    invoke<string>("read_mcp_config", { folder })
+    invoke("read_mcp_config", { folder })
       .then((text) => {
         if (!live) return;
         setContent(typeof text === "string" ? text : DEFAULT_MCP_CONFIG);

@@ -27,7 +27,7 @@ export function usePullRequest(folder: string) {
     if (!title.trim()) return void toast.error("Informe o título do PR");
     setSending(true);
     try {
-      const answer = await invoke<string>("create_github_pr", {
+      const answer = await invoke("create_github_pr", {
         folder: target,
         branch: run.branch_name,
         title: title.trim(),

@@ -112,7 +112,15 @@ function useConversationEnd(messages: ChatMessage[], streamed: string, waiting: 
 }
 
 export function RedazirChat() {
-  const { folder, totalCost, costLimit, costLimitEnabled, model, pinnedFiles, selectedEffort } = useApp();
+  const { folder, totalCost, costLimit, costLimitEnabled, model, pinnedFiles, selectedEffort } = useApp(
+    "folder",
+    "totalCost",
+    "costLimit",
+    "costLimitEnabled",
+    "model",
+    "pinnedFiles",
+    "selectedEffort",
+  );
   const { messages, waiting, streamed, context } = useSyncExternalStore(chatStore.subscribe, chatStore.get);
   const [input, setInput] = useState("");
   const [dragging, setDragging] = useState(false);

@@ -30,7 +30,7 @@ function usePermissionMode(): [mode: string | null, change: (mode: string) => Pr
   const [mode, setMode] = useState<string | null>(null);
 
   useEffect(() => {
-    invoke<string>("get_permission_mode")
+    invoke("get_permission_mode")
       .then((read) => {
         if (mounted.current && typeof read === "string" && read) setMode(read);
       })
@@ -39,7 +39,7 @@ function usePermissionMode(): [mode: string | null, change: (mode: string) => Pr
 
   const change = async (next: string) => {
     try {
-      const applied = await invoke<string>("set_permission_mode", { mode: next });
+      const applied = await invoke("set_permission_mode", { mode: next });
       const shown = typeof applied === "string" && applied ? applied : next;
       if (mounted.current) setMode(shown);
       toast.success(`Modo de permissão atualizado: ${shown}`);
@@ -83,7 +83,7 @@ export function PermissionCard() {
 }
 
 export function EffortCard() {
-  const { selectedEffort, setSelectedEffort } = useApp();
+  const { selectedEffort, setSelectedEffort } = useApp("selectedEffort", "setSelectedEffort");
 
   const change = (effort: string) => {
     setSelectedEffort(effort);
@@ -118,7 +118,14 @@ export function EffortCard() {
  * kept as the latest toggle left them, so that two quick toggles never send a stale value.
  */
 function useAgentModes() {
-  const app = useApp();
+  const app = useApp(
+    "cavemanMode",
+    "ponytailMode",
+    "autoGraphify",
+    "setCavemanMode",
+    "setPonytailMode",
+    "setAutoGraphify",
+  );
   const mounted = useMounted();
   const modes = useRef<Modes>({ caveman: app.cavemanMode, ponytail: app.ponytailMode, autoGraphify: app.autoGraphify });
   modes.current = { caveman: app.cavemanMode, ponytail: app.ponytailMode, autoGraphify: app.autoGraphify };
@@ -137,7 +144,7 @@ function useAgentModes() {
 
   // The setters never change, so this reads the back end's modes once per mount.
   useEffect(() => {
-    invoke<Record<string, unknown>>("get_agent_modes")
+    invoke("get_agent_modes")
       .then((answer) => {
         if (!mounted.current || !answer) return;
         for (const [field, key] of MODE_FIELDS) {
@@ -213,11 +220,11 @@ function useProviders() {
     () =>
       run(async () => {
         try {
-          const status = await invoke<ProviderStatus>("check_claude_cli");
+          const status = await invoke("check_claude_cli");
           if (!mounted.current) return;
           if (status) setClaude(status);
           // The button does not wait for aider.
-          invoke<ProviderStatus>("check_provider_health", { provider: "aider" })
+          invoke("check_provider_health", { provider: "aider" })
             .then((answer) => mounted.current && setAider(answer ?? { installed: false }))
             .catch(() => mounted.current && setAider({ installed: false }));
         } catch {

@@ -8,7 +8,7 @@ import { PRUNE_LOGS_QUESTION, PRUNE_WORKTREES_QUESTION, PURGE_QUESTION } from ".
 import { useTask } from "./useSettingsTask";
 
 export function WorktreesCard() {
-  const { folder, agents, isDeploying } = useApp();
+  const { folder, agents, isDeploying } = useApp("folder", "agents", "isDeploying");
   const [pruning, run] = useTask();
   // Pruning would take the worktrees from under the folder's squad or tasks.
   const folderBusy = isDeploying || agents.some((agent) => agent.folder === folder && agent.status === "working");
@@ -21,7 +21,7 @@ export function WorktreesCard() {
     if (folderBusy || !window.confirm(PRUNE_WORKTREES_QUESTION)) return;
     await run(async () => {
       try {
-        const count = await invoke<number>("prune_zombie_worktrees", { folder });
+        const count = await invoke("prune_zombie_worktrees", { folder });
         toast.success(`${count ?? 0} worktree(s) limpa(s) com sucesso`);
       } catch (error) {
         toast.error(`Erro ao limpar worktrees: ${String(error)}`);
@@ -56,7 +56,7 @@ export function DataRetentionCard() {
     if (!window.confirm(PRUNE_LOGS_QUESTION)) return;
     await runPruneLogs(async () => {
       try {
-        const count = await invoke<number>("prune_old_logs", { daysToKeep: 30 });
+        const count = await invoke("prune_old_logs", { daysToKeep: 30 });
         toast.success(`${count ?? 0} registro(s) antigo(s) removido(s) do banco de dados`);
       } catch (error) {
         toast.error(`Erro ao expurgar logs: ${String(error)}`);

@@ -88,7 +88,10 @@ export function UpdateCard() {
 }
 
 export function NotificationsCard() {
-  const { notificationsEnabled: on, setNotificationsEnabled } = useApp();
+  const { notificationsEnabled: on, setNotificationsEnabled } = useApp(
+    "notificationsEnabled",
+    "setNotificationsEnabled",
+  );
 
   const toggle = () => {
     setNotificationsEnabled(!on);
@@ -137,7 +140,12 @@ export function NotificationsCard() {
 }
 
 export function CostLimitCard() {
-  const { costLimit, setCostLimit, costLimitEnabled: on, setCostLimitEnabled } = useApp();
+  const {
+    costLimit,
+    setCostLimit,
+    costLimitEnabled: on,
+    setCostLimitEnabled,
+  } = useApp("costLimit", "setCostLimit", "costLimitEnabled", "setCostLimitEnabled");
   const [text, setText] = useState(() => String(costLimit));
 
   const toggle = () => {
@@ -188,7 +196,10 @@ export function CostLimitCard() {
 }
 
 export function QualityGateCard() {
-  const { interactiveQualityGate: on, setInteractiveQualityGate } = useApp();
+  const { interactiveQualityGate: on, setInteractiveQualityGate } = useApp(
+    "interactiveQualityGate",
+    "setInteractiveQualityGate",
+  );
   return (
     <Card
       icon={<FlaskConical size={18} />}

@@ -1,6 +1,8 @@
 // What the settings offer: the agents' permission modes and efforts, the efficiency modes, and the questions asked
 // before stored data is removed.
 
+import type { AgentModes } from "../app/commands";
+
 export const PERMISSION_MODES: [value: string, label: string][] = [
   ["manual", "Manual (Interativo / Pergunta Sempre)"],
   ["auto", "Auto (Decisão Automática)"],
@@ -29,7 +31,7 @@ export type ModeKey = "caveman" | "ponytail" | "autoGraphify";
 export type Modes = Record<ModeKey, boolean>;
 
 /** Each mode under the name the back end gives it. */
-export const MODE_FIELDS: [field: string, key: ModeKey][] = [
+export const MODE_FIELDS: [field: keyof AgentModes, key: ModeKey][] = [
   ["caveman", "caveman"],
   ["ponytail", "ponytail"],
   ["auto_graphify", "autoGraphify"],

@@ -49,7 +49,7 @@ export function useEditorSave(refs: EditorRefs, updateTab: UpdateTab) {
     async (tab: EditorTab, folder: string): Promise<boolean> => {
       let onDisk: string | null = null;
       try {
-        onDisk = await invoke<string>("read_file", { path: tab.path, ...rootArgument(folder) });
+        onDisk = await invoke("read_file", { path: tab.path, ...rootArgument(folder) });
       } catch {
         onDisk = null;
       }

@@ -127,7 +127,7 @@ function useActiveTabText(
     const { path } = activeTab;
     const readFolder = folder;
     let current = true;
-    invoke<string>("read_file", { path, ...rootArgument(folder) }).then(
+    invoke("read_file", { path, ...rootArgument(folder) }).then(
       (text) => {
         if (!current || folderRef.current !== readFolder) return;
         updateTab(path, (tab) => ({

@@ -19,8 +19,8 @@ export function useHistoryRuns() {
     setLoading(true);
     try {
       const [list, summary] = await Promise.all([
-        invoke<SquadRun[] | null>("list_squad_runs", { limit: RUNS_PER_PAGE, offset: RUNS_PER_PAGE * target }),
-        invoke<SquadMetricsSummary | null>("get_squad_metrics_summary").catch(() => null),
+        invoke("list_squad_runs", { limit: RUNS_PER_PAGE, offset: RUNS_PER_PAGE * target }),
+        invoke("get_squad_metrics_summary").catch(() => null),
       ]);
       if (loads.current !== mine) return;
       setRuns(list ?? []);
@@ -55,7 +55,7 @@ export function useAgentBreakdown() {
     if (agentRuns.has(run.id)) return;
     setLoadingOf(run.id);
     try {
-      const list = await invoke<SquadAgentRun[] | null>("list_squad_agent_runs", { squadRunId: run.id });
+      const list = await invoke("list_squad_agent_runs", { squadRunId: run.id });
       setAgentRuns((current) => new Map(current).set(run.id, list ?? []));
     } catch (error) {
       console.error("Falha ao carregar detalhamento dos agentes:", error);

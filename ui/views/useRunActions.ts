@@ -29,7 +29,7 @@ async function copyToClipboard(text: string): Promise<void> {
 
 /** Folders where a squad is running now: their runs' branch actions wait until it has ended. */
 export function useBusyFolders(runs: SquadRun[]): ReadonlySet<string> {
-  const { isDeploying, folder: openFolder } = useApp();
+  const { isDeploying, folder: openFolder } = useApp("isDeploying", "folder");
   return useMemo(() => {
     const folders = new Set(runs.filter((run) => run.status.toLowerCase() === "running").map((run) => run.folder));
     if (isDeploying && openFolder) folders.add(openFolder);
@@ -57,7 +57,7 @@ function useOneAtATime(): [busy: boolean, act: (key: string, work: () => Promise
 
 /** `folder` is the one a run without a folder of its own acts in; `reload` shows the page again after a rollback. */
 export function useRunActions(folder: string, reload: () => Promise<void>) {
-  const { setBriefing, setSquad, setActiveTab } = useApp();
+  const { setBriefing, setSquad, setActiveTab } = useApp("setBriefing", "setSquad", "setActiveTab");
   const [busy, act] = useOneAtATime();
 
   const loadIntoCockpit = (run: SquadRun) => {
@@ -113,7 +113,7 @@ export function useRunActions(folder: string, reload: () => Promise<void>) {
     return act(toFile ? `export-${run.id}-file` : `export-${run.id}`, async () => {
       try {
         // The agents' logs in it keep their terminal colours; the report is plain text.
-        const report = stripTerminalCodes((await invoke<string>("export_squad_report", { id: run.id })) ?? "");
+        const report = stripTerminalCodes((await invoke("export_squad_report", { id: run.id })) ?? "");
         if (toFile) {
           const name = reportFileName(run.id);
           await invoke("write_file", { path: `${target}/${name}`, contents: report, root: target });
