@@ -53,7 +53,7 @@ function StatusBadge({ status }: { status: TaskActivity["status"] }) {
 function ActivityCard({ activity }: { activity: TaskActivity }) {
   const look = ACTIVITY_LOOK[activity.type];
   return (
-    <div className={`rounded-md border bg-[#161b22] px-2.5 py-1.5 ${look.colour}`}>
+    <div className={`rounded-md border bg-card px-2.5 py-1.5 ${look.colour}`}>
       <div className="flex items-center gap-2">
         {look.icon}
         <span className="min-w-0 flex-1 truncate text-[11px] text-slate-200" title={activity.title}>
@@ -109,7 +109,7 @@ function ActivityFeed({
       ) : (
         <>
           {operations.length > 0 && (
-            <details className="rounded-md border border-slate-800 bg-[#0d1117] px-2.5 py-1.5 text-[11px]">
+            <details className="rounded-md border border-slate-800 bg-bar px-2.5 py-1.5 text-[11px]">
               <summary className="flex cursor-pointer items-center justify-between text-slate-400">
                 <span>Operações Velmora ({operations.length})</span>
                 <span className="font-mono text-[10px] text-slate-500">worktree / git</span>
@@ -203,7 +203,7 @@ export const AgentTaskPane = memo(function AgentTaskPane({
 
   return (
     <div
-      className="flex h-full min-h-0 flex-col overflow-hidden rounded-lg border border-slate-800 bg-[#0a0c10] focus-within:border-cyan-700"
+      className="flex h-full min-h-0 flex-col overflow-hidden rounded-lg border border-slate-800 bg-pane focus-within:border-cyan-700"
       {...{ [REGION]: role }}
     >
       <TaskPaneHeader
@@ -226,7 +226,7 @@ export const AgentTaskPane = memo(function AgentTaskPane({
         onClose={onClose}
       />
       {filterOpen && viewMode === "friendly" && (
-        <div className="flex shrink-0 items-center gap-1 border-b border-slate-800 bg-[#0d1117] px-2 py-1">
+        <div className="flex shrink-0 items-center gap-1 border-b border-slate-800 bg-bar px-2 py-1">
           <Search size={11} className="shrink-0 text-slate-500" />
           <input
             autoFocus
@@ -234,7 +234,7 @@ export const AgentTaskPane = memo(function AgentTaskPane({
             onChange={(event) => setFilter(event.target.value)}
             placeholder="Filtrar..."
             aria-label="Filtrar atividades"
-            className="h-5 min-w-0 flex-1 rounded border border-slate-700 bg-[#161b22] px-1 text-[10px] text-white outline-none focus:border-cyan-500"
+            className="h-5 min-w-0 flex-1 rounded border border-slate-700 bg-card px-1 text-[10px] text-white outline-none focus:border-cyan-500"
           />
           <button
             type="button"

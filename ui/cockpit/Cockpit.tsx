@@ -106,12 +106,12 @@ function PaneFrame({
       data-agent-id={agentId}
       data-testid={testId}
       {...{ [REGION]: region }}
-      className={`flex min-h-[240px] flex-col overflow-hidden rounded-lg border border-slate-800 bg-[#0a0c10] focus-within:border-cyan-700 md:min-h-0 ${
+      className={`flex min-h-[240px] flex-col overflow-hidden rounded-lg border border-slate-800 bg-pane focus-within:border-cyan-700 md:min-h-0 ${
         hidden ? "hidden" : ""
       } `}
     >
       <div
-        className="flex h-8 shrink-0 items-center gap-1.5 border-b border-slate-800 bg-[#0d1117] px-2 [container-type:inline-size]"
+        className="flex h-8 shrink-0 items-center gap-1.5 border-b border-slate-800 bg-bar px-2 [container-type:inline-size]"
         title={`${headerTitle}\n${REGION_KEY_HINT}`}
         data-testid="pane-header"
       >
@@ -492,10 +492,10 @@ export function Cockpit({
   const hasTerminalFolder = folder !== "" && folder !== ".";
 
   return (
-    <div ref={rootRef} className="flex h-full min-h-0 flex-col bg-[#0a0c10]" data-testid="cockpit">
+    <div ref={rootRef} className="flex h-full min-h-0 flex-col bg-pane" data-testid="cockpit">
       {/* The bar lays itself out by its own width: below 52rem the pane count and the buttons become compact. */}
       <div
-        className="flex h-11 shrink-0 items-center gap-2 border-b border-slate-800 bg-[#0d1117] px-3 [container-type:inline-size]"
+        className="flex h-11 shrink-0 items-center gap-2 border-b border-slate-800 bg-bar px-3 [container-type:inline-size]"
         data-testid="cockpit-bar"
         {...{ [REGION]: "Cockpit" }}
       >
@@ -531,7 +531,7 @@ export function Cockpit({
         <div className="ml-auto flex shrink-0 items-center gap-1.5">
           <button
             type="button"
-            className="h-7 w-7 shrink-0 rounded-md border border-slate-700 bg-[#161b22] text-xs font-bold text-slate-300 hover:bg-slate-700"
+            className="h-7 w-7 shrink-0 rounded-md border border-slate-700 bg-card text-xs font-bold text-slate-300 hover:bg-slate-700"
             title="Guia de Squads & Papéis dos Agentes (?)"
             aria-label="Guia de Squads & Papéis dos Agentes"
             data-testid="squad-info-help-btn"
@@ -548,7 +548,7 @@ export function Cockpit({
             }
             aria-label="Pane"
             data-testid="add-pane-btn"
-            className="inline-flex h-7 shrink-0 items-center gap-1 rounded-md border border-slate-700 bg-[#161b22] px-1.5 text-xs text-slate-200 hover:bg-slate-700 disabled:cursor-not-allowed disabled:opacity-40 bar-2xl:px-2"
+            className="inline-flex h-7 shrink-0 items-center gap-1 rounded-md border border-slate-700 bg-card px-1.5 text-xs text-slate-200 hover:bg-slate-700 disabled:cursor-not-allowed disabled:opacity-40 bar-2xl:px-2"
           >
             <Plus size={13} />
             <span className="hidden bar-2xl:inline">Pane</span>
@@ -563,7 +563,7 @@ export function Cockpit({
             className={`inline-flex h-7 shrink-0 items-center gap-1 rounded-md border px-1.5 text-xs hover:bg-slate-700 bar-2xl:px-2 ${
               showPreview
                 ? "border-cyan-600 bg-cyan-500/10 text-cyan-300"
-                : "border-slate-700 bg-[#161b22] text-slate-200"
+                : "border-slate-700 bg-card text-slate-200"
             }`}
           >
             <Eye size={13} />
@@ -782,7 +782,7 @@ export function Cockpit({
               type="button"
               data-testid="cancel-close-agent-btn"
               onClick={() => setCloseRequest(null)}
-              className="h-8 rounded-md border border-slate-700 bg-[#161b22] px-3 text-xs text-slate-200 hover:bg-slate-700"
+              className="h-8 rounded-md border border-slate-700 bg-card px-3 text-xs text-slate-200 hover:bg-slate-700"
             >
               Cancelar
             </button>

@@ -28,7 +28,7 @@ export function DeployBar({ isDeploying, deployLabel, onDeploy, abortSquad }: De
         onChange={(event) => setSquad(event.target.value)}
         aria-label="Squad"
         title={squad}
-        className="h-7 w-28 min-w-[5rem] shrink rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none focus:border-cyan-500 bar-2xl:w-36"
+        className="h-7 w-28 min-w-[5rem] shrink rounded-md border border-slate-700 bg-card px-2 text-xs text-white outline-none focus:border-cyan-500 bar-2xl:w-36"
       >
         {Object.keys(squads).map((name) => (
           <option key={name} value={name}>
@@ -41,7 +41,7 @@ export function DeployBar({ isDeploying, deployLabel, onDeploy, abortSquad }: De
         onChange={(event) => setBriefing(event.target.value)}
         placeholder="Briefing rápido para o squad..."
         title={briefing || undefined}
-        className="h-7 min-w-[4rem] flex-1 basis-24 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none placeholder:text-slate-500 focus:border-cyan-500"
+        className="h-7 min-w-[4rem] flex-1 basis-24 rounded-md border border-slate-700 bg-card px-2 text-xs text-white outline-none placeholder:text-slate-500 focus:border-cyan-500"
       />
       <button
         type="button"

@@ -202,7 +202,7 @@ export const InteractiveTerminal = memo(function InteractiveTerminal({
       ref={containerRef}
       data-agent-id={sessionId || "piloto"}
       data-testid="interactive-terminal"
-      className="h-full w-full overflow-hidden bg-[#0a0c10] p-1"
+      className="h-full w-full overflow-hidden bg-pane p-1"
       onDragOver={(event) => {
         event.preventDefault();
         event.dataTransfer.dropEffect = "copy";

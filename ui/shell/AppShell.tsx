@@ -135,7 +135,7 @@ function Pane({
 }) {
   if (!active) return null;
   return (
-    <section className="absolute inset-0 z-10 bg-[#0a0c10]" {...{ [REGION]: label }}>
+    <section className="absolute inset-0 z-10 bg-pane" {...{ [REGION]: label }}>
       <TabErrorBoundary label={label} onBack={onBack}>
         {children}
       </TabErrorBoundary>
@@ -380,7 +380,7 @@ export function AppShell() {
   const review = pipeline.diffReviewState;
 
   return (
-    <main className="flex h-full flex-col bg-[#0a0c10] text-slate-200">
+    <main className="flex h-full flex-col bg-pane text-slate-200">
       <AppHeader
         totalCost={totalCost}
         costLimit={costLimit}
@@ -402,7 +402,7 @@ export function AppShell() {
         )}
         <div className="flex min-w-0 flex-1 flex-col">
           <nav
-            className="flex h-12 shrink-0 items-center gap-1 border-b border-slate-800 bg-[#0d1117] px-2 [container-type:inline-size]"
+            className="flex h-12 shrink-0 items-center gap-1 border-b border-slate-800 bg-bar px-2 [container-type:inline-size]"
             data-testid="tab-bar"
             {...{ [REGION]: "abas" }}
           >
@@ -436,7 +436,7 @@ export function AppShell() {
               title="Personalizar Squads"
               aria-label="Squads"
               onClick={() => setBuilderOpen(true)}
-              className="inline-flex h-8 shrink-0 items-center gap-1.5 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-slate-200 hover:bg-slate-700 bar-xl:px-3"
+              className="inline-flex h-8 shrink-0 items-center gap-1.5 rounded-md border border-slate-700 bg-card px-2 text-xs text-slate-200 hover:bg-slate-700 bar-xl:px-3"
             >
               <UsersRound size={14} className="bar-xl:hidden" />
               <span className="hidden bar-xl:inline">Squads</span>
@@ -446,7 +446,7 @@ export function AppShell() {
               title="Atalho: ⌘8"
               aria-label="MCP"
               onClick={() => setMcpOpen(true)}
-              className="inline-flex h-8 shrink-0 items-center gap-1.5 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-slate-200 hover:bg-slate-700 bar-xl:px-3"
+              className="inline-flex h-8 shrink-0 items-center gap-1.5 rounded-md border border-slate-700 bg-card px-2 text-xs text-slate-200 hover:bg-slate-700 bar-xl:px-3"
             >
               <Server size={14} className="bar-xl:hidden" />
               <span className="hidden bar-xl:inline">MCP</span>

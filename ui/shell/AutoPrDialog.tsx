@@ -102,7 +102,7 @@ export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onC
             type="button"
             disabled={busy}
             onClick={onClose}
-            className="h-9 rounded-md border border-slate-700 bg-[#161b22] px-3 text-sm text-slate-200 hover:bg-slate-700 disabled:opacity-50"
+            className="h-9 rounded-md border border-slate-700 bg-card px-3 text-sm text-slate-200 hover:bg-slate-700 disabled:opacity-50"
           >
             Cancelar
           </button>
@@ -121,9 +121,9 @@ export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onC
         value={title}
         onChange={(event) => setTitle(event.target.value)}
         aria-label="Título do PR"
-        className="h-9 shrink-0 rounded-md border border-slate-700 bg-[#161b22] px-3 text-sm text-white outline-none focus:border-cyan-500"
+        className="h-9 shrink-0 rounded-md border border-slate-700 bg-card px-3 text-sm text-white outline-none focus:border-cyan-500"
       />
-      <div data-testid="auto-pr-changes" className="rounded-md border border-slate-800 bg-[#161b22] p-3">
+      <div data-testid="auto-pr-changes" className="rounded-md border border-slate-800 bg-card p-3">
         <div className="mb-1 text-[11px] font-medium uppercase tracking-wide text-slate-400">
           Arquivos que serão commitados
         </div>

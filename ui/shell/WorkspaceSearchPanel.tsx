@@ -46,9 +46,9 @@ export function useOpenInEditor(onClose: () => void) {
 }
 
 export const card =
-  "fixed left-1/2 top-16 z-50 flex -translate-x-1/2 flex-col overflow-hidden rounded-xl border border-slate-700 bg-[#0d1117] shadow-2xl";
+  "fixed left-1/2 top-16 z-50 flex -translate-x-1/2 flex-col overflow-hidden rounded-xl border border-slate-700 bg-bar shadow-2xl";
 export const field =
-  "h-9 min-w-0 flex-1 rounded-md border border-slate-700 bg-[#161b22] px-3 text-sm text-white outline-none placeholder:text-slate-500 focus:border-cyan-500";
+  "h-9 min-w-0 flex-1 rounded-md border border-slate-700 bg-card px-3 text-sm text-white outline-none placeholder:text-slate-500 focus:border-cyan-500";
 export const closeButton = "h-8 w-8 shrink-0 rounded-md text-slate-400 hover:bg-slate-700 hover:text-white";
 
 export interface WorkspaceSearchPanelProps {

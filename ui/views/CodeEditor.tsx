@@ -113,7 +113,7 @@ export function CodeEditor(props: CodeEditorProps) {
   );
 
   return (
-    <div className="relative flex h-full w-full bg-[#0a0c10] text-slate-200" data-testid="code-editor">
+    <div className="relative flex h-full w-full bg-pane text-slate-200" data-testid="code-editor">
       {showExplorer && (
         <FileExplorer
           folder={folder}

@@ -55,7 +55,7 @@ function NoFileOpen({ onOpen }: { onOpen: () => void }) {
       <button
         type="button"
         onClick={onOpen}
-        className="mt-2 rounded bg-[#161b22] px-3 py-1.5 text-xs text-slate-200 hover:bg-slate-700"
+        className="mt-2 rounded bg-card px-3 py-1.5 text-xs text-slate-200 hover:bg-slate-700"
       >
         Abrir Arquivo...
       </button>
@@ -64,7 +64,7 @@ function NoFileOpen({ onOpen }: { onOpen: () => void }) {
 }
 
 export function ConflictDialog({ conflict }: { conflict: Conflict }) {
-  const button = "rounded bg-[#161b22] px-3 py-1.5 hover:bg-slate-700";
+  const button = "rounded bg-card px-3 py-1.5 hover:bg-slate-700";
   return (
     <div
       className="absolute inset-0 z-50 flex items-center justify-center bg-black/60"
@@ -73,7 +73,7 @@ export function ConflictDialog({ conflict }: { conflict: Conflict }) {
       <div
         role="dialog"
         aria-modal="true"
-        className="w-[28rem] rounded-lg border border-slate-700 bg-[#0d1117] p-4 text-sm shadow-xl"
+        className="w-[28rem] rounded-lg border border-slate-700 bg-bar p-4 text-sm shadow-xl"
       >
         <h2 className="mb-2 text-base font-semibold text-white">Arquivo alterado no disco</h2>
         <p className="mb-4 text-slate-300">

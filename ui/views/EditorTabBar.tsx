@@ -17,7 +17,7 @@ export interface EditorTabBarProps {
 
 export function EditorTabBar({ tabs, activePath, activeTab, showExplorer, ...actions }: EditorTabBarProps) {
   return (
-    <div className="flex h-9 shrink-0 items-stretch border-b border-slate-800 bg-[#0d1117] text-xs">
+    <div className="flex h-9 shrink-0 items-stretch border-b border-slate-800 bg-bar text-xs">
       <button
         type="button"
         title={showExplorer ? "Ocultar explorador de arquivos (⌘E)" : "Exibir explorador de arquivos (⌘E)"}
@@ -67,7 +67,7 @@ function TabChip({
       data-testid="editor-tab"
       data-path={tab.path}
       className={`group flex shrink-0 cursor-pointer items-center gap-1.5 border-r border-slate-800 px-3 ${
-        active ? "border-t-2 border-t-orange-400 bg-[#0a0c10] text-white" : "text-slate-400 hover:bg-slate-800"
+        active ? "border-t-2 border-t-orange-400 bg-pane text-white" : "text-slate-400 hover:bg-slate-800"
       }`}
       title={tab.path}
       onClick={() => onActivate(tab.path)}
@@ -117,7 +117,7 @@ function SaveState({ tab, saving, onSave }: { tab: EditorTab; saving: boolean; o
         data-testid="editor-save-btn"
         disabled={!canSave}
         onClick={onSave}
-        className="flex items-center gap-1 rounded bg-blue-600 px-2 py-1 text-white hover:bg-blue-500 disabled:bg-[#161b22] disabled:text-slate-500"
+        className="flex items-center gap-1 rounded bg-blue-600 px-2 py-1 text-white hover:bg-blue-500 disabled:bg-card disabled:text-slate-500"
       >
         <Save size={12} /> {saving ? "Salvando..." : "Salvar"}
       </button>

@@ -117,7 +117,7 @@ export function FileExplorer({
   const hasFolder = folder !== "" && folder !== ".";
   return (
     <aside
-      className="flex w-60 shrink-0 flex-col border-r border-slate-800 bg-[#0d1117]"
+      className="flex w-60 shrink-0 flex-col border-r border-slate-800 bg-bar"
       data-testid="editor-file-explorer"
     >
       <div className="flex h-9 items-center gap-1.5 border-b border-slate-800 px-2 text-xs">

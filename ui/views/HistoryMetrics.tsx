@@ -5,7 +5,7 @@ import { formatCost, formatTokens, type SquadMetricsRow, type SquadMetricsSummar
 
 function MetricCard({ icon, label, value }: { icon: ReactNode; label: string; value: string }) {
   return (
-    <div className="flex items-center gap-3 rounded-lg border border-slate-800 bg-[#161b22] p-3">
+    <div className="flex items-center gap-3 rounded-lg border border-slate-800 bg-card p-3">
       <div className="rounded-md bg-slate-800/80 p-2 text-blue-400">{icon}</div>
       <div>
         <div className="text-[10px] uppercase tracking-wide text-slate-500">{label}</div>
@@ -24,7 +24,7 @@ export function MetricsDashboard({ metrics }: { metrics: SquadMetricsSummary }) 
         <MetricCard icon={<GitBranch size={16} />} label="Total Execuções" value={String(metrics.total_runs)} />
       </div>
       {(metrics.by_squad.length > 0 || metrics.by_role.length > 0) && (
-        <div className="rounded-lg border border-slate-800 bg-[#161b22] p-3">
+        <div className="rounded-lg border border-slate-800 bg-card p-3">
           <h3 className="mb-2 flex items-center gap-2 text-xs font-semibold text-slate-300">
             <ChartColumn size={14} className="text-blue-400" /> Consumo por Squad &amp; Papel
           </h3>

@@ -19,7 +19,7 @@ export function ActionButton({
   return (
     <button
       type="button"
-      className="flex items-center gap-1.5 rounded-md border border-slate-700 bg-[#161b22] px-2.5 py-1.5 text-[11px] text-slate-200 transition-colors hover:bg-slate-700 disabled:cursor-not-allowed disabled:opacity-40"
+      className="flex items-center gap-1.5 rounded-md border border-slate-700 bg-card px-2.5 py-1.5 text-[11px] text-slate-200 transition-colors hover:bg-slate-700 disabled:cursor-not-allowed disabled:opacity-40"
       {...rest}
     >
       {icon}

@@ -30,7 +30,7 @@ export function RunCard({ run, folder, busyFolders, actions, breakdown, onPullRe
   const agents = breakdown.agentRuns.get(run.id);
   const loadingAgents = breakdown.loadingOf === run.id;
   return (
-    <li data-testid="squad-run-card" className="rounded-lg border border-slate-800 bg-[#0d1117] p-4">
+    <li data-testid="squad-run-card" className="rounded-lg border border-slate-800 bg-bar p-4">
       <div className="flex flex-wrap items-center justify-between gap-2">
         <div className="flex items-center gap-2">
           <span className="text-sm font-semibold text-white">{run.squad_name.toUpperCase()}</span>
@@ -140,7 +140,7 @@ function RunActionBar({
 
 function AgentTable({ agents, loading }: { agents: SquadAgentRun[] | undefined; loading: boolean }) {
   return (
-    <div className="mt-3 rounded-md border border-slate-800 bg-[#161b22] p-3">
+    <div className="mt-3 rounded-md border border-slate-800 bg-card p-3">
       <h4 className="mb-2 flex items-center gap-2 text-xs font-semibold text-slate-300">
         Detalhamento por Agente
         {loading && <span className="text-slate-500">Carregando...</span>}

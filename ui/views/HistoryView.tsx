@@ -21,7 +21,7 @@ export function HistoryView({ folder }: { folder: string }) {
   const cardProps = { folder, busyFolders, actions, breakdown, onPullRequest: pr.open };
 
   return (
-    <div className="flex h-full min-h-0 flex-col overflow-y-auto bg-[#0a0c10] p-6 text-slate-200">
+    <div className="flex h-full min-h-0 flex-col overflow-y-auto bg-pane p-6 text-slate-200">
       <HistoryHeader folder={folder} runs={runs} loading={loading} onRefresh={() => void load(page)} />
       {metrics !== null && metrics.total_runs > 0 && <MetricsDashboard metrics={metrics} />}
       {loading && runs.length === 0 ? (

@@ -47,7 +47,7 @@ export function usePullRequest(folder: string) {
 
 type PullRequest = ReturnType<typeof usePullRequest>;
 
-const fieldClass = "w-full rounded-md border border-slate-700 bg-[#161b22] px-3 py-2";
+const fieldClass = "w-full rounded-md border border-slate-700 bg-card px-3 py-2";
 
 export function PullRequestDialog({ pr }: { pr: PullRequest }) {
   const { run, sending } = pr;
@@ -98,7 +98,7 @@ function PullRequestButtons({ pr }: { pr: PullRequest }) {
         type="button"
         disabled={sending}
         onClick={pr.close}
-        className="rounded-md border border-slate-700 bg-[#161b22] px-4 py-2 text-sm text-slate-200 hover:bg-slate-700 disabled:opacity-50"
+        className="rounded-md border border-slate-700 bg-card px-4 py-2 text-sm text-slate-200 hover:bg-slate-700 disabled:opacity-50"
       >
         Cancelar
       </button>

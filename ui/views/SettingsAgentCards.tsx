@@ -197,7 +197,7 @@ export function AgentModesCard() {
 
 function ModeCellView({ cell, on, onToggle }: { cell: ModeCell; on: boolean; onToggle: () => void }) {
   return (
-    <div className="flex flex-col gap-2 rounded-lg border border-slate-800 bg-[#161b22] p-3">
+    <div className="flex flex-col gap-2 rounded-lg border border-slate-800 bg-card p-3">
       <p className="flex items-center gap-2 text-xs font-semibold text-white">
         {cell.name} <Badge on={on}>{on ? "Ativo" : "Inativo"}</Badge>
       </p>
@@ -272,7 +272,7 @@ function ProviderCell({
   missing: string;
 }) {
   return (
-    <div className="flex items-center gap-3 rounded-lg border border-slate-800 bg-[#161b22] p-3">
+    <div className="flex items-center gap-3 rounded-lg border border-slate-800 bg-card p-3">
       <span className={`h-2 w-2 shrink-0 rounded-full ${status?.installed ? "bg-emerald-400" : "bg-slate-600"}`} />
       <div className="min-w-0 flex-1">
         <p className="flex items-center gap-2 text-xs font-semibold text-white">

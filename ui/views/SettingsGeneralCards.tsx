@@ -183,7 +183,7 @@ export function CostLimitCard() {
             disabled={!on}
             value={text}
             onChange={(event) => edit(event.target.value)}
-            className="w-24 rounded-md border border-slate-700 bg-[#161b22] px-2 py-1 font-mono text-sm text-white focus:border-cyan-500 focus:outline-none disabled:opacity-50"
+            className="w-24 rounded-md border border-slate-700 bg-card px-2 py-1 font-mono text-sm text-white focus:border-cyan-500 focus:outline-none disabled:opacity-50"
           />
           USD
         </label>
@@ -237,7 +237,7 @@ function TestCommandField() {
           placeholder="ex: vitest run ou npm test"
           value={command}
           onChange={(event) => edit(event.target.value)}
-          className="min-w-[16rem] flex-1 rounded-md border border-slate-700 bg-[#161b22] px-2 py-1.5 font-mono text-sm text-white placeholder:text-slate-500 focus:border-cyan-500 focus:outline-none"
+          className="min-w-[16rem] flex-1 rounded-md border border-slate-700 bg-card px-2 py-1.5 font-mono text-sm text-white placeholder:text-slate-500 focus:border-cyan-500 focus:outline-none"
         />
         <button
           type="button"

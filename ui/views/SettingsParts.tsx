@@ -17,7 +17,7 @@ export function Card({
   testId?: string;
 }) {
   return (
-    <section className="rounded-xl border border-slate-800 bg-[#0d1117] p-5" data-testid={testId}>
+    <section className="rounded-xl border border-slate-800 bg-bar p-5" data-testid={testId}>
       <div className="flex items-start gap-3">
         <div className="mt-0.5 text-slate-400">{icon}</div>
         <div className="min-w-0 flex-1">
@@ -64,7 +64,7 @@ export function Toggle({
       onClick={onClick}
       className={`rounded-md border px-3 py-1.5 text-xs font-medium transition-colors ${
         on
-          ? "border-slate-700 bg-[#161b22] text-slate-200 hover:bg-slate-700"
+          ? "border-slate-700 bg-card text-slate-200 hover:bg-slate-700"
           : "border-blue-500/50 bg-blue-600 text-white hover:bg-blue-500"
       }`}
     >
@@ -74,8 +74,8 @@ export function Toggle({
 }
 
 export const actionClass =
-  "inline-flex items-center gap-1.5 rounded-md border border-slate-700 bg-[#161b22] px-3 py-1.5 text-xs font-medium text-slate-200 transition-colors hover:bg-slate-700 disabled:cursor-not-allowed disabled:opacity-50";
+  "inline-flex items-center gap-1.5 rounded-md border border-slate-700 bg-card px-3 py-1.5 text-xs font-medium text-slate-200 transition-colors hover:bg-slate-700 disabled:cursor-not-allowed disabled:opacity-50";
 export const dangerClass =
   "inline-flex items-center gap-1.5 rounded-md border border-rose-500/50 bg-rose-600 px-3 py-1.5 text-xs font-medium text-white transition-colors hover:bg-rose-500 disabled:cursor-not-allowed disabled:opacity-50";
 export const selectClass =
-  "w-full max-w-md rounded-md border border-slate-700 bg-[#161b22] px-2 py-1.5 text-xs text-white focus:border-cyan-500 focus:outline-none";
+  "w-full max-w-md rounded-md border border-slate-700 bg-card px-2 py-1.5 text-xs text-white focus:border-cyan-500 focus:outline-none";

@@ -7,7 +7,7 @@ import { CostLimitCard, NotificationsCard, QualityGateCard, UpdateCard } from ".
 
 export function SettingsView() {
   return (
-    <div className="h-full overflow-y-auto bg-[#0a0c10]" data-testid="settings-view">
+    <div className="h-full overflow-y-auto bg-pane" data-testid="settings-view">
       <div className="mx-auto max-w-4xl space-y-4 p-6">
         <div>
           <h2 className="text-lg font-bold text-white">Configurações do Velmora</h2>
