@@ -66,8 +66,8 @@ struct Load {
 Load measure(const std::string& report_script, std::uint16_t port, const std::string& file, int connections) {
   const std::string url = concat("http://127.0.0.1:", std::to_string(port), "/", file);
   const std::string threads = connections > 6 ? "-t4" : "-t2";
-  const rt::Output wrk = rt::block_on(rt::run_command(rt::tool_command(
-      "wrk", {threads, "-c" + std::to_string(connections), "-d4s", "-s", report_script, url})));
+  const rt::Output wrk = rt::block_on(rt::run_command(
+      rt::tool_command("wrk", {threads, "-c" + std::to_string(connections), "-d4s", "-s", report_script, url})));
   if (!wrk.success()) throw Error("wrk failed: " + wrk.run_error.value_or(wrk.err));
   const json::value report = parse_json(split_lines(wrk.out).back());
   if (report.at("failures") != 0) throw Error("requests failed:\n" + wrk.out);
@@ -91,8 +91,8 @@ void run() {
 
   for (const auto& [what, file] : {std::pair{"1 KB file", "index.html"}, std::pair{"1 MB file", "bundle.js"}}) {
     for (const int connections : {6, 16}) {
-      report(concat(what, ", ", std::to_string(connections), " connections"),
-             measure(script, port, file, connections), measure(script, nginx.port(), file, connections));
+      report(concat(what, ", ", std::to_string(connections), " connections"), measure(script, port, file, connections),
+             measure(script, nginx.port(), file, connections));
     }
   }
 }

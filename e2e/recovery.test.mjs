@@ -70,3 +70,58 @@ test("a reload of the page ends the pilot that the old page started, and leaves 
   writeFileSync(path.join(home.path, "go"), "");
   await waitFor("the task's end", async () => !isRunning(task));
 });
+
+/** A headless task writes a file named after its role; the second phase's member notes its process and waits. */
+const PHASED_CLAUDE = String.raw`#!/bin/bash
+if [ "$1" != "-p" ]; then exec cat; fi
+role=$(printf %s "$2" | sed -n 's/.*exclusivamente como "\([^"]*\)".*/\1/p' | head -n 1)
+if [ "$role" = "Construtor" ]; then echo $$ > "$HOME/construtor.pid"; exec sleep 600; fi
+echo "feito por $role" > "$(printf %s "$role" | tr 'A-Z ' 'a-z-').txt"
+printf '{"type":"result","subtype":"success","total_cost_usd":0.25,"usage":{"input_tokens":1000,"output_tokens":200}}\n'
+`;
+
+const SQUAD = "Dupla de Ponta";
+const SQUADS = {
+  [SQUAD]: [
+    { role: "Arquiteto", prompt: "Desenhe a solução.", phase: 1 },
+    { role: "Construtor", prompt: "Construa sobre o desenho.", phase: 2, dependsOn: ["Arquiteto"] },
+  ],
+};
+
+test("a squad run killed in its second phase gives the user's checkout back at the next start", async (t) => {
+  const home = new Home();
+  home.write(".local/bin/claude", PHASED_CLAUDE);
+  const folder = home.repository("projeto", { "README.md": "# projeto\n" });
+  home.write("projeto/README.md", "# projeto\n\nrascunho do usuário\n");
+  home.write("projeto/notas.txt", "não versionado\n");
+
+  const first = await App.open("velmora", home);
+  t.after(() => first.stop());
+  await first.page.until(() => localStorage.getItem("kro_squads"));
+  await first.page.restartWith(
+    { kro_folder: folder, kro_squads: JSON.stringify(SQUADS), kro_cockpit_show_preview: "false" },
+    ["kro_folder"],
+  );
+  await first.page.chooseSquad(SQUAD);
+  await first.page.type('input[placeholder="Briefing rápido para o squad..."]', "Monte o módulo de pagamentos");
+  await first.page.click('[data-testid="deploy-squad-btn"]');
+  const builder = await waitFor("the second phase", async () => {
+    const file = path.join(home.path, "construtor.pid");
+    return existsSync(file) && Number(readFileSync(file, "utf8"));
+  });
+  const branch = home.git(folder, "branch", "--show-current");
+  assert.match(branch, /^squad-run-/);
+  assert.equal(home.git(folder, "show", `${branch}:arquiteto.txt`), "feito por Arquiteto");
+  first.process.kill("SIGKILL");
+  await first.exited;
+
+  const second = await openFor(t, "velmora", home);
+  await waitFor("the checkout back on main", async () => home.git(folder, "branch", "--show-current") === "main");
+  await waitFor("the builder's end", async () => !isRunning(builder));
+  assert.equal(readFileSync(path.join(folder, "README.md"), "utf8"), "# projeto\n\nrascunho do usuário\n");
+  assert.equal(readFileSync(path.join(folder, "notas.txt"), "utf8"), "não versionado\n");
+  assert.equal(home.git(folder, "stash", "list"), "");
+  assert.equal(home.git(folder, "show", `${branch}:arquiteto.txt`), "feito por Arquiteto");
+  assert.equal(await second.page.evaluate(() => localStorage.getItem("kro_folder")), folder);
+  await second.page.screenshot("squad-run-recovered");
+});

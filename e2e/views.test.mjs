@@ -84,10 +84,10 @@ test("the squad builder's export reaches the file the user chose", async (t) => 
 test("an error toast leaves the squad builder's controls free, Salvar Squad above all", async (t) => {
   const { page } = await openFor(t, "velmora");
   await page.click("button[title='Personalizar Squads']");
-  await page.until(() => !!document.querySelector("[role=dialog][aria-label='Squad Builder']"));
+  await page.until(() => !!document.querySelector("[data-testid=squad-builder]"));
   // With a few members the dialog is as tall as it gets, its footer near the window's bottom edge.
-  for (let i = 0; i < 3; ++i) await page.click("[role=dialog][aria-label='Squad Builder'] button:has(svg.lucide-plus)");
-  await page.click("[role=dialog][aria-label='Squad Builder'] footer button:last-child");
+  for (let i = 0; i < 3; ++i) await page.click("[data-testid=squad-builder] button:has(svg.lucide-plus)");
+  await page.click("[data-testid=squad-builder] footer button:last-child");
   assert.deepEqual(await controlsUnderToasts(page, "Preencha todos os campos obrigatórios"), []);
   await page.screenshot("squad-builder-error");
 });

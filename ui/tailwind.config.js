@@ -18,8 +18,9 @@ const BAR_WIDTHS = {
 /**
  * The theme is Tailwind's own (its breakpoints 640-1536 px, the 1 s "ping" and "spin", the 2 s "pulse" and 150 ms
  * transitions), but "pulse" moves in steps: a smooth animation redraws the page 60 times a second for as long as it
- * runs, while a stepped one wakes WebKit only at each of its four changes; the components name the application's colours as arbitrary values (#0a0c10 behind the panes, #0d1117
- * for bars and dialogs, #161b22 for inputs and cards).
+ * runs, while a stepped one wakes WebKit only at each of its four changes. The application's own colours have names:
+ * `pane` behind the panes, `bar` for bars and dialogs, `card` for inputs and cards, `card-raised` for the chosen one of
+ * a list, and the product name's gradient `brand-cyan`, `brand-blue` and `brand-violet`.
  *
  * The font stacks are Tailwind's without the names that WebKitGTK never finds on Linux (ui-sans-serif, ui-monospace and
  * the macOS and Windows fonts): it asks fontconfig for every name before the first it has, once for each size and
@@ -34,6 +35,12 @@ export default {
       fontFamily: {
         sans: ["system-ui", "sans-serif", '"Noto Color Emoji"'],
         mono: ['"Liberation Mono"', '"Courier New"', "monospace"],
+      },
+      colors: {
+        pane: "#0a0c10",
+        bar: "#0d1117",
+        card: { DEFAULT: "#161b22", raised: "#1c2128" },
+        brand: { cyan: "#00D7E8", blue: "#176BFF", violet: "#B20BFA" },
       },
       transitionProperty: { width: "width" },
       keyframes: {

@@ -154,6 +154,23 @@ export class Page {
    * to look at. Answers the file's path.
    */
   async screenshot(name, selector) {
+    // WebKit's driver takes the picture at the page's next drawing, and a still page draws none: a speck that
+    // changes, too faint to show, keeps it drawing until the picture is taken.
+    await this.evaluate(() => {
+      const speck = document.createElement("div");
+      speck.dataset.screenshotSpeck = "";
+      speck.style.cssText = "position:fixed;left:0;top:0;width:1px;height:1px;pointer-events:none;z-index:2147483647";
+      speck.animate([{ opacity: 0.01 }, { opacity: 0.02 }], { duration: 1000, iterations: Infinity });
+      document.body.append(speck);
+    });
+    try {
+      return await this.#picture(name, selector);
+    } finally {
+      await this.evaluate(() => document.querySelector("[data-screenshot-speck]")?.remove());
+    }
+  }
+
+  async #picture(name, selector) {
     let url = `${this.#session}/screenshot`;
     if (selector) {
       const element = await post(`${this.#session}/element`, { using: "css selector", value: selector });

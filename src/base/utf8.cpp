@@ -44,7 +44,8 @@ std::size_t ascii_prefix_length(std::string_view bytes) {
     std::memcpy(&word, bytes.data() + length, sizeof word);
     // The first byte with its top bit set is the lowest one, on a little-endian machine.
     if (const std::uint64_t high = word & 0x8080808080808080; high != 0) {
-      return length + (std::endian::native == std::endian::little ? std::countr_zero(high) : std::countl_zero(high)) / 8;
+      return length +
+             (std::endian::native == std::endian::little ? std::countr_zero(high) : std::countl_zero(high)) / 8;
     }
   }
   return length;

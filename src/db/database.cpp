@@ -1,11 +1,12 @@
 #include "db/database.hpp"
 
 #include <fcntl.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 
+#include <algorithm>
+#include <iterator>
 #include <thread>
 #include <utility>
 
@@ -25,33 +26,8 @@ constexpr const char* kConnectionSettings[] = {
     "PRAGMA foreign_keys = ON",  "PRAGMA cache_size = -64000", "PRAGMA temp_store = MEMORY",
 };
 
-/// Room on the disk that the application keeps for itself: on a disk that something else has filled, giving it back
-/// is what lets the database open, so that the user can read it and free space with its own purge.
-constexpr const char* kReserveName = "velmora.reserve";
-constexpr off_t kReserveBytes = 8 << 20;
-
 void tune(Connection& connection) {
   for (const char* setting : kConnectionSettings) connection.try_batch(setting);
-}
-
-/// Only where the disk has ample room besides: the reserve must never be what fills it.
-void keep_reserve(const std::string& directory) {
-  const std::string path = join_path(directory, kReserveName);
-  if (path_exists(path)) return;
-  struct statvfs disk {};
-  if (::statvfs(system_path(directory), &disk) != 0 ||
-      static_cast<unsigned long long>(disk.f_bavail) * disk.f_frsize < 4ULL * kReserveBytes) {
-    return;
-  }
-  unless_error([&] {
-    const UniqueFd file = open_file(path, O_WRONLY | O_CREAT | O_EXCL, 0600);
-    if (::posix_fallocate(file.get(), 0, kReserveBytes) != 0) throw OsError(ENOSPC);
-  });
-}
-
-/// Answers whether there was a reserve to give back.
-bool release_reserve(const std::string& directory) {
-  return ::unlink(system_path(join_path(directory, kReserveName))) == 0;
 }
 
 /// The file holds chats, prompts and indexed source, so only its owner may read it. SQLite would create it 0644, and
@@ -81,6 +57,63 @@ Connection open_reader(const std::string& path) {
   return reader;
 }
 
+/// Makes the queued writes on a thread of its own; the caller has set `draining`.
+void drain(DbState& state) {
+  LaterWrites& later = state.later;
+  // The state outlives every background task.
+  std::thread([&state, &later] {
+    while (true) {
+      std::vector<std::function<void(Connection&)>> due;
+      {
+        const std::lock_guard lock(later.mutex);
+        if (later.queue.empty()) {
+          later.draining = false;
+          later.drained.notify_all();
+          return;
+        }
+        due.swap(later.queue);
+      }
+      state.writer.try_with([&](Connection& writer) {
+        for (const auto& each : due) unless_error([&] { each(writer); });
+      });
+    }
+  }).detach();
+}
+
+/// After the writes that wait for the writer already.
+void write_later(DbState& state, std::vector<std::function<void(Connection&)>> writes) {
+  {
+    const std::lock_guard lock(state.later.mutex);
+    std::ranges::move(writes, std::back_inserter(state.later.queue));
+    if (std::exchange(state.later.draining, true)) return;
+  }
+  drain(state);
+}
+
+/// The writes that waited for room, once the reserve could be made again. A commit looks at most once a second.
+void make_waiting_writes(DbState& state, bool at_once) {
+  if (!state.reserve || !state.reserve->renew(at_once)) return;
+  std::vector<std::function<void(Connection&)>> writes;
+  {
+    const std::lock_guard lock(state.waiting.mutex);
+    writes.swap(state.waiting.writes);
+  }
+  if (!writes.empty()) write_later(state, std::move(writes));
+}
+
+thread_local bool writes_in_bulk = false;
+
+/// The reserve goes on the writer's first failure for a full disk, but for that of a bulk write, and comes back with
+/// the first commit that finds room again.
+void watch_the_disk(DbState& state) {
+  state.writer.with([&](Connection& writer) {
+    writer.watch_disk([reserve = state.reserve.get()] {
+      if (!writes_in_bulk) reserve->give_up();
+    });
+    if (state.checkpointer) state.checkpointer->watch(writer, [&state] { make_waiting_writes(state, false); });
+  });
+}
+
 }  // namespace
 
 void write_soon(DbState& state, std::function<void(Connection&)> write) {
@@ -91,34 +124,38 @@ void write_soon(DbState& state, std::function<void(Connection&)> write) {
     later.queue.push_back(std::move(write));
     if (std::exchange(later.draining, true)) return;
   }
-  // The state outlives every background task.
-  std::thread([&state, &later] {
-    while (true) {
-      std::vector<std::function<void(Connection&)>> writes;
-      {
-        const std::lock_guard lock(later.mutex);
-        if (later.queue.empty()) {
-          later.draining = false;
-          later.drained.notify_all();
-          return;
-        }
-        writes.swap(later.queue);
-      }
-      state.writer.try_with([&](Connection& writer) {
-        for (const auto& each : writes) unless_error([&] { each(writer); });
-      });
-    }
-  }).detach();
+  drain(state);
 }
+
+void write_when_there_is_room(DbState& state, std::function<void(Connection&)> write) {
+  const std::lock_guard lock(state.waiting.mutex);
+  state.waiting.writes.push_back(std::move(write));
+}
+
+bool has_room_for_bulk_writes(DbState& state) {
+  if (!state.reserve || !state.reserve->is_given_up()) return true;
+  make_waiting_writes(state, false);
+  return !state.reserve->is_given_up();
+}
+
+BulkWrites::BulkWrites() { writes_in_bulk = true; }
+
+BulkWrites::~BulkWrites() { writes_in_bulk = false; }
+
+void make_room(DbState& state) {
+  if (state.reserve) state.reserve->give_up();
+}
+
+void room_may_be_back(DbState& state) { make_waiting_writes(state, true); }
 
 std::unique_ptr<DbState> open_database(const std::string& directory) {
   const std::string path = join_path(directory, "velmora.db");
+  auto reserve = std::make_unique<DiskReserve>(directory);
   const auto open = [&] {
     create_private_file(directory, path);
     auto state = std::unique_ptr<DbState>(new DbState{nullptr, Guarded(open_writer(path)), Guarded(open_reader(path))});
     if (auto checkpointer = unless_error([&] { return std::make_unique<Checkpointer>(path); })) {
       state->checkpointer = std::move(*checkpointer);
-      state->writer.with([&](Connection& writer) { state->checkpointer->watch(writer); });
     }
     return state;
   };
@@ -126,11 +163,13 @@ std::unique_ptr<DbState> open_database(const std::string& directory) {
   try {
     state = open();
   } catch (const Error&) {
-    if (!release_reserve(directory)) throw;
+    // On a disk that something else has filled, the reserve is what lets the database open.
+    if (!reserve->give_up()) throw;
     state = open();
-    return state;
   }
-  keep_reserve(directory);
+  reserve->make();
+  state->reserve = std::move(reserve);
+  watch_the_disk(*state);
   return state;
 }
 

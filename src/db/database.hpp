@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/guarded.hpp"
+#include "db/disk_reserve.hpp"
 #include "db/sqlite.hpp"
 
 namespace velmora::db {
@@ -28,6 +29,12 @@ struct LaterWrites {
   bool draining = false;
 };
 
+/// Writes that failed for a full disk and are to be made once there is room again.
+struct WaitingForRoom {
+  std::mutex mutex;
+  std::vector<std::function<void(Connection&)>> writes;
+};
+
 /// The two connections that the whole process shares. With write-ahead logging, a listing on the query-only `reader`
 /// never waits for a write in progress.
 struct DbState {
@@ -37,12 +44,38 @@ struct DbState {
   Guarded<Connection> writer;
   Guarded<Connection> reader;
   LaterWrites later;
+  /// Given up on the writer's first failure for a full disk. Null for a state made without open_database().
+  std::unique_ptr<DiskReserve> reserve;
+  WaitingForRoom waiting;
 };
 
 /// For a write whose value the process already holds, such as a setting, asked for on the window's thread: it runs at
 /// once when the writer is free, and otherwise after the writes that wait for it, on a thread of its own, so that the
 /// window never waits for a long transaction such as an index run. Its failure is passed over.
 void write_soon(DbState& state, std::function<void(Connection&)> write);
+
+/// For a write whose failure for a full disk must not lose it, such as a task's final status: it is made once the
+/// disk has room again, after the writes that wait for the writer.
+void write_when_there_is_room(DbState& state, std::function<void(Connection&)> write);
+
+/// For writes that come in bulk, such as a task's output: false from the reserve's give-up until the disk has room
+/// again, so that what the reserve gave back stays for a purge, a final status and the like.
+bool has_room_for_bulk_writes(DbState& state);
+
+/// While one lives, the writes of its thread are bulk writes, whose failure for a full disk leaves the reserve alone:
+/// they would only use it up.
+class BulkWrites {
+ public:
+  BulkWrites();
+  BulkWrites(const BulkWrites&) = delete;
+  ~BulkWrites();
+};
+
+/// Before work that needs room on a full disk, such as a purge: gives up the reserve.
+void make_room(DbState& state);
+
+/// After work that may have freed room: makes the reserve again when there is, and then the writes that waited.
+void room_may_be_back(DbState& state);
 
 /// Opens `velmora.db` in `directory`, creating or upgrading it; marks squad runs that an earlier process left running
 /// as interrupted and drops expired history. Throws Error.

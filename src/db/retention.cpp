@@ -54,10 +54,15 @@ void optimize_file_index(Connection& writer) {
 std::uint64_t prune_old_logs(DbState& state, std::optional<std::uint32_t> days,
                              std::optional<std::uint32_t> days_to_keep) {
   const std::uint32_t kept = days.value_or(days_to_keep.value_or(kDefaultRetentionDays));
-  return state.writer.with([&](Connection& writer) { return prune_by_age(writer, kept); });
+  // Deleting needs room in the log on a full disk too, and is how the user frees some.
+  make_room(state);
+  const std::uint64_t deleted = state.writer.with([&](Connection& writer) { return prune_by_age(writer, kept); });
+  room_may_be_back(state);
+  return deleted;
 }
 
 void purge_all_data(DbState& state) {
+  make_room(state);
   state.writer.with([](Connection& writer) {
     Transaction transaction(writer);
     writer.execute_batch(
@@ -70,6 +75,7 @@ void purge_all_data(DbState& state) {
     writer.try_batch("PRAGMA wal_checkpoint(TRUNCATE)");
     writer.try_batch("VACUUM");
   });
+  room_may_be_back(state);
 }
 
 }  // namespace velmora::db

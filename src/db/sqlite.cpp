@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/text.hpp"
@@ -18,7 +20,17 @@ constexpr int kCheckpointPages = 1000;
 /// next write starts the log again from its beginning.
 constexpr int kWriterCheckpointPages = 4000;
 
-[[noreturn]] void throw_last_error(sqlite3* connection) { throw Error(sqlite3_errmsg(connection)); }
+bool is_disk_full(sqlite3* connection) {
+  const int code = sqlite3_extended_errcode(connection);
+  return (code & 0xff) == SQLITE_FULL || ((code & 0xff) == SQLITE_IOERR && sqlite3_system_errno(connection) == ENOSPC);
+}
+
+[[noreturn]] void throw_last_error(sqlite3* connection, const DiskWatch* watch = nullptr) {
+  if (!is_disk_full(connection)) throw Error(sqlite3_errmsg(connection));
+  std::string text = sqlite3_errmsg(connection);
+  if (watch != nullptr && watch->on_full) watch->on_full();
+  throw DiskFull(std::move(text));
+}
 
 const char* type_name(int type) {
   constexpr const char* kNames[] = {"Integer", "Real", "Text", "Blob", "Null"};
@@ -93,7 +105,7 @@ void Statement::bind_integer(int position, std::int64_t number) {
 }
 
 void Statement::check(int result) const {
-  if (result != SQLITE_OK) throw_last_error(sqlite3_db_handle(handle_.get()));
+  if (result != SQLITE_OK) throw_last_error(sqlite3_db_handle(handle_.get()), watch_.get());
 }
 
 void Statement::refuse_column(int column) const {
@@ -110,14 +122,19 @@ Connection::Connection(const std::string& path) {
   handle_.reset(opened);
   if (result != SQLITE_OK) throw_last_error(opened);
   sqlite3_busy_timeout(opened, kBusyTimeoutMs);
+  // SQLite would delete the log's index, which it must make afresh to read and cannot on a full disk.
+  int persist = 1;
+  sqlite3_file_control(opened, "main", SQLITE_FCNTL_PERSIST_WAL, &persist);
 }
+
+void Connection::watch_disk(std::function<void()> on_full) { watch_->on_full = std::move(on_full); }
 
 Statement Connection::prepare(std::string_view sql) {
   sqlite3_stmt* statement = nullptr;
   if (sqlite3_prepare_v2(handle_.get(), sql.data(), static_cast<int>(sql.size()), &statement, nullptr) != SQLITE_OK) {
-    throw_last_error(handle_.get());
+    throw_last_error(handle_.get(), watch_.get());
   }
-  return Statement(statement);
+  return Statement(statement, watch_);
 }
 
 Statement& Connection::kept(std::string_view sql) {
@@ -126,7 +143,9 @@ Statement& Connection::kept(std::string_view sql) {
 }
 
 void Connection::execute_batch(const char* sql) {
-  if (sqlite3_exec(handle_.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) throw_last_error(handle_.get());
+  if (sqlite3_exec(handle_.get(), sql, nullptr, nullptr, nullptr) != SQLITE_OK) {
+    throw_last_error(handle_.get(), watch_.get());
+  }
 }
 
 void Connection::try_batch(const char* sql) noexcept { sqlite3_exec(handle_.get(), sql, nullptr, nullptr, nullptr); }
@@ -158,11 +177,15 @@ Checkpointer::~Checkpointer() {
   thread_.join();
 }
 
-void Checkpointer::watch(Connection& writer) { sqlite3_wal_hook(writer.handle_.get(), &Checkpointer::on_commit, this); }
+void Checkpointer::watch(Connection& writer, std::function<void()> after_commit) {
+  after_commit_ = std::move(after_commit);
+  sqlite3_wal_hook(writer.handle_.get(), &Checkpointer::on_commit, this);
+}
 
 int Checkpointer::on_commit(void* self, sqlite3* connection, const char* database, int pages) {
-  if (pages < kCheckpointPages) return SQLITE_OK;
   auto& checkpointer = *static_cast<Checkpointer*>(self);
+  checkpointer.after_commit_();
+  if (pages < kCheckpointPages) return SQLITE_OK;
   if (pages >= kWriterCheckpointPages) {
     // After the copy under way, if any: it holds SQLite's own checkpoint lock, which a copy here would not wait for.
     const std::lock_guard copying(checkpointer.copying_);

@@ -3,6 +3,7 @@
 #include <concepts>
 #include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -19,6 +20,18 @@ struct sqlite3_stmt;
 
 /// A thin owner of SQLite's handles. Every failure throws Error with SQLite's own text.
 namespace velmora::db {
+
+/// A failure because the disk is full.
+class DiskFull : public Error {
+ public:
+  using Error::Error;
+};
+
+/// What a connection does when SQLite finds the disk full, before the failure is thrown. Shared by the connection and
+/// its statements.
+struct DiskWatch {
+  std::function<void()> on_full;
+};
 
 class Statement {
  public:
@@ -72,7 +85,8 @@ class Statement {
     void operator()(sqlite3_stmt* statement) const;
   };
 
-  explicit Statement(sqlite3_stmt* statement) : handle_(statement) {}
+  Statement(sqlite3_stmt* statement, std::shared_ptr<const DiskWatch> watch)
+      : handle_(statement), watch_(std::move(watch)) {}
 
   void reset();
   void bind_value(int position, std::string_view text);
@@ -83,13 +97,19 @@ class Statement {
   [[noreturn]] void refuse_column(int column) const;
 
   std::unique_ptr<sqlite3_stmt, Finalize> handle_;
+  std::shared_ptr<const DiskWatch> watch_;
 };
 
 /// One connection, used by one thread at a time.
 class Connection {
  public:
-  /// Opens the file read-write, creating it when it is missing.
+  /// Opens the file read-write, creating it when it is missing. The write-ahead log and its index stay beside the file
+  /// when the last connection closes, so that the next one can read on a disk that has filled up meanwhile.
   explicit Connection(const std::string& path);
+
+  /// From now on `on_full` runs each time a statement fails because the disk is full, before that is thrown as
+  /// DiskFull. Set it before the connection is shared.
+  void watch_disk(std::function<void()> on_full);
 
   Statement prepare(std::string_view sql);
 
@@ -140,6 +160,7 @@ class Connection {
   Statement& kept(std::string_view sql);
 
   std::unique_ptr<sqlite3, Close> handle_;
+  std::shared_ptr<DiskWatch> watch_ = std::make_shared<DiskWatch>();
   /// After the handle, so that they are finalized before it is closed.
   std::map<std::string, Statement, std::less<>> kept_;
 };
@@ -172,7 +193,9 @@ class Checkpointer {
   ~Checkpointer();
 
   /// From now on a commit on `writer` that leaves the log at 1000 pages or more wakes this thread instead of copying.
-  void watch(Connection& writer);
+  /// `after_commit` runs on the committing thread after each commit.
+  void watch(
+      Connection& writer, std::function<void()> after_commit = [] {});
 
  private:
   static int on_commit(void* self, sqlite3* connection, const char* database, int pages);
@@ -181,6 +204,7 @@ class Checkpointer {
   Connection connection_;
   /// Held by whichever copy is under way, this thread's or a writer's.
   std::mutex copying_;
+  std::function<void()> after_commit_;
   std::mutex mutex_;
   std::condition_variable wake_;
   bool due_ = false;

@@ -87,9 +87,9 @@ void read_small_file(Response& response) {
   response.body.resize(response.file_size);
   std::size_t filled = 0;
   while (filled < response.body.size()) {
-    const std::size_t count =
-        unless_error([&] { return read_some(response.file.get(), std::span(response.body).subspan(filled)); })
-            .value_or(0);
+    const std::size_t count = unless_error([&] {
+                                return read_some(response.file.get(), std::span(response.body).subspan(filled));
+                              }).value_or(0);
     if (count == 0) break;
     filled += count;
   }
@@ -166,7 +166,8 @@ class Connection {
 /// that no request hops between threads. The root was resolved before.
 class Server : public std::enable_shared_from_this<Server> {
  public:
-  Server(int listener, std::uint16_t port, std::string root) : listener_(listener), port_(port), root_(std::move(root)) {
+  Server(int listener, std::uint16_t port, std::string root)
+      : listener_(listener), port_(port), root_(std::move(root)) {
     const unsigned count = std::clamp(std::thread::hardware_concurrency(), 1U, kMaxLoops);
     for (unsigned i = 0; i < count; ++i) loops_.push_back(std::make_unique<Loop>());
   }
@@ -425,8 +426,8 @@ void Connection::send() {
     deadline_ = Clock::now() + kStallTimeout;
   }
   while (response_.file) {
-    const ssize_t written =
-        ::sendfile(socket_.get(), response_.file.get(), nullptr, std::min<std::uint64_t>(response_.file_size, kSendfileBytes));
+    const ssize_t written = ::sendfile(socket_.get(), response_.file.get(), nullptr,
+                                       std::min<std::uint64_t>(response_.file_size, kSendfileBytes));
     if (written < 0 && errno == EAGAIN) return;
     if (written <= 0) {
       if (written < 0) forget_broken_pipe();

@@ -30,10 +30,9 @@ class BridgeTest : public testing::Test {
       if (args.is_null()) throw std::out_of_range("index out of range");
       throw 42;
     };
-    bridge.route_to(keep,
-                    {{"tool", {{"succeed", succeed}, {"fail", fail}, {"defect", defect}, {"forbidden", succeed}}}},
-                    {.operations = {{"event", {"listen", "unlisten"}},
-                                    {"tool", {"succeed", "fail", "defect", "missing"}}}});
+    bridge.route_to(
+        keep, {{"tool", {{"succeed", succeed}, {"fail", fail}, {"defect", defect}, {"forbidden", succeed}}}},
+        {.operations = {{"event", {"listen", "unlisten"}}, {"tool", {"succeed", "fail", "defect", "missing"}}}});
   }
 
   std::string sent() { return outbox.take_batch().value_or(""); }

@@ -24,8 +24,8 @@ TEST(FileDropTest, TakesTheLocalFilesOfAUriListInOrder) {
       "file:///tmp/linha%0Anova\r\n"
       "file:///tmp/%FF\r\n"
       "not an address\r\n";
-  EXPECT_THAT(paths_of_uri_list(list), ElementsAre("/home/ana/meu projeto/ação.txt", "/tmp/x", "/tmp/$(touch p)'\"",
-                                                   "/tmp/linha\nnova"));
+  EXPECT_THAT(paths_of_uri_list(list),
+              ElementsAre("/home/ana/meu projeto/ação.txt", "/tmp/x", "/tmp/$(touch p)'\"", "/tmp/linha\nnova"));
   EXPECT_THAT(paths_of_uri_list(""), IsEmpty());
   EXPECT_THAT(paths_of_uri_list("file:///sem/fim/de/linha"), ElementsAre("/sem/fim/de/linha"));
 }

@@ -2,6 +2,8 @@
 
 #include "agents/saved_agents.hpp"
 #include "base/json.hpp"
+#include "base/text.hpp"
+#include "db/database.hpp"
 #include "runtime/spawn.hpp"
 #include "tasks/attempts.hpp"
 
@@ -60,23 +62,36 @@ rt::Task<bool> merge_work(ipc::AppHandle& app, const RunningTask& task, rt::Asyn
   co_return co_await worktrees::merge_agent_worktree(app.host(), std::move(request));
 }
 
+struct StatusFailure {
+  std::string text;
+  /// The status is stored once the disk has room again.
+  bool waits_for_room = false;
+};
+
 /// Stores the task's final status, trying once more after a failure; answers the error that made it give up.
-rt::Task<std::optional<std::string>> store_status(ipc::AppHandle& app, const std::string& id, Outcome outcome) {
+rt::Task<std::optional<StatusFailure>> store_status(ipc::AppHandle& app, const std::string& id, Outcome outcome) {
   auto* database = app.try_state<db::DbState>();
   if (database == nullptr) co_return std::nullopt;
-  const char* status = outcome == Outcome::kSuccess ? "done" : "failed";
-  std::optional<std::string> failure;
+  const std::string status = outcome == Outcome::kSuccess ? "done" : "failed";
+  std::optional<StatusFailure> failure;
   for (int attempt = 0; attempt < 2; ++attempt) {
     if (attempt > 0) co_await rt::sleep_for(kStatusRetryPause);
-    failure = co_await rt::run_blocking([&]() -> std::optional<std::string> {
+    failure = co_await rt::run_blocking([&]() -> std::optional<StatusFailure> {
       try {
         agents::set_agent_status(*database, id, status);
         return std::nullopt;
+      } catch (const db::DiskFull& full) {
+        return StatusFailure{full.text(), true};
       } catch (const Error& error) {
-        return error.text();
+        return StatusFailure{error.text()};
       }
     });
     if (!failure) co_return std::nullopt;
+  }
+  if (failure->waits_for_room) {
+    db::write_when_there_is_room(*database, [id, status](db::Connection& writer) {
+      writer.execute("UPDATE active_agents SET status = ?1 WHERE id = ?2", status, id);
+    });
   }
   co_return failure;
 }
@@ -111,15 +126,18 @@ rt::Task<> run_task(ipc::AppHandle& app, RunningTask task, TaskResources resourc
   task.registry.end_task(task.run);
   task.output.close_log();
   co_await resources.log_stored.wait();
-  // A task that the next start would find still 'working' must not have been reported done. Its log is complete by
-  // now, so only the pane can say why.
-  const auto status_failure = co_await contained(store_status(app, task.run.id, outcome),
-                                                 std::optional<std::string>("the store of the status failed"));
+  // A task that the next start would find still 'working' must not have been reported done, unless its status only
+  // waits for room on the disk: its work is merged, and saying otherwise would hide that. Its log is complete by now,
+  // so only the pane can say why.
+  const auto status_failure =
+      co_await contained(store_status(app, task.run.id, outcome),
+                         std::optional<StatusFailure>(StatusFailure{"the store of the status failed"}));
   if (status_failure) {
     app.host().emit_output(
         "task-output", task.run.id,
-        "\n[VELMORA STATUS ERROR] O estado final da tarefa não pôde ser gravado: " + *status_failure + "\n");
-    if (outcome == Outcome::kSuccess) outcome = Outcome::kExecutionError;
+        concat("\n[VELMORA STATUS ERROR] O estado final da tarefa não pôde ser gravado: ", status_failure->text,
+               status_failure->waits_for_room ? "; será gravado quando o disco tiver espaço." : "", "\n"));
+    if (outcome == Outcome::kSuccess && !status_failure->waits_for_room) outcome = Outcome::kExecutionError;
   }
   emit_task_finished(app.host(), task.run.id, outcome);
 }

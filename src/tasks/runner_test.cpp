@@ -90,6 +90,30 @@ TEST_F(Runner, NeverAnnouncesASuccessWhoseStatusCouldNotBeStored) {
   EXPECT_EQ(stored_log("lost"), "working\r\n");
 }
 
+TEST_F(Runner, ASuccessWhoseStatusWaitsForRoomOnTheDiskIsShownSoAndStoredOnceThereIsRoom) {
+  install_agent("echo working");
+  save_agent("t", "dev");
+  // Every store of a status needs more pages than the database may have: SQLite's own "disk is full".
+  sql("CREATE TABLE bulk (bytes BLOB)");
+  sql("CREATE TRIGGER grow BEFORE UPDATE OF status ON active_agents BEGIN "
+      "INSERT INTO bulk VALUES (randomblob(100000)); END");
+  sql("PRAGMA max_page_count = " + sql("PRAGMA page_count").at(0));
+
+  EXPECT_EQ(run("t"), "success");
+  EXPECT_THAT(host.output("t"), testing::EndsWith("\n[VELMORA STATUS ERROR] O estado final da tarefa não pôde ser "
+                                                  "gravado: database or disk is full; será gravado quando o disco "
+                                                  "tiver espaço.\n"));
+  EXPECT_THAT(sql("SELECT status FROM active_agents"), ElementsAre("working"));
+
+  sql("DROP TRIGGER grow");
+  EXPECT_TRUE(test::eventually([&] {
+    call("save_chat_message", {{"role", "user"}, {"content", "there is room again"}});
+    return sql("SELECT status FROM active_agents") == std::vector<std::string>{"done"};
+  }));
+  restart();
+  EXPECT_THAT(sql("SELECT status FROM active_agents"), ElementsAre("done"));
+}
+
 TEST_F(Runner, RunsFourTasksAtOnceAndLetsTheOthersWait) {
   install_agent(R"(echo started; await $NAME.go)");
   for (const char* id : {"a", "b", "c", "d"}) host.wait_for_output(start(id), "started");

@@ -159,7 +159,10 @@ std::string read_tail(db::Connection& reader, const RowsQuery& query, const std:
 void store_task_log_chunk(ipc::AppHandle& app, const std::string& log_id, std::string chunk) {
   auto* database = app.try_state<db::DbState>();
   if (database == nullptr) return;
+  // The last room on a full disk is for the history's purge and the task's final status, not for more output.
+  if (!db::has_room_for_bulk_writes(*database)) throw db::DiskFull("database or disk is full");
   const std::string redacted = redact_secrets(std::move(chunk));
+  const db::BulkWrites bulk;
   database->writer.with([&](db::Connection& writer) {
     writer.execute_kept("INSERT INTO task_logs (id, log_chunk, created_at) VALUES (?1, ?2, CURRENT_TIMESTAMP)", log_id,
                         redacted);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <condition_variable>
-#include <memory>
 #include <future>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <thread>
 

@@ -119,7 +119,8 @@ void replace_rows(db::Connection& writer, std::string_view folder, const std::ve
   db::Statement insert = writer.prepare("INSERT INTO file_index (path, content) VALUES (?1, ?2)");
   if (!changes) {
     db::delete_file_index_subtree(writer, folder);
-    for (const IndexedFile& file : files) write_unless_lost(transaction, [&] { insert.bind(file.path, file.content).run(); });
+    for (const IndexedFile& file : files)
+      write_unless_lost(transaction, [&] { insert.bind(file.path, file.content).run(); });
     transaction.commit();
     return;
   }

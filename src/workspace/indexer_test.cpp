@@ -100,8 +100,10 @@ TEST_F(Indexer, IndexingAgainKeepsTheRowsOfUnchangedFilesAndTakesEveryEdit) {
 
   EXPECT_EQ(sql("SELECT rowid FROM file_index WHERE path LIKE '%same.txt'"), unchanged);
   EXPECT_THAT(indexed(), UnorderedElementsAre("app/same.txt", "app/edited.txt"));
-  EXPECT_THAT(sql("SELECT substr(path, -10) FROM file_index WHERE file_index MATCH 'bravo'"), ElementsAre("edited.txt"));
-  EXPECT_THAT(sql("SELECT substr(path, -10) FROM file_index WHERE file_index MATCH 'alpha'"), ElementsAre("p/same.txt"));
+  EXPECT_THAT(sql("SELECT substr(path, -10) FROM file_index WHERE file_index MATCH 'bravo'"),
+              ElementsAre("edited.txt"));
+  EXPECT_THAT(sql("SELECT substr(path, -10) FROM file_index WHERE file_index MATCH 'alpha'"),
+              ElementsAre("p/same.txt"));
 }
 
 TEST_F(Indexer, AFolderDiffersFromOneWhoseNameDiffersOnlyInCase) {

@@ -5,6 +5,10 @@
 #include <sys/mount.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
 #include "app/backend.hpp"
 #include "base/files.hpp"
 #include "base/json.hpp"
@@ -41,7 +45,11 @@ class Application : public tasks::TaskTestApp {
 
   /// A start that goes on until the work that the command started ends, or it is killed.
   rt::Child start_application(std::string command, const json::object& arguments) {
-    rt::Command start{.program = INVOKE_PROGRAM, .args = {crashed, std::move(command), to_json_text(arguments)}};
+    return start_application_on(crashed, std::move(command), arguments);
+  }
+
+  rt::Child start_application_on(const std::string& data, std::string command, const json::object& arguments) {
+    rt::Command start{.program = INVOKE_PROGRAM, .args = {data, std::move(command), to_json_text(arguments)}};
     start.out = start.err = rt::Command::Stdio::kNull;
     return rt::Child(start);
   }
@@ -258,8 +266,9 @@ class FullDisk : public Application {
     if (mounted_) ::umount2(disk.c_str(), MNT_DETACH);
   }
 
+  /// Also what has been freed since the last time.
   void fill_disk() const {
-    const UniqueFd filler = open_file(disk + "/filler", O_WRONLY | O_CREAT, 0600);
+    const UniqueFd filler = open_file(disk + "/filler", O_WRONLY | O_CREAT | O_APPEND, 0600);
     const std::string block(1 << 16, 'x');
     while (::write(filler.get(), block.data(), block.size()) > 0) {
     }
@@ -271,6 +280,51 @@ class FullDisk : public Application {
  private:
   bool mounted_ = false;
 };
+
+/// An agent that talks until it is told to stop, and then does its work.
+constexpr const char* kTalkativeAgent = R"(
+  while [ ! -e "$SANDBOX/stop" ]; do seq -f 'line %g of what the agent has to say about it' 2000; done
+  echo work > work.txt)";
+
+TEST_F(FullDisk, ReadingWorksOnADiskThatWasFullBeforeAnyReserveWasMade) {
+  invoke(data, "save_chat_message", {{"role", "user"}, {"content", "hello"}});
+  // As on a disk that never had room for one.
+  std::remove((data + "/velmora.reserve").c_str());
+  fill_disk();
+
+  for (int start = 0; start < 2; ++start) {
+    EXPECT_THAT(invoke(data, "get_chat_messages"), HasSubstr(R"("content":"hello")")) << start;
+  }
+}
+
+TEST_F(FullDisk, WhatFilledItWhileATaskWroteCanBeFreedFromTheApplicationAfterARestart) {
+  install_agent(kTalkativeAgent);
+  const rt::Child application = start_application_on(data, "spawn_task", task_arguments("t"));
+  ASSERT_TRUE(test::eventually([&] {
+    return sandbox.exists(data + "/velmora.db") &&
+           unless_error([&] {
+             db::Connection database(data + "/velmora.db");
+             return !test::sql_rows(database, "SELECT id FROM task_logs").empty();
+           }).value_or(false);
+  }));
+  fill_disk();
+  // The agent goes on talking to a full disk for a while.
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  sandbox.write("stop", "");
+  application.wait_blocking();
+  EXPECT_EQ(repo.read("work.txt"), "work\n");
+
+  EXPECT_THAT(invoke(data, "prune_old_logs", {{"days", 0}}), testing::MatchesRegex("[0-9]+\n"));
+  EXPECT_EQ(invoke(data, "purge_all_data"), "null\n");
+  EXPECT_EQ(invoke(data, "save_chat_message", {{"role", "user"}, {"content", "hello"}}), "null\n");
+  EXPECT_THAT(invoke(data, "get_chat_messages"), HasSubstr(R"("content":"hello")"));
+  std::remove(sandbox.path("stop").c_str());
+  install_agent("echo more > more.txt");
+  EXPECT_EQ(invoke(data, "spawn_task", task_arguments("u")), "\"u\"\n");
+  EXPECT_EQ(repo.read("more.txt"), "more\n");
+  db::Connection database(data + "/velmora.db");
+  EXPECT_THAT(test::sql_rows(database, "PRAGMA integrity_check"), ElementsAre("ok"));
+}
 
 TEST_F(FullDisk, StillOpensTheDatabaseSoThatItCanBeReadAndPurged) {
   invoke(data, "save_agent", {{"id", "a"}, {"role", "dev"}, {"folder", folder}});

@@ -1,6 +1,10 @@
 // The one seam between the user interface and the native side; component tests mock this module.
 // The shell injects the other half, src/shell/page/bridge.js, before any script of the page runs.
 
+import type { ArgsOf, CommandName, ResultOf } from "./commands";
+
+export type { ArgsOf, CommandName, ResultOf } from "./commands";
+
 interface ShellBridge {
   invoke(command: string, args: unknown): Promise<unknown>;
   request(component: string, operation: string, args: unknown): Promise<unknown>;
@@ -54,9 +58,13 @@ export interface FileDialogOptions {
   defaultPath?: string;
 }
 
+/** The arguments may be left out when the command needs none. */
+type ArgsParameter<Name extends CommandName> =
+  Partial<ArgsOf<Name>> extends ArgsOf<Name> ? [args?: ArgsOf<Name>] : [args: ArgsOf<Name>];
+
 /** Runs a command of the back end. A failure rejects with the error text itself, not with an Error. */
-export function invoke<Result = null>(command: string, args: Record<string, unknown> = {}): Promise<Result> {
-  return window.__VELMORA__.invoke(command, args) as Promise<Result>;
+export function invoke<Name extends CommandName>(name: Name, ...[args]: ArgsParameter<Name>): Promise<ResultOf<Name>> {
+  return window.__VELMORA__.invoke(name, args ?? {}) as Promise<ResultOf<Name>>;
 }
 
 /** Resolves once the back end knows of the listener; events and answers arrive in the order they were sent. */

@@ -1,15 +1,8 @@
 import { act, cleanup, fireEvent, render, screen } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, settle, type FakeBridge } from "../app/testing/fakeBridge";
-import {
-  AgentTaskPane,
-  FAILURE_BANNER,
-  MAX_FEED_TEXT,
-  SUCCESS_BANNER,
-  formatTokens,
-  mergeStoredLog,
-} from "./AgentTaskPane";
-import { listenToTasks, resetTaskOutputs } from "./taskOutputs";
+import { AgentTaskPane, FAILURE_BANNER, SUCCESS_BANNER, formatTokens, mergeStoredLog } from "./AgentTaskPane";
+import { listenToTasks, MAX_TASK_TEXT, resetTaskOutputs } from "./taskOutputs";
 import { fakeEmulators } from "./testing/fakeEmulator";
 import { stubResizeObserver } from "./testing/resizeObserver";
 
@@ -58,7 +51,7 @@ describe("AgentTaskPane", () => {
     bridge.answer("get_task_logs", "● Bash # Instala\n⎿ Concluído\n");
     render(<AgentTaskPane id="t1" role="Backend" status="done" />);
     await settle();
-    expect(bridge.argsOf("get_task_logs")).toEqual([{ id: "t1", tail: MAX_FEED_TEXT }]);
+    expect(bridge.argsOf("get_task_logs")).toEqual([{ id: "t1", tail: MAX_TASK_TEXT }]);
     expect(fakeEmulators.all[0].screen()).toBe("● Bash # Instala\r\n⎿ Concluído\r\n");
     expect(fakeEmulators.all[0].options).toEqual({ cursorBlink: false, disableStdin: true });
     expect(feed()).toContain("Instala");

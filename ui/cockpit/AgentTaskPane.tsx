@@ -1,16 +1,16 @@
 import { CircleCheck, FileText, LoaderCircle, Search, Terminal, TriangleAlert, X } from "lucide-react";
 import { memo, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
 import type { AgentStatus } from "../app/AppContext";
-import { invoke, listen, type TaskFinished, type Unlisten } from "../app/bridge";
+import { listen, type TaskFinished, type Unlisten } from "../app/bridge";
 import { REGION } from "../app/regions";
 import { STORAGE_KEYS, readKey, writeKey } from "../app/storage";
 import { closeFeed } from "./closingCard";
-import { createEmulator, type Emulator } from "./emulator";
 import { parseAgentActivities, type TaskActivity } from "./parseAgentActivities";
 import { TaskPaneHeader, type ViewMode } from "./TaskPaneHeader";
-import { followTask, joinAtOverlap, listenToTasks, MAX_TASK_TEXT } from "./taskOutputs";
+import { useTaskOutput } from "./useTaskOutput";
 
 export { formatTokens } from "./TaskPaneHeader";
+export { FAILURE_BANNER, mergeStoredLog, SUCCESS_BANNER } from "./useTaskOutput";
 
 export interface AgentTaskPaneProps {
   /** The task's id. */
@@ -25,23 +25,6 @@ export interface AgentTaskPaneProps {
   onTogglePause?: () => void;
   /** It was running when the application stopped. */
   interrupted?: boolean;
-}
-
-/** The feed keeps the end of a task's output. */
-export const MAX_FEED_TEXT = MAX_TASK_TEXT;
-export const FLUSH_DELAY_MS = 200;
-/** A stored log and live output that share fewer characters are not taken as overlapping. */
-const MIN_OVERLAP = 10;
-
-export const SUCCESS_BANNER = "\r\n\x1b[32m✔ Tarefa concluída com sucesso.\x1b[0m\r\n";
-export const FAILURE_BANNER = "\r\n\x1b[31m✖ Tarefa encerrada com falha.\x1b[0m\r\n";
-
-/** A stored log and the live text seen so far, as one text without a duplicate. */
-export function mergeStoredLog(text: string, log: string): string {
-  if (!text) return log;
-  if (text.includes(log)) return text;
-  if (log.includes(text)) return log;
-  return `${log}\n${text}`;
 }
 
 const ACTIVITY_LOOK: Record<TaskActivity["type"], { icon: ReactNode; colour: string }> = {
@@ -70,7 +53,7 @@ function StatusBadge({ status }: { status: TaskActivity["status"] }) {
 function ActivityCard({ activity }: { activity: TaskActivity }) {
   const look = ACTIVITY_LOOK[activity.type];
   return (
-    <div className={`rounded-md border bg-[#161b22] px-2.5 py-1.5 ${look.colour}`}>
+    <div className={`rounded-md border bg-card px-2.5 py-1.5 ${look.colour}`}>
       <div className="flex items-center gap-2">
         {look.icon}
         <span className="min-w-0 flex-1 truncate text-[11px] text-slate-200" title={activity.title}>
@@ -126,7 +109,7 @@ function ActivityFeed({
       ) : (
         <>
           {operations.length > 0 && (
-            <details className="rounded-md border border-slate-800 bg-[#0d1117] px-2.5 py-1.5 text-[11px]">
+            <details className="rounded-md border border-slate-800 bg-bar px-2.5 py-1.5 text-[11px]">
               <summary className="flex cursor-pointer items-center justify-between text-slate-400">
                 <span>Operações Velmora ({operations.length})</span>
                 <span className="font-mono text-[10px] text-slate-500">worktree / git</span>
@@ -154,19 +137,6 @@ function readViewMode(): ViewMode {
   return readKey(STORAGE_KEYS.agentViewMode) === "raw" ? "raw" : "friendly";
 }
 
-/** The stored log of a task that the page did not hear from its start, joined with what it heard. */
-function withStoredLog(log: string, heard: string): string {
-  return joinAtOverlap(log, heard, MIN_OVERLAP) ?? mergeStoredLog(heard, log);
-}
-
-/** Whether what the page heard of a task begins where its stored log begins: then it heard all of it. */
-function heardFromStart(heard: string, log: string): boolean {
-  const length = Math.min(64, heard.length, log.length);
-  return length > 0 && heard.slice(0, length) === log.slice(0, length);
-}
-
-const toCrLf = (text: string) => text.replace(/\r?\n/g, "\r\n");
-
 /** The read-only pane of one headless task: its output since it started, tokens and cost, feed and terminal. */
 export const AgentTaskPane = memo(function AgentTaskPane({
   id,
@@ -184,7 +154,6 @@ export const AgentTaskPane = memo(function AgentTaskPane({
   const [outcome, setOutcome] = useState<TaskFinished | null>(null);
   const [tokens, setTokens] = useState(0);
   const [cost, setCost] = useState(0);
-  const [text, setText] = useState("");
   const [viewMode, setViewMode] = useState<ViewMode>(readViewMode);
   const [autoScroll, setAutoScroll] = useState(true);
   const [filter, setFilter] = useState("");
@@ -193,114 +162,28 @@ export const AgentTaskPane = memo(function AgentTaskPane({
 
   useEffect(() => setLocalStatus(status), [status]);
 
-  useEffect(() => {
-    const container = containerRef.current!;
-    let mounted = true;
-    let emulator: Emulator | null = null;
-    // What the terminal shows once it exists, and everything heard, for a stored log to be joined with.
-    let screen = "";
-    let heard = "";
-    let banner = "";
-    let pending = "";
-    let flushTimer: ReturnType<typeof setTimeout> | null = null;
-    const unlistens: Unlisten[] = [];
-
-    const toScreen = (piece: string) => {
-      if (emulator) emulator.write(piece);
-      else screen = (screen + piece).slice(-MAX_FEED_TEXT);
-    };
-    const flush = () => {
-      if (flushTimer) clearTimeout(flushTimer);
-      flushTimer = null;
-      if (!pending) return;
-      const added = pending;
-      pending = "";
-      setText((current) => (current + added).slice(-MAX_FEED_TEXT));
-    };
-    const finish = (finished: TaskFinished) => {
+  const text = useTaskOutput(id, containerRef, {
+    output: () => setLocalStatus((current) => (current === "done" || current === "failed" ? current : "working")),
+    finished: (finished) => {
       setLocalStatus(finished.success ? "done" : "failed");
       setOutcome(finished);
-      // The terminal ends with a banner; the feed with its closing card.
-      banner = finished.success ? SUCCESS_BANNER : FAILURE_BANNER;
-      toScreen(banner);
-      flush();
-    };
-    /** Everything shown so far gives way to `whole`, a stored log joined with what was heard. */
-    const showAgain = (whole: string) => {
-      pending = "";
-      flush();
-      setText(whole.slice(-MAX_FEED_TEXT));
-      if (emulator) {
-        emulator.reset();
-        emulator.write(toCrLf(whole) + banner);
-      } else screen = whole.slice(-MAX_FEED_TEXT) + banner;
-    };
+    },
+  });
 
-    const observer = new ResizeObserver(() => {
-      try {
-        emulator?.fit();
-      } catch {
-        // a hidden container
-      }
-    });
-    observer.observe(container);
-
-    void listenToTasks().catch(() => {});
-    const followed = followTask(id, {
-      output(piece) {
-        heard = (heard + piece).slice(-MAX_FEED_TEXT);
-        toScreen(piece);
-        pending += piece;
-        flushTimer ??= setTimeout(flush, FLUSH_DELAY_MS);
-        setLocalStatus((current) => (current === "done" || current === "failed" ? current : "working"));
-      },
-      finished: finish,
-    });
-    const before = followed.text;
-    heard = before;
-    if (before) {
-      screen = before;
-      setText(before);
-    }
-    if (followed.outcome) finish(followed.outcome);
+  useEffect(() => {
+    let mounted = true;
+    let unlisten: Unlisten = () => {};
     listen("token-usage", (usage) => {
       if (usage.id !== id) return;
       setTokens((current) => Math.max(current, usage.tokens ?? 0));
       setCost((current) => Math.max(current, usage.cost ?? 0));
     }).then(
-      (unlisten) => (mounted ? unlistens.push(unlisten) : unlisten()),
+      (stop) => (mounted ? (unlisten = stop) : stop()),
       () => {},
     );
-
-    (async () => {
-      try {
-        const created = await createEmulator(container, { cursorBlink: false, disableStdin: true });
-        if (!mounted) return created.dispose();
-        emulator = created;
-        if (screen) emulator.write(toCrLf(screen));
-        screen = "";
-        emulator.fit();
-      } catch (error) {
-        console.warn("Failed to initialize sub-agent xterm terminal:", error);
-      }
-    })();
-    // The stored log matters only for what the page did not hear: a task older than the page.
-    invoke<string | null>("get_task_logs", { id, tail: MAX_FEED_TEXT }).then(
-      (log) => {
-        if (!mounted || !log || heardFromStart(before, log)) return;
-        showAgain(withStoredLog(log, heard));
-      },
-      () => {},
-    );
-
     return () => {
       mounted = false;
-      if (flushTimer) clearTimeout(flushTimer);
-      observer.disconnect();
-      followed.stop();
-      unlistens.forEach((unlisten) => unlisten());
-      emulator?.dispose();
-      emulator = null;
+      unlisten();
     };
   }, [id]);
 
@@ -320,7 +203,7 @@ export const AgentTaskPane = memo(function AgentTaskPane({
 
   return (
     <div
-      className="flex h-full min-h-0 flex-col overflow-hidden rounded-lg border border-slate-800 bg-[#0a0c10] focus-within:border-cyan-700"
+      className="flex h-full min-h-0 flex-col overflow-hidden rounded-lg border border-slate-800 bg-pane focus-within:border-cyan-700"
       {...{ [REGION]: role }}
     >
       <TaskPaneHeader
@@ -343,7 +226,7 @@ export const AgentTaskPane = memo(function AgentTaskPane({
         onClose={onClose}
       />
       {filterOpen && viewMode === "friendly" && (
-        <div className="flex shrink-0 items-center gap-1 border-b border-slate-800 bg-[#0d1117] px-2 py-1">
+        <div className="flex shrink-0 items-center gap-1 border-b border-slate-800 bg-bar px-2 py-1">
           <Search size={11} className="shrink-0 text-slate-500" />
           <input
             autoFocus
@@ -351,7 +234,7 @@ export const AgentTaskPane = memo(function AgentTaskPane({
             onChange={(event) => setFilter(event.target.value)}
             placeholder="Filtrar..."
             aria-label="Filtrar atividades"
-            className="h-5 min-w-0 flex-1 rounded border border-slate-700 bg-[#161b22] px-1 text-[10px] text-white outline-none focus:border-cyan-500"
+            className="h-5 min-w-0 flex-1 rounded border border-slate-700 bg-card px-1 text-[10px] text-white outline-none focus:border-cyan-500"
           />
           <button
             type="button"

@@ -70,7 +70,7 @@ export function CloseAgentDialog({ closing }: { closing: AgentClosing }) {
             type="button"
             data-testid="cancel-close-agent-btn"
             onClick={closing.cancel}
-            className="h-8 rounded-md border border-slate-700 bg-[#161b22] px-3 text-xs text-slate-200 hover:bg-slate-700"
+            className="h-8 rounded-md border border-slate-700 bg-card px-3 text-xs text-slate-200 hover:bg-slate-700"
           >
             Cancelar
           </button>

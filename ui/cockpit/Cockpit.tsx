@@ -53,8 +53,18 @@ function usePreviewShown(): [boolean, (shown: boolean) => void] {
 
 export function Cockpit(props: CockpitProps) {
   const { deploySquad, abortSquad, isDeploying, squadProgress, projectFolder, isActive = true } = props;
-  const app = useApp();
-  const { agents: allAgents, setAgents, squad, setSquad, squads, briefing, setBriefing, selectedEffort } = app;
+  const app = useApp(
+    "agents",
+    "setAgents",
+    "squad",
+    "setSquad",
+    "squads",
+    "setBriefing",
+    "selectedEffort",
+    "folder",
+    "activeTab",
+  );
+  const { agents: allAgents, setAgents, squad, setSquad, squads, setBriefing, selectedEffort } = app;
   const folder = projectFolder ?? app.folder;
   const rootRef = useRef<HTMLDivElement>(null);
 
@@ -93,18 +103,13 @@ export function Cockpit(props: CockpitProps) {
   const { counts } = layout;
 
   return (
-    <div ref={rootRef} className="flex h-full min-h-0 flex-col bg-[#0a0c10]" data-testid="cockpit">
+    <div ref={rootRef} className="flex h-full min-h-0 flex-col bg-pane" data-testid="cockpit">
       <DeployBar
         isSidebarCollapsed={props.isSidebarCollapsed}
         setIsSidebarCollapsed={props.setIsSidebarCollapsed}
         counts={counts}
         agentCount={layout.agents.length}
         deploy={{
-          squad,
-          setSquad,
-          squads,
-          briefing,
-          setBriefing,
           isDeploying,
           abortSquad,
           label: deployLabel(isDeploying, squadProgress, layout.agents),

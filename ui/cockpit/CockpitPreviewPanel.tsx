@@ -39,7 +39,7 @@ function useAnswering(port: string, active: boolean, reload: number, serverActiv
     let live = true;
     let timer: ReturnType<typeof setTimeout> | undefined;
     const probe = () =>
-      invoke<boolean>("probe_preview_port", { port: Number(port) }).then(
+      invoke("probe_preview_port", { port: Number(port) }).then(
         (answers) => {
           if (!live) return;
           setAnswering(answers === true);
@@ -86,7 +86,7 @@ export function CockpitPreviewPanel({
 
   const iconButton = "shrink-0 rounded p-1 text-slate-400 transition-colors hover:bg-slate-700 hover:text-white";
   return (
-    <aside className="flex h-full w-full flex-col overflow-hidden rounded-lg border border-slate-800 bg-[#0d1117] focus-within:border-cyan-700">
+    <aside className="flex h-full w-full flex-col overflow-hidden rounded-lg border border-slate-800 bg-bar focus-within:border-cyan-700">
       <div
         className="flex h-8 shrink-0 items-center gap-2 border-b border-slate-800 px-2"
         data-testid="cockpit-preview-header"
@@ -122,14 +122,14 @@ export function CockpitPreviewPanel({
           onChange={(event) => setPort(event.target.value)}
           placeholder="5173"
           aria-label="Porta"
-          className="h-6 w-14 shrink-0 rounded border border-slate-700 bg-[#161b22] px-1 text-white outline-none focus:border-cyan-500"
+          className="h-6 w-14 shrink-0 rounded border border-slate-700 bg-card px-1 text-white outline-none focus:border-cyan-500"
         />
         <input
           value={route}
           onChange={(event) => setRoute(event.target.value)}
           placeholder="/rota"
           aria-label="Rota"
-          className="h-6 min-w-[3rem] flex-1 rounded border border-slate-700 bg-[#161b22] px-1 text-white outline-none focus:border-cyan-500"
+          className="h-6 min-w-[3rem] flex-1 rounded border border-slate-700 bg-card px-1 text-white outline-none focus:border-cyan-500"
         />
         <button
           type="submit"

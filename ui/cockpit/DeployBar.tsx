@@ -1,9 +1,9 @@
 // The cockpit's bar: the sidebar's toggle, the panes' count, the squad deploy (squad, briefing, deploy and stop) and
 // the cockpit's tools. The bar lays itself out by its own width: below 52rem the pane count and the buttons become
-// compact.
+// compact. It alone reads the briefing, so that a key typed in it renders the bar again and not the cockpit around it.
 
 import { Eye, LoaderCircle, PanelLeftClose, PanelLeftOpen, Plus, Rocket, Square } from "lucide-react";
-import type { AgentEntry } from "../app/AppContext";
+import { useApp, type AgentEntry } from "../app/AppContext";
 import { REGION } from "../app/regions";
 import type { SquadMap } from "../app/squads";
 import type { SquadProgress } from "../squads/useSquadPipeline";
@@ -19,15 +19,20 @@ export function deployLabel(isDeploying: boolean, progress: SquadProgress | null
 }
 
 export interface SquadDeployProps {
+  isDeploying: boolean;
+  /** What the deploy button says: "Deploy", or how far the run is. */
+  label: string;
+  onDeploy: () => void;
+  abortSquad?: () => unknown;
+}
+
+/** The squad and the briefing, which the bar reads from the application's state. */
+interface SquadChoice {
   squad: string;
   setSquad: (squad: string) => void;
   squads: SquadMap;
   briefing: string;
   setBriefing: (briefing: string) => void;
-  isDeploying: boolean;
-  label: string;
-  onDeploy: () => void;
-  abortSquad?: () => unknown;
 }
 
 export interface CockpitToolsProps {
@@ -56,9 +61,10 @@ export function DeployBar({
   deploy,
   tools,
 }: DeployBarProps) {
+  const choice = useApp("squad", "setSquad", "squads", "briefing", "setBriefing");
   return (
     <div
-      className="flex h-11 shrink-0 items-center gap-2 border-b border-slate-800 bg-[#0d1117] px-3 [container-type:inline-size]"
+      className="flex h-11 shrink-0 items-center gap-2 border-b border-slate-800 bg-bar px-3 [container-type:inline-size]"
       data-testid="cockpit-bar"
       {...{ [REGION]: "Cockpit" }}
     >
@@ -73,7 +79,7 @@ export function DeployBar({
       </button>
       <h2 className="sr-only whitespace-nowrap text-sm font-semibold text-white bar-xl:not-sr-only">Cockpit</h2>
       <PaneCount counts={counts} agentCount={agentCount} />
-      <SquadDeploy {...deploy} />
+      <SquadDeploy {...deploy} {...choice} />
       <CockpitTools {...tools} />
     </div>
   );
@@ -115,7 +121,7 @@ function SquadDeploy({
   label,
   onDeploy,
   abortSquad,
-}: SquadDeployProps) {
+}: SquadDeployProps & SquadChoice) {
   return (
     <div className="hidden min-w-0 flex-1 items-center gap-2 md:flex">
       <select
@@ -123,7 +129,7 @@ function SquadDeploy({
         onChange={(event) => setSquad(event.target.value)}
         aria-label="Squad"
         title={squad}
-        className="h-7 w-28 min-w-[5rem] shrink rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none focus:border-cyan-500 bar-2xl:w-36"
+        className="h-7 w-28 min-w-[5rem] shrink rounded-md border border-slate-700 bg-card px-2 text-xs text-white outline-none focus:border-cyan-500 bar-2xl:w-36"
       >
         {Object.keys(squads).map((name) => (
           <option key={name} value={name}>
@@ -136,7 +142,7 @@ function SquadDeploy({
         onChange={(event) => setBriefing(event.target.value)}
         placeholder="Briefing rápido para o squad..."
         title={briefing || undefined}
-        className="h-7 min-w-[4rem] flex-1 basis-24 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-white outline-none placeholder:text-slate-500 focus:border-cyan-500"
+        className="h-7 min-w-[4rem] flex-1 basis-24 rounded-md border border-slate-700 bg-card px-2 text-xs text-white outline-none placeholder:text-slate-500 focus:border-cyan-500"
       />
       <button
         type="button"
@@ -175,7 +181,7 @@ function CockpitTools({ onHelp, canAddPane, onAddPane, showPreview, onTogglePrev
     <div className="ml-auto flex shrink-0 items-center gap-1.5">
       <button
         type="button"
-        className="h-7 w-7 shrink-0 rounded-md border border-slate-700 bg-[#161b22] text-xs font-bold text-slate-300 hover:bg-slate-700"
+        className="h-7 w-7 shrink-0 rounded-md border border-slate-700 bg-card text-xs font-bold text-slate-300 hover:bg-slate-700"
         title="Guia de Squads & Papéis dos Agentes (?)"
         aria-label="Guia de Squads & Papéis dos Agentes"
         data-testid="squad-info-help-btn"
@@ -190,7 +196,7 @@ function CockpitTools({ onHelp, canAddPane, onAddPane, showPreview, onTogglePrev
         title={canAddPane ? "Adicionar novo terminal PTY" : "Limite de 8 agentes atingido (1 piloto + 8 agentes)"}
         aria-label="Pane"
         data-testid="add-pane-btn"
-        className="inline-flex h-7 shrink-0 items-center gap-1 rounded-md border border-slate-700 bg-[#161b22] px-1.5 text-xs text-slate-200 hover:bg-slate-700 disabled:cursor-not-allowed disabled:opacity-40 bar-2xl:px-2"
+        className="inline-flex h-7 shrink-0 items-center gap-1 rounded-md border border-slate-700 bg-card px-1.5 text-xs text-slate-200 hover:bg-slate-700 disabled:cursor-not-allowed disabled:opacity-40 bar-2xl:px-2"
       >
         <Plus size={13} />
         <span className="hidden bar-2xl:inline">Pane</span>
@@ -203,7 +209,7 @@ function CockpitTools({ onHelp, canAddPane, onAddPane, showPreview, onTogglePrev
         aria-pressed={showPreview}
         data-testid="toggle-preview-btn"
         className={`inline-flex h-7 shrink-0 items-center gap-1 rounded-md border px-1.5 text-xs hover:bg-slate-700 bar-2xl:px-2 ${
-          showPreview ? "border-cyan-600 bg-cyan-500/10 text-cyan-300" : "border-slate-700 bg-[#161b22] text-slate-200"
+          showPreview ? "border-cyan-600 bg-cyan-500/10 text-cyan-300" : "border-slate-700 bg-card text-slate-200"
         }`}
       >
         <Eye size={13} />

@@ -46,7 +46,7 @@ export async function typeDroppedPaths(id: string, paths: string[]): Promise<voi
 
 /** After a start that found no program: when the agent CLI is missing, the one line that says how to install it. */
 function explainMissingCli(emulator: Emulator | null, stillShown: () => boolean) {
-  invoke<{ installed?: boolean } | null>("check_claude_cli").then(
+  invoke("check_claude_cli").then(
     (status) => {
       if (status?.installed || !stillShown()) return;
       emulator?.write(
@@ -156,7 +156,7 @@ export const InteractiveTerminal = memo(function InteractiveTerminal({
         }
 
         const { effort, isPiloto } = latest.current;
-        const answered = await invoke<string | null>("spawn_agent", {
+        const answered = await invoke("spawn_agent", {
           folder: folder || ".",
           id: clientId,
           ...(effort ? { effort } : {}),
@@ -202,7 +202,7 @@ export const InteractiveTerminal = memo(function InteractiveTerminal({
       ref={containerRef}
       data-agent-id={sessionId || "piloto"}
       data-testid="interactive-terminal"
-      className="h-full w-full overflow-hidden bg-[#0a0c10] p-1"
+      className="h-full w-full overflow-hidden bg-pane p-1"
       onDragOver={(event) => {
         event.preventDefault();
         event.dataTransfer.dropEffect = "copy";

@@ -31,12 +31,12 @@ export function PaneFrame({
       data-agent-id={agentId}
       data-testid={testId}
       {...{ [REGION]: region }}
-      className={`flex min-h-[240px] flex-col overflow-hidden rounded-lg border border-slate-800 bg-[#0a0c10] focus-within:border-cyan-700 md:min-h-0 ${
+      className={`flex min-h-[240px] flex-col overflow-hidden rounded-lg border border-slate-800 bg-pane focus-within:border-cyan-700 md:min-h-0 ${
         hidden ? "hidden" : ""
       } `}
     >
       <div
-        className="flex h-8 shrink-0 items-center gap-1.5 border-b border-slate-800 bg-[#0d1117] px-2 [container-type:inline-size]"
+        className="flex h-8 shrink-0 items-center gap-1.5 border-b border-slate-800 bg-bar px-2 [container-type:inline-size]"
         title={`${headerTitle}\n${REGION_KEY_HINT}`}
         data-testid="pane-header"
       >

@@ -56,7 +56,7 @@ function Tools({ viewMode, chooseView, autoScroll, toggleAutoScroll, openFilter,
     }`;
   return (
     <div className="hidden shrink-0 items-center gap-1 bar-xs:flex">
-      <div className="flex rounded border border-slate-700 bg-[#161b22]">
+      <div className="flex rounded border border-slate-700 bg-card">
         <button
           type="button"
           className={viewButton("friendly")}
@@ -160,7 +160,7 @@ function ToolsMenu(props: TaskPaneHeaderProps) {
       {open && (
         <div
           role="menu"
-          className="absolute right-0 top-full z-20 mt-1 min-w-[9rem] rounded-md border border-slate-700 bg-[#161b22] p-1 shadow-xl"
+          className="absolute right-0 top-full z-20 mt-1 min-w-[9rem] rounded-md border border-slate-700 bg-card p-1 shadow-xl"
         >
           <MenuItem checked={viewMode === "friendly"} onClick={pick(() => chooseView("friendly"))}>
             <ListChecks size={12} /> Atividades
@@ -198,7 +198,7 @@ export function TaskPaneHeader(props: TaskPaneHeaderProps) {
   const shortId = id.slice(0, 8);
   return (
     <div
-      className="relative flex h-8 shrink-0 items-center gap-1 border-b border-slate-800 bg-[#0d1117] px-2 [container-type:inline-size]"
+      className="relative flex h-8 shrink-0 items-center gap-1 border-b border-slate-800 bg-bar px-2 [container-type:inline-size]"
       title={`${role} (pane-${shortId})\n${REGION_KEY_HINT}`}
       data-testid="pane-header"
     >

@@ -1,5 +1,7 @@
 // The pilot's dispatch file: the pilot agent writes a request into it, and the cockpit takes it.
 
+import type { DispatchFile } from "../app/commands";
+
 /** Relative to the project folder. */
 export const DISPATCH_FILE = ".velmora/squad_dispatch.json";
 
@@ -20,12 +22,7 @@ export interface DispatchRequest {
 }
 
 /** What `read_dispatch_file` answers for an existing file. */
-export interface DispatchFileState {
-  /** Null when the file is far bigger than any request, or is no text. */
-  text: string | null;
-  /** When the file last changed, in milliseconds since the epoch, by the system's account. */
-  changed_at: number;
-}
+export type DispatchFileState = DispatchFile;
 
 /** Clocks and the file system's time stamps differ by less than this. */
 export const CLOCK_SLACK_MS = 1000;

@@ -65,7 +65,7 @@ export function useDispatchPoller(options: DispatchPollerOptions): void {
 
     /** The pending request that the pilot wrote, or null. */
     const poll = async (): Promise<DispatchRequest | null> => {
-      const state = await invoke<DispatchFileState | null>("read_dispatch_file", { folder });
+      const state = await invoke("read_dispatch_file", { folder });
       if (stopped) return null;
       const key = stateKey(state);
       const request = state?.text ? readDispatchRequest(state.text) : null;
@@ -136,7 +136,7 @@ export function useDispatchPoller(options: DispatchPollerOptions): void {
 /** Whether git keeps the file; when git cannot tell, it is taken for kept. */
 async function isTracked(folder: string): Promise<boolean> {
   try {
-    return await invoke<boolean>("is_git_tracked", { folder, path: DISPATCH_FILE });
+    return await invoke("is_git_tracked", { folder, path: DISPATCH_FILE });
   } catch {
     return true;
   }

@@ -63,8 +63,28 @@ function StatusDot({ status }: { status: string }) {
 
 const LEGEND = ["working", "waiting", "done", "failed", "idle"];
 
+// The briefing is read only where it is shown: the view does not render again at every key typed in the cockpit.
+function HeaderBriefing() {
+  const { briefing } = useApp("briefing");
+  if (!briefing) return null;
+  return <span className="hidden max-w-[28ch] truncate italic text-slate-400 lg:inline">"{briefing}"</span>;
+}
+
+function PilotBriefing() {
+  const { briefing } = useApp("briefing");
+  return <p className="italic">{briefing || "Nenhum briefing configurado no momento."}</p>;
+}
+
 export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
-  const { agents, squad, setSquad, squads, briefing, isDeploying, folder, setActiveTab } = useApp();
+  const { agents, squad, setSquad, squads, isDeploying, folder, setActiveTab } = useApp(
+    "agents",
+    "squad",
+    "setSquad",
+    "squads",
+    "isDeploying",
+    "folder",
+    "setActiveTab",
+  );
   const canvasRef = useRef<HTMLCanvasElement>(null);
   const storeRef = useRef<VelmoraOfficeStore>(null);
   storeRef.current ??= new VelmoraOfficeStore();
@@ -150,7 +170,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
     }
     let current = true;
     setLogLoading(true);
-    invoke<string>("get_task_logs", { id: logFor })
+    invoke("get_task_logs", { id: logFor })
       .then((text) => current && setLogText(stripTerminalSequences(text || "Nenhum log gravado até o momento.")))
       .catch((error) => current && setLogText(`Aviso: ${String(error)}`))
       .finally(() => current && setLogLoading(false));
@@ -202,7 +222,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
   const memberPrompt = card ? members.find((member) => member.role === card.role)?.prompt : undefined;
 
   return (
-    <div className="flex h-full w-full flex-col bg-[#0a0c10]" data-testid="office-view">
+    <div className="flex h-full w-full flex-col bg-pane" data-testid="office-view">
       {isVisible && (
         <header className="flex h-11 shrink-0 items-center gap-3 overflow-hidden whitespace-nowrap border-b border-slate-800 px-4 text-xs text-slate-300">
           <span className="h-2 w-2 animate-pulse rounded-full bg-cyan-400" />
@@ -212,9 +232,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
           <span className="min-w-0 truncate">
             Squad Ativo: <span className="font-medium text-cyan-300">{squad}</span>
           </span>
-          {briefing && (
-            <span className="hidden max-w-[28ch] truncate italic text-slate-400 lg:inline">"{briefing}"</span>
-          )}
+          <HeaderBriefing />
           <div className="ml-auto flex shrink-0 items-center gap-2">
             <span className="hidden xl:inline">
               {working} trabalhando · {done} prontos
@@ -230,7 +248,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
               data-testid="toggle-agent-list-hud-btn"
               title="Alternar lista de agentes do squad"
               onClick={() => setListOpen((open) => !open)}
-              className={`inline-flex h-7 items-center gap-1 rounded-md border px-2 ${listOpen ? "border-cyan-500 bg-cyan-500/10 text-cyan-200" : "border-slate-700 bg-[#161b22] hover:bg-slate-700"}`}
+              className={`inline-flex h-7 items-center gap-1 rounded-md border px-2 ${listOpen ? "border-cyan-500 bg-cyan-500/10 text-cyan-200" : "border-slate-700 bg-card hover:bg-slate-700"}`}
             >
               <Users size={13} />
               Agentes ({rows.length})
@@ -239,7 +257,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
               type="button"
               title={soundOn ? "Desativar efeitos de som" : "Ativar efeitos de som"}
               onClick={toggleSound}
-              className="inline-flex h-7 w-7 items-center justify-center rounded-md border border-slate-700 bg-[#161b22] hover:bg-slate-700"
+              className="inline-flex h-7 w-7 items-center justify-center rounded-md border border-slate-700 bg-card hover:bg-slate-700"
             >
               {soundOn ? <Volume2 size={14} /> : <VolumeX size={14} />}
             </button>
@@ -247,7 +265,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
               type="button"
               title="Abrir visão de terminais"
               onClick={() => setActiveTab("cockpit")}
-              className="inline-flex h-7 items-center gap-1 rounded-md border border-slate-700 bg-[#161b22] px-2 hover:bg-slate-700"
+              className="inline-flex h-7 items-center gap-1 rounded-md border border-slate-700 bg-card px-2 hover:bg-slate-700"
             >
               <Monitor size={13} />
               Ver Terminais
@@ -265,7 +283,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
             data-testid="open-agent-list-btn"
             title="Abrir lista de agentes do squad"
             onClick={() => setListOpen(true)}
-            className="absolute left-3 top-3 inline-flex items-center gap-2 rounded-md border border-slate-700 bg-[#0d1117]/90 px-3 py-1.5 text-xs text-slate-200 shadow hover:bg-slate-800"
+            className="absolute left-3 top-3 inline-flex items-center gap-2 rounded-md border border-slate-700 bg-bar/90 px-3 py-1.5 text-xs text-slate-200 shadow hover:bg-slate-800"
           >
             {anyWorking && <span className="h-2 w-2 animate-pulse rounded-full bg-cyan-400" />}
             Agentes ({rows.length})
@@ -275,7 +293,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
         {isVisible && listOpen && (
           <div
             data-testid="agent-status-list"
-            className="absolute left-3 top-3 flex w-72 flex-col rounded-lg border border-slate-700 bg-[#0d1117]/95 text-xs text-slate-200 shadow-lg"
+            className="absolute left-3 top-3 flex w-72 flex-col rounded-lg border border-slate-700 bg-bar/95 text-xs text-slate-200 shadow-lg"
           >
             <div className="flex items-center gap-2 border-b border-slate-800 px-3 py-2">
               <span className="font-semibold">Agentes ({rows.length})</span>
@@ -325,7 +343,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
         )}
 
         {isVisible && (
-          <div className="pointer-events-none absolute bottom-3 left-3 flex gap-3 rounded-md border border-slate-800 bg-[#0d1117]/85 px-3 py-1.5 text-[11px] text-slate-300">
+          <div className="pointer-events-none absolute bottom-3 left-3 flex gap-3 rounded-md border border-slate-800 bg-bar/85 px-3 py-1.5 text-[11px] text-slate-300">
             {LEGEND.map((status) => (
               <span key={status} className="inline-flex items-center gap-1.5">
                 <StatusDot status={status} />
@@ -338,7 +356,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
         {card && (
           <aside
             data-testid="office-character-card"
-            className="absolute inset-y-0 right-0 flex w-80 flex-col border-l border-slate-800 bg-[#0d1117]/95 text-xs text-slate-200"
+            className="absolute inset-y-0 right-0 flex w-80 flex-col border-l border-slate-800 bg-bar/95 text-xs text-slate-200"
           >
             <div className="flex items-start gap-2 border-b border-slate-800 p-3">
               <span className="mt-1">
@@ -356,7 +374,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
                 type="button"
                 title="Abrir no Cockpit de Terminais"
                 onClick={() => setActiveTab("cockpit")}
-                className="shrink-0 rounded-md border border-slate-700 bg-[#161b22] px-2 py-1 hover:bg-slate-700"
+                className="shrink-0 rounded-md border border-slate-700 bg-card px-2 py-1 hover:bg-slate-700"
               >
                 Abrir no Cockpit
               </button>
@@ -391,7 +409,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
                   <div className="font-semibold text-cyan-300">PILOTO / REDAZIR</div>
                   <p>Orquestrador do ecossistema Velmora.</p>
                   <div className="text-slate-400">Briefing atual:</div>
-                  <p className="italic">{briefing || "Nenhum briefing configurado no momento."}</p>
+                  <PilotBriefing />
                 </div>
               ) : (
                 <div className="space-y-2">

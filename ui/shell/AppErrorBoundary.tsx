@@ -31,10 +31,10 @@ export class AppErrorBoundary extends Component<{ children: ReactNode }, State> 
   render() {
     if (!this.state.failed) return this.props.children;
     return (
-      <div className="flex h-full w-full items-center justify-center bg-[#0a0c10] p-6">
+      <div className="flex h-full w-full items-center justify-center bg-pane p-6">
         <div
           role="alert"
-          className="flex w-full max-w-md flex-col items-center gap-4 rounded-xl border border-rose-900/60 bg-[#0d1117] p-8 text-center shadow-2xl"
+          className="flex w-full max-w-md flex-col items-center gap-4 rounded-xl border border-rose-900/60 bg-bar p-8 text-center shadow-2xl"
         >
           <div className="flex h-14 w-14 items-center justify-center rounded-full bg-rose-500/15 text-rose-400">
             <CircleAlert size={30} />

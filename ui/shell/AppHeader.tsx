@@ -39,8 +39,8 @@ function useGitBadge(folder: string) {
     let live = true;
     const poll = () => {
       void Promise.all([
-        invoke<string>("get_git_branch", { folder }).catch(() => ""),
-        invoke<unknown[]>("get_git_status", { folder }).catch(() => []),
+        invoke("get_git_branch", { folder }).catch(() => ""),
+        invoke("get_git_status", { folder }).catch(() => []),
       ]).then(([name, status]) => {
         if (!live) return;
         setBranch(typeof name === "string" ? name : "");
@@ -70,7 +70,14 @@ export function AppHeader({
   isDeploying,
   abortSquad,
 }: AppHeaderProps) {
-  const { agents, setActiveTab, notificationsEnabled, costLimitEnabled, selectedEffort, setSelectedEffort } = useApp();
+  const { agents, setActiveTab, notificationsEnabled, costLimitEnabled, selectedEffort, setSelectedEffort } = useApp(
+    "agents",
+    "setActiveTab",
+    "notificationsEnabled",
+    "costLimitEnabled",
+    "selectedEffort",
+    "setSelectedEffort",
+  );
   const { branch, changed } = useGitBadge(folder);
   const [newVersion, setNewVersion] = useState<string | null>(null);
   const [history, setHistory] = useState<number[]>(() => [totalCost]);
@@ -97,7 +104,7 @@ export function AppHeader({
     exporting.current = true;
     try {
       const lastId = agents.at(-1)?.id ?? "";
-      const log = lastId ? await invoke<string>("get_task_logs", { id: lastId }) : "";
+      const log = lastId ? await invoke("get_task_logs", { id: lastId }) : "";
       if (!folder || folder === ".") {
         toast.error("Pasta do projeto não definida");
         return;
@@ -125,14 +132,14 @@ export function AppHeader({
     // Below 1024 px the header keeps its controls and drops their words: the branch badge, the labels and the words
     // of the buttons, which keep them as tooltips.
     <header
-      className="flex h-16 shrink-0 items-center gap-3 border-b border-slate-800 bg-[#0d1117] px-4"
+      className="flex h-16 shrink-0 items-center gap-3 border-b border-slate-800 bg-bar px-4"
       data-testid="app-header"
       {...{ [REGION]: "Cabeçalho" }}
     >
       <div className="flex shrink-0 items-center gap-2.5">
         <img src="/logo.svg" alt="Velmora KRO" className="h-9 w-9 shrink-0 rounded-lg" />
         <div className="leading-tight">
-          <h1 className="whitespace-nowrap bg-gradient-to-r from-[#00D7E8] via-[#176BFF] to-[#B20BFA] bg-clip-text text-base font-bold text-transparent">
+          <h1 className="whitespace-nowrap bg-gradient-to-r from-brand-cyan via-brand-blue to-brand-violet bg-clip-text text-base font-bold text-transparent">
             Velmora KRO
           </h1>
           <p className="text-[9px] uppercase tracking-[0.2em] text-slate-500">Velmora Engine</p>
@@ -141,7 +148,7 @@ export function AppHeader({
 
       {branch && (
         <div
-          className="hidden min-w-0 items-center gap-1.5 rounded-md border border-slate-800 bg-[#161b22] px-2 py-1 font-mono text-[11px] text-slate-300 lg:flex"
+          className="hidden min-w-0 items-center gap-1.5 rounded-md border border-slate-800 bg-card px-2 py-1 font-mono text-[11px] text-slate-300 lg:flex"
           data-testid="header-git-badge"
         >
           <span className="text-slate-500">⎇</span>
@@ -168,7 +175,7 @@ export function AppHeader({
             setSelectedEffort(event.target.value);
             toast(`Effort alterado para ${event.target.value.toUpperCase()}`);
           }}
-          className="rounded-md border border-slate-700 bg-[#161b22] px-1.5 py-1 font-mono text-[11px] uppercase text-white focus:border-cyan-500 focus:outline-none"
+          className="rounded-md border border-slate-700 bg-card px-1.5 py-1 font-mono text-[11px] uppercase text-white focus:border-cyan-500 focus:outline-none"
         >
           {EFFORT_LEVELS.map((effort) => (
             <option key={effort} value={effort}>
@@ -242,7 +249,7 @@ export function AppHeader({
             onClick={() => void exportReport()}
             title="Exportar"
             aria-label="Exportar"
-            className="flex items-center gap-1 rounded-md border border-slate-700 bg-[#161b22] px-2 py-1.5 text-xs text-slate-200 hover:bg-slate-700 lg:py-1"
+            className="flex items-center gap-1 rounded-md border border-slate-700 bg-card px-2 py-1.5 text-xs text-slate-200 hover:bg-slate-700 lg:py-1"
           >
             <FileDown size={12} /> <span className="hidden lg:inline">Exportar</span>
           </button>
@@ -252,7 +259,7 @@ export function AppHeader({
             disabled={isDeploying}
             title="Limpar"
             aria-label="Limpar"
-            className="flex items-center gap-1 rounded-md border border-slate-700 bg-[#161b22] px-2 py-1.5 text-xs text-slate-200 hover:bg-slate-700 disabled:cursor-not-allowed disabled:opacity-50 lg:py-1"
+            className="flex items-center gap-1 rounded-md border border-slate-700 bg-card px-2 py-1.5 text-xs text-slate-200 hover:bg-slate-700 disabled:cursor-not-allowed disabled:opacity-50 lg:py-1"
           >
             <Trash2 size={12} /> <span className="hidden lg:inline">Limpar</span>
           </button>
@@ -264,7 +271,7 @@ export function AppHeader({
         data-testid="header-settings-btn"
         title={`Configurações (Notificações ${notificationsEnabled ? "Ativas" : "Desativadas"})`}
         onClick={() => setActiveTab("config")}
-        className="flex shrink-0 items-center gap-1.5 rounded-md border border-slate-700 bg-[#161b22] px-2 py-1 text-xs text-slate-200 hover:bg-slate-700"
+        className="flex shrink-0 items-center gap-1.5 rounded-md border border-slate-700 bg-card px-2 py-1 text-xs text-slate-200 hover:bg-slate-700"
       >
         <span aria-hidden="true">⚙️</span>
         <span className="hidden md:inline">Config</span>

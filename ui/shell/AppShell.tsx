@@ -18,7 +18,22 @@ import { useShellKeyboard } from "./useShellKeyboard";
 export { describeMergeConflict, restoreSavedAgents } from "./useShellEvents";
 
 export function AppShell() {
-  const app = useApp();
+  const app = useApp(
+    "folder",
+    "setFolder",
+    "agents",
+    "setAgents",
+    "activeTab",
+    "setActiveTab",
+    "isSidebarCollapsed",
+    "setIsSidebarCollapsed",
+    "isDeploying",
+    "setIsDeploying",
+    "totalCost",
+    "costLimit",
+    "setBriefing",
+    "setSquad",
+  );
   const { folder, setFolder, agents, setAgents, activeTab, setActiveTab, isDeploying, setIsDeploying } = app;
   const { isSidebarCollapsed, setIsSidebarCollapsed, setBriefing, setSquad } = app;
 
@@ -63,7 +78,7 @@ export function AppShell() {
   };
 
   return (
-    <main className="flex h-full flex-col bg-[#0a0c10] text-slate-200">
+    <main className="flex h-full flex-col bg-pane text-slate-200">
       <AppHeader
         totalCost={app.totalCost}
         costLimit={app.costLimit}
@@ -131,7 +146,7 @@ function usePreviewSettings(): PreviewSettings {
  * folder also lets go of the file the editor was asked to show.
  */
 function useCockpitFolders() {
-  const { folder, setSelectedFile, setSelectedLine } = useApp();
+  const { folder, setSelectedFile, setSelectedLine } = useApp("folder", "setSelectedFile", "setSelectedLine");
   const [cockpitFolders, setCockpitFolders] = useState<string[]>(() => (folder ? [folder] : []));
   const firstFolder = useRef(true);
   useEffect(() => {

@@ -18,13 +18,13 @@ export interface AutoPrDialogProps {
 
 /** The automatic pull request after a task: what will be committed, the task's diff, and the decisions. */
 export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onClose }: AutoPrDialogProps) {
-  const app = useApp();
+  const app = useApp("folder", "setInteractiveQualityGate");
   const target = folder || app.folder || ".";
   // git_commit_and_pr commits everything that is changed in the folder, which may be more than the task's diff.
   const [changes, setChanges] = useState<string[] | null>(null);
   useEffect(() => {
     let current = true;
-    invoke<string[] | null>("get_git_status", { folder: target }).then(
+    invoke("get_git_status", { folder: target }).then(
       (lines) => current && setChanges(lines ?? []),
       (error) => {
         console.error("get_git_status failed:", error);
@@ -36,7 +36,7 @@ export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onC
     };
   }, [target]);
 
-  const commit = () => invoke<string | null>("git_commit_and_pr", { folder: target, title: title.trim() });
+  const commit = () => invoke("git_commit_and_pr", { folder: target, title: title.trim() });
 
   const approveAll = async () => {
     app.setInteractiveQualityGate(false);
@@ -102,7 +102,7 @@ export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onC
             type="button"
             disabled={busy}
             onClick={onClose}
-            className="h-9 rounded-md border border-slate-700 bg-[#161b22] px-3 text-sm text-slate-200 hover:bg-slate-700 disabled:opacity-50"
+            className="h-9 rounded-md border border-slate-700 bg-card px-3 text-sm text-slate-200 hover:bg-slate-700 disabled:opacity-50"
           >
             Cancelar
           </button>
@@ -121,9 +121,9 @@ export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onC
         value={title}
         onChange={(event) => setTitle(event.target.value)}
         aria-label="Título do PR"
-        className="h-9 shrink-0 rounded-md border border-slate-700 bg-[#161b22] px-3 text-sm text-white outline-none focus:border-cyan-500"
+        className="h-9 shrink-0 rounded-md border border-slate-700 bg-card px-3 text-sm text-white outline-none focus:border-cyan-500"
       />
-      <div data-testid="auto-pr-changes" className="rounded-md border border-slate-800 bg-[#161b22] p-3">
+      <div data-testid="auto-pr-changes" className="rounded-md border border-slate-800 bg-card p-3">
         <div className="mb-1 text-[11px] font-medium uppercase tracking-wide text-slate-400">
           Arquivos que serão commitados
         </div>

@@ -2,14 +2,11 @@
 
 import type { Dispatch, SetStateAction } from "react";
 import { invoke } from "../app/bridge";
+import type { GrepMatch } from "../app/commands";
 import { toast } from "../app/components/toast";
 import { card, closeButton, field, useOpenInEditor } from "./WorkspaceSearchPanel";
 
-export interface GrepMatch {
-  file: string;
-  line_number: number;
-  line_text: string;
-}
+export type { GrepMatch } from "../app/commands";
 
 export interface GrepSearchPanelProps {
   folder: string;
@@ -33,7 +30,7 @@ export function GrepSearchPanel(props: GrepSearchPanelProps) {
     if (!trimmed) return;
     setRunning(true);
     try {
-      const found = await invoke<GrepMatch[] | null>("search_workspace_grep", {
+      const found = await invoke("search_workspace_grep", {
         folder: folder || ".",
         query: trimmed,
         caseSensitive,

@@ -58,7 +58,7 @@ function indexFolder(folder: string) {
 }
 
 export function ProjectSidebar({ folder, setFolder, agents, setAgents, onFolderClosed }: ProjectSidebarProps) {
-  const { setIsSidebarCollapsed } = useApp();
+  const { setIsSidebarCollapsed } = useApp("setIsSidebarCollapsed");
   const [tabs, setTabs] = useState<Tabs>(() => ({
     list: restoreProjectTabs(readKey(STORAGE_KEYS.projectsList), folder),
     activeId: readKey(STORAGE_KEYS.activeProjectId) ?? "proj-1",
@@ -80,7 +80,7 @@ export function ProjectSidebar({ folder, setFolder, agents, setAgents, onFolderC
 
   useEffect(() => {
     let live = true;
-    invoke<CliStatus>("check_claude_cli")
+    invoke("check_claude_cli")
       .then((status) => live && setCli(status ?? { installed: false }))
       .catch(() => live && setCli({ installed: false }));
     return () => {
@@ -144,7 +144,7 @@ export function ProjectSidebar({ folder, setFolder, agents, setAgents, onFolderC
 
   return (
     <aside
-      className="flex h-full w-[200px] shrink-0 flex-col border-r border-slate-800 bg-[#0d1117] sm:w-56 xl:w-64"
+      className="flex h-full w-[200px] shrink-0 flex-col border-r border-slate-800 bg-bar sm:w-56 xl:w-64"
       data-testid="project-sidebar"
       {...{ [REGION]: "Projetos" }}
     >
@@ -155,7 +155,7 @@ export function ProjectSidebar({ folder, setFolder, agents, setAgents, onFolderC
             value={filter}
             onChange={(event) => setFilter(event.target.value)}
             placeholder="Search tabs..."
-            className="w-full rounded-md border border-slate-800 bg-[#161b22] py-1 pl-6 pr-5 text-xs text-white placeholder:text-slate-500 focus:border-cyan-500 focus:outline-none"
+            className="w-full rounded-md border border-slate-800 bg-card py-1 pl-6 pr-5 text-xs text-white placeholder:text-slate-500 focus:border-cyan-500 focus:outline-none"
           />
           {filter && (
             <button
@@ -196,7 +196,7 @@ export function ProjectSidebar({ folder, setFolder, agents, setAgents, onFolderC
                 title={tab.path || "~"}
                 onClick={() => choose(tab)}
                 className={`flex w-full items-center gap-2 rounded-md px-2 py-1.5 text-left transition-colors ${
-                  active ? "bg-[#1c2128] shadow-sm ring-1 ring-slate-700" : "hover:bg-slate-800/60"
+                  active ? "bg-card-raised shadow-sm ring-1 ring-slate-700" : "hover:bg-slate-800/60"
                 }`}
               >
                 <span
@@ -247,7 +247,7 @@ export function ProjectSidebar({ folder, setFolder, agents, setAgents, onFolderC
           type="button"
           onClick={openFolder}
           title={folder || undefined}
-          className="flex w-full items-center gap-2 rounded-md border border-slate-800 bg-[#161b22] px-2 py-1.5 text-xs text-slate-200 hover:bg-slate-800"
+          className="flex w-full items-center gap-2 rounded-md border border-slate-800 bg-card px-2 py-1.5 text-xs text-slate-200 hover:bg-slate-800"
         >
           <FolderOpen size={14} className="shrink-0 text-cyan-400" />
           <span className="min-w-0 flex-1 truncate text-left">{folderName}</span>

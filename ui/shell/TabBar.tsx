@@ -51,7 +51,7 @@ const MARK: Record<string, string> = {
 };
 
 const TOOL_BUTTON =
-  "inline-flex h-8 shrink-0 items-center gap-1.5 rounded-md border border-slate-700 bg-[#161b22] px-2 text-xs text-slate-200 hover:bg-slate-700 bar-xl:px-3";
+  "inline-flex h-8 shrink-0 items-center gap-1.5 rounded-md border border-slate-700 bg-card px-2 text-xs text-slate-200 hover:bg-slate-700 bar-xl:px-3";
 
 export interface TabBarProps {
   activeTab: TabId;
@@ -75,7 +75,7 @@ export function TabBar({
 }: TabBarProps) {
   return (
     <nav
-      className="flex h-12 shrink-0 items-center gap-1 border-b border-slate-800 bg-[#0d1117] px-2 [container-type:inline-size]"
+      className="flex h-12 shrink-0 items-center gap-1 border-b border-slate-800 bg-bar px-2 [container-type:inline-size]"
       data-testid="tab-bar"
       {...{ [REGION]: "abas" }}
     >

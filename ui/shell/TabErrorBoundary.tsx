@@ -29,8 +29,8 @@ export class TabErrorBoundary extends Component<Props, State> {
     if (this.state.error === null) return this.props.children;
     const message = this.state.error instanceof Error ? this.state.error.message : String(this.state.error);
     return (
-      <div className="flex h-full w-full items-center justify-center bg-[#0a0c10] p-6" role="alert">
-        <div className="flex w-full max-w-md flex-col items-center gap-3 rounded-xl border border-rose-900/60 bg-[#0d1117] p-6 text-center">
+      <div className="flex h-full w-full items-center justify-center bg-pane p-6" role="alert">
+        <div className="flex w-full max-w-md flex-col items-center gap-3 rounded-xl border border-rose-900/60 bg-bar p-6 text-center">
           <CircleAlert size={26} className="text-rose-400" />
           <h2 className="text-base font-semibold text-white">Falha ao exibir {this.props.label}</h2>
           <pre className="max-h-28 w-full overflow-auto whitespace-pre-wrap break-words rounded-md border border-slate-800 bg-black/40 p-2 text-left font-mono text-[11px] text-rose-300">
@@ -52,7 +52,7 @@ export class TabErrorBoundary extends Component<Props, State> {
                   this.setState({ error: null });
                   this.props.onBack?.();
                 }}
-                className="h-8 rounded-md border border-slate-700 bg-[#161b22] px-3 text-xs text-slate-200 hover:bg-slate-700"
+                className="h-8 rounded-md border border-slate-700 bg-card px-3 text-xs text-slate-200 hover:bg-slate-700"
               >
                 Voltar ao Cockpit
               </button>

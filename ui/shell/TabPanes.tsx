@@ -46,7 +46,7 @@ export interface TabPanesProps {
 }
 
 export function TabPanes({ cockpit, cockpitFolders, devServer, preview }: TabPanesProps) {
-  const { folder, activeTab, setActiveTab } = useApp();
+  const { folder, activeTab, setActiveTab } = useApp("folder", "activeTab", "setActiveTab");
   const showCockpit = () => setActiveTab("cockpit");
   const pane = (tab: TabId, label: string, view: ReactNode) => (
     <Pane active={activeTab === tab} label={label} onBack={showCockpit}>
@@ -98,7 +98,7 @@ function Pane({
 }) {
   if (!active) return null;
   return (
-    <section className="absolute inset-0 z-10 bg-[#0a0c10]" {...{ [REGION]: label }}>
+    <section className="absolute inset-0 z-10 bg-pane" {...{ [REGION]: label }}>
       <TabErrorBoundary label={label} onBack={onBack}>
         {children}
       </TabErrorBoundary>
@@ -138,7 +138,7 @@ function CockpitSection({
   folders: string[];
   onBack: () => void;
 }) {
-  const { folder, activeTab } = useApp();
+  const { folder, activeTab } = useApp("folder", "activeTab");
   return (
     <section
       className={`absolute inset-0 ${activeTab === "cockpit" ? "z-10" : "pointer-events-none invisible z-0"}`}
@@ -163,7 +163,12 @@ function CockpitSection({
 }
 
 function GraphTab() {
-  const { folder, setFolder, setSelectedFile, setActiveTab } = useApp();
+  const { folder, setFolder, setSelectedFile, setActiveTab } = useApp(
+    "folder",
+    "setFolder",
+    "setSelectedFile",
+    "setActiveTab",
+  );
   return (
     <Suspense fallback={<Loading text="Carregando grafo..." />}>
       <KnowledgeGraph
@@ -179,7 +184,12 @@ function GraphTab() {
 }
 
 function EditorTab() {
-  const { folder, selectedFile, selectedLine, setSelectedLine } = useApp();
+  const { folder, selectedFile, selectedLine, setSelectedLine } = useApp(
+    "folder",
+    "selectedFile",
+    "selectedLine",
+    "setSelectedLine",
+  );
   return (
     <Suspense fallback={<Loading text="Carregando editor..." />}>
       <CodeEditor

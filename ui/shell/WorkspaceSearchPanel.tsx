@@ -3,12 +3,9 @@
 import { Fragment, type Dispatch, type ReactNode, type SetStateAction } from "react";
 import { useApp } from "../app/AppContext";
 import { invoke } from "../app/bridge";
+import type { SearchHit } from "../app/commands";
 
-export interface SearchHit {
-  path: string;
-  /** The matched words are between <b> and </b>; nothing else of it is markup. */
-  snippet: string;
-}
+export type { SearchHit } from "../app/commands";
 
 /** A snippet as text, with only its <b> marks made bold: a file's content never becomes markup. */
 export function renderSnippet(snippet: string): ReactNode[] {
@@ -33,7 +30,12 @@ export function renderSnippet(snippet: string): ReactNode[] {
 
 /** Opens a file of a hit in the editor, at its line when the hit has one. */
 export function useOpenInEditor(onClose: () => void) {
-  const { setPinnedFiles, setSelectedFile, setSelectedLine, setActiveTab } = useApp();
+  const { setPinnedFiles, setSelectedFile, setSelectedLine, setActiveTab } = useApp(
+    "setPinnedFiles",
+    "setSelectedFile",
+    "setSelectedLine",
+    "setActiveTab",
+  );
   return (path: string, line?: number) => {
     setPinnedFiles((pinned) => (pinned.includes(path) ? pinned : [...pinned, path]));
     setSelectedFile(path);
@@ -44,9 +46,9 @@ export function useOpenInEditor(onClose: () => void) {
 }
 
 export const card =
-  "fixed left-1/2 top-16 z-50 flex -translate-x-1/2 flex-col overflow-hidden rounded-xl border border-slate-700 bg-[#0d1117] shadow-2xl";
+  "fixed left-1/2 top-16 z-50 flex -translate-x-1/2 flex-col overflow-hidden rounded-xl border border-slate-700 bg-bar shadow-2xl";
 export const field =
-  "h-9 min-w-0 flex-1 rounded-md border border-slate-700 bg-[#161b22] px-3 text-sm text-white outline-none placeholder:text-slate-500 focus:border-cyan-500";
+  "h-9 min-w-0 flex-1 rounded-md border border-slate-700 bg-card px-3 text-sm text-white outline-none placeholder:text-slate-500 focus:border-cyan-500";
 export const closeButton = "h-8 w-8 shrink-0 rounded-md text-slate-400 hover:bg-slate-700 hover:text-white";
 
 export interface WorkspaceSearchPanelProps {
@@ -62,7 +64,7 @@ export function WorkspaceSearchPanel({ folder, query, setQuery, hits, setHits, o
   const open = useOpenInEditor(onClose);
   const search = async () => {
     try {
-      const found = await invoke<SearchHit[] | null>("search_workspace", { query, ...(folder ? { folder } : {}) });
+      const found = await invoke("search_workspace", { query, ...(folder ? { folder } : {}) });
       setHits(found ?? []);
     } catch (error) {
       console.error("search_workspace failed:", error);

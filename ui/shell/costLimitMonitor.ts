@@ -8,7 +8,12 @@ import { toast } from "../app/components/toast";
  * highest cost each task reported. Answers the reset that comes before each deployment and with a cleared session.
  */
 export function useCostLimitMonitor(): () => void {
-  const { totalCost, setTotalCost, costLimit, costLimitEnabled } = useApp();
+  const { totalCost, setTotalCost, costLimit, costLimitEnabled } = useApp(
+    "totalCost",
+    "setTotalCost",
+    "costLimit",
+    "costLimitEnabled",
+  );
   const costs = useRef(new Map<string, number>());
   const total = useRef(totalCost);
   total.current = totalCost;

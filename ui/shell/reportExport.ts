@@ -6,13 +6,9 @@ export const REPORT_NAME = "report.md";
 /** Paths of the reports that this page wrote; only these may be written over. */
 const writtenThisSession = new Set<string>();
 
-interface Entry {
-  name: string;
-}
-
 /** "report.md" unless the project has one that this page did not write, else the first free "report-N.md". */
 export async function chooseReportName(folder: string): Promise<string> {
-  const entries = await invoke<Entry[]>("read_dir", { path: folder, root: folder, depth: 1 });
+  const entries = await invoke("read_dir", { path: folder, root: folder, depth: 1 });
   const taken = new Set((entries ?? []).map((entry) => entry.name));
   const free = (name: string) => !taken.has(name) || writtenThisSession.has(`${folder}/${name}`);
   if (free(REPORT_NAME)) return REPORT_NAME;

@@ -16,17 +16,6 @@ interface SavedAgent {
   status: string;
 }
 
-interface SquadRunRecord {
-  briefing?: string;
-  squad_name?: string;
-  folder?: string;
-}
-
-/** A squad run that a kill interrupted and whose checkout the back end could not put back as it was. */
-interface RecoveryNotice {
-  message: string;
-}
-
 /** The saved agents that belong on screen: all of them without a folder, else those of no folder or this one. */
 export function restoreSavedAgents(saved: SavedAgent[], folder: string): AgentEntry[] {
   return saved
@@ -89,11 +78,11 @@ export function useShellEvents(state: ShellState) {
 function restoreSession(latest: Latest, mounted: Mounted) {
   // Task panes mount after their tasks start: the page hears every task's output from now on.
   listenToTasks().catch((error) => console.error("Failed to listen to task output:", error));
-  invoke<SavedAgent[] | null>("get_saved_agents").then(
+  invoke("get_saved_agents").then(
     (saved) => mounted() && latest.current.setAgents(restoreSavedAgents(saved ?? [], latest.current.folder)),
     (error) => console.error("get_saved_agents failed:", error),
   );
-  invoke<SquadRunRecord | null>("get_active_squad_run").then(
+  invoke("get_active_squad_run").then(
     (run) => {
       if (!mounted() || !run) return;
       const { folder, setBriefing, setSquad, setIsDeploying } = latest.current;
@@ -107,7 +96,7 @@ function restoreSession(latest: Latest, mounted: Mounted) {
     (error) => console.error("get_active_squad_run failed:", error),
   );
   // Handed over once: shown even when this mount is already gone, as nobody will be told again.
-  invoke<RecoveryNotice[] | null>("take_squad_recovery_notices").then(
+  invoke("take_squad_recovery_notices").then(
     (notices) => notices?.forEach(({ message }) => toast.error(message, { duration: Infinity })),
     (error) => console.error("take_squad_recovery_notices failed:", error),
   );
@@ -122,7 +111,7 @@ function listenToTaskEnds(latest: Latest, mounted: Mounted): Promise<Unlisten> {
       entries.map((entry) => (entry.id === id ? { ...entry, status: success ? "done" : "failed" } : entry)),
     );
     if (!success || isDeploying) return;
-    invoke<string | null>("get_git_diff", { folder: taskFolder }).then(
+    invoke("get_git_diff", { folder: taskFolder }).then(
       (diff) => {
         if (!mounted() || !diff?.trim()) return;
         latest.current.setAutoPr({

@@ -129,7 +129,7 @@ export function DiffReviewModal({ isOpen, role, diff, onApprove, onApproveAll, o
               {reviewedCount}/{files.length} revisados
             </span>
           )}
-          <div className="flex rounded-md border border-slate-800 bg-[#161b22] p-0.5">
+          <div className="flex rounded-md border border-slate-800 bg-card p-0.5">
             {viewButton("unified", "Unificado", "Visão unificada", TextAlignJustify)}
             {viewButton("split", "Lado a Lado", "Visão lado a lado", Columns2)}
           </div>
@@ -180,7 +180,7 @@ export function DiffReviewModal({ isOpen, role, diff, onApprove, onApproveAll, o
           <button
             type="button"
             onClick={() => setSelected("all")}
-            className={`rounded px-2 py-0.5 ${selected === "all" ? "bg-blue-600 text-white" : "bg-[#161b22] text-slate-300 hover:bg-slate-800"}`}
+            className={`rounded px-2 py-0.5 ${selected === "all" ? "bg-blue-600 text-white" : "bg-card text-slate-300 hover:bg-slate-800"}`}
           >
             Todos ({files.length})
           </button>
@@ -189,7 +189,7 @@ export function DiffReviewModal({ isOpen, role, diff, onApprove, onApproveAll, o
             return (
               <span
                 key={`${index}:${file.path}`}
-                className={`flex items-center gap-1 rounded bg-[#161b22] pr-2 ${selected === index ? "ring-1 ring-blue-500/60" : ""}`}
+                className={`flex items-center gap-1 rounded bg-card pr-2 ${selected === index ? "ring-1 ring-blue-500/60" : ""}`}
               >
                 <button
                   type="button"
@@ -236,7 +236,7 @@ export function DiffReviewModal({ isOpen, role, diff, onApprove, onApproveAll, o
                 type="button"
                 title="Alternar entre Monaco Diff Editor e Tabela Simples"
                 onClick={() => setUseMonaco((value) => !value)}
-                className="flex items-center gap-1 rounded bg-[#161b22] px-2 py-0.5 text-slate-300 hover:bg-slate-800"
+                className="flex items-center gap-1 rounded bg-card px-2 py-0.5 text-slate-300 hover:bg-slate-800"
               >
                 <CodeXml size={12} /> {useMonaco ? "Tabela Simples" : "Monaco Diff"}
               </button>

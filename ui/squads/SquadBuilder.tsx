@@ -33,7 +33,7 @@ const emptyCard = (): Card => ({ role: "", prompt: "" });
 const messageOf = (error: unknown) => (error instanceof Error ? error.message : String(error));
 
 const inputClass =
-  "w-full rounded-md border border-slate-700 bg-[#161b22] px-3 py-2 text-sm text-white placeholder:text-slate-500 focus:border-cyan-500 focus:outline-none";
+  "w-full rounded-md border border-slate-700 bg-card px-3 py-2 text-sm text-white placeholder:text-slate-500 focus:border-cyan-500 focus:outline-none";
 
 function readText(file: File): Promise<string> {
   return new Promise((resolve, reject) => {
@@ -49,7 +49,7 @@ function storeSquads(squads: SquadMap): void {
 }
 
 export function SquadBuilder({ onClose }: { onClose: () => void }) {
-  const { squads, setSquads, setSquad } = useApp();
+  const { squads, setSquads, setSquad } = useApp("squads", "setSquads", "setSquad");
   const [name, setName] = useState("");
   const [cards, setCards] = useState<Card[]>([emptyCard()]);
   const fileInput = useRef<HTMLInputElement>(null);
@@ -133,7 +133,7 @@ export function SquadBuilder({ onClose }: { onClose: () => void }) {
             type="button"
             title="Exportar todos os squads para JSON"
             onClick={() => void exportSquads()}
-            className="flex items-center gap-1.5 rounded-md border border-slate-700 bg-[#161b22] px-2.5 py-1.5 text-xs text-slate-200 transition-colors hover:bg-slate-700"
+            className="flex items-center gap-1.5 rounded-md border border-slate-700 bg-card px-2.5 py-1.5 text-xs text-slate-200 transition-colors hover:bg-slate-700"
           >
             <Download size={14} /> Exportar JSON
           </button>
@@ -141,7 +141,7 @@ export function SquadBuilder({ onClose }: { onClose: () => void }) {
             type="button"
             title="Importar squads de arquivo JSON"
             onClick={() => fileInput.current?.click()}
-            className="flex items-center gap-1.5 rounded-md border border-slate-700 bg-[#161b22] px-2.5 py-1.5 text-xs text-slate-200 transition-colors hover:bg-slate-700"
+            className="flex items-center gap-1.5 rounded-md border border-slate-700 bg-card px-2.5 py-1.5 text-xs text-slate-200 transition-colors hover:bg-slate-700"
           >
             <Upload size={14} /> Importar JSON
           </button>
@@ -160,7 +160,7 @@ export function SquadBuilder({ onClose }: { onClose: () => void }) {
           <button
             type="button"
             onClick={onClose}
-            className="rounded-md border border-slate-700 bg-[#161b22] px-4 py-2 text-sm text-slate-200 transition-colors hover:bg-slate-700"
+            className="rounded-md border border-slate-700 bg-card px-4 py-2 text-sm text-slate-200 transition-colors hover:bg-slate-700"
           >
             Cancelar
           </button>
@@ -190,7 +190,7 @@ export function SquadBuilder({ onClose }: { onClose: () => void }) {
           <div
             key={index}
             data-testid="squad-member-card"
-            className="space-y-2 rounded-lg border border-slate-800 bg-[#161b22]/60 p-3"
+            className="space-y-2 rounded-lg border border-slate-800 bg-card/60 p-3"
           >
             <div className="flex items-center gap-2">
               <input
@@ -213,7 +213,7 @@ export function SquadBuilder({ onClose }: { onClose: () => void }) {
                     edit(index, { phase: phaseFromField(event.target.value), phaseText: event.target.value })
                   }
                   onBlur={() => edit(index, { phaseText: undefined })}
-                  className="w-16 rounded-md border border-slate-700 bg-[#161b22] px-2 py-2 font-mono text-sm text-white focus:border-cyan-500 focus:outline-none"
+                  className="w-16 rounded-md border border-slate-700 bg-card px-2 py-2 font-mono text-sm text-white focus:border-cyan-500 focus:outline-none"
                 />
               </label>
               <button

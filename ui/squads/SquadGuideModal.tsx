@@ -70,7 +70,7 @@ export function SquadGuideModal({ isOpen, onClose, squads, currentSquad, onSelec
           <button
             type="button"
             onClick={onClose}
-            className="rounded-md border border-slate-700 bg-[#161b22] px-3 py-1.5 text-xs text-slate-200 transition-colors hover:bg-slate-700"
+            className="rounded-md border border-slate-700 bg-card px-3 py-1.5 text-xs text-slate-200 transition-colors hover:bg-slate-700"
           >
             Fechar
           </button>
@@ -78,7 +78,7 @@ export function SquadGuideModal({ isOpen, onClose, squads, currentSquad, onSelec
       }
     >
       <div className="border-b border-slate-800 px-5 py-3">
-        <label className="flex items-center gap-2 rounded-md border border-slate-700 bg-[#161b22] px-3 py-2 focus-within:border-cyan-500">
+        <label className="flex items-center gap-2 rounded-md border border-slate-700 bg-card px-3 py-2 focus-within:border-cyan-500">
           <Search size={14} className="shrink-0 text-slate-500" />
           <input
             ref={searchField}
@@ -137,7 +137,7 @@ function SquadCard({ name, members, isCurrent, isExpanded, onToggle, onSelect }:
     <div
       data-testid={`squad-card-${name}`}
       onClick={onToggle}
-      className={`cursor-pointer rounded-lg border bg-[#161b22] p-3 transition-colors hover:bg-slate-800/60 ${
+      className={`cursor-pointer rounded-lg border bg-card p-3 transition-colors hover:bg-slate-800/60 ${
         isCurrent ? "border-cyan-500/70" : "border-slate-700"
       }`}
     >
@@ -181,7 +181,7 @@ function SquadCard({ name, members, isCurrent, isExpanded, onToggle, onSelect }:
         <div className="mt-3 space-y-2 border-t border-slate-800 pt-3">
           <h3 className="text-[11px] font-semibold uppercase tracking-wide text-slate-400">Agentes & Atribuições:</h3>
           {members.map((member, index) => (
-            <div key={`${member.role}-${index}`} className="rounded-md border border-slate-800 bg-[#0d1117] p-2.5">
+            <div key={`${member.role}-${index}`} className="rounded-md border border-slate-800 bg-bar p-2.5">
               <div className="flex flex-wrap items-center gap-1.5">
                 <strong className="text-xs text-white">{member.role}</strong>
                 {member.phase !== undefined && (

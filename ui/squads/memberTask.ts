@@ -215,7 +215,7 @@ async function followTask(job: Job): Promise<TaskEnd> {
 /** Starts the task; the back end may answer with an id of its own, which the agent's entry then takes. */
 async function spawnTask({ run, member, context, host, watch }: Job, end: TaskEnd) {
   const { clientId } = watch;
-  const answered = await invoke<string | null>("spawn_task", {
+  const answered = await invoke("spawn_task", {
     folder: run.folder,
     prompt: memberPrompt(member, context.previousResult, context.briefing),
     model: taskModel(context.model),
@@ -239,7 +239,7 @@ async function spawnTask({ run, member, context, host, watch }: Job, end: TaskEn
 
 async function taskSummary(watch: TaskWatch): Promise<string> {
   try {
-    const log = await invoke<string>("get_task_logs", { id: watch.taskId, tail: SUMMARY_LOG_TAIL });
+    const log = await invoke("get_task_logs", { id: watch.taskId, tail: SUMMARY_LOG_TAIL });
     return log ? summarizeTaskLog(watch.role, log) : "";
   } catch (error) {
     console.error("get_task_logs:", error);

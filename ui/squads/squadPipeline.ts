@@ -211,7 +211,7 @@ export class SquadPipelineMachine {
     this.#host.setTotalCost(0);
 
     run.id = drawRunId();
-    run.branch = (await invoke<string>("init_squad_branch", { folder, runId: run.id })) ?? "";
+    run.branch = (await invoke("init_squad_branch", { folder, runId: run.id })) ?? "";
     await invoke("create_squad_run", {
       id: `squad-run-${run.id}`,
       briefing: run.briefing,
@@ -263,7 +263,7 @@ export class SquadPipelineMachine {
   /** The squad branch's head before a phase, so that the gate shows exactly that phase's change. */
   async #branchHead(run: Run): Promise<string> {
     try {
-      return (await invoke<string>("resolve_git_revision", { folder: run.folder, rev: run.branch })) ?? "";
+      return (await invoke("resolve_git_revision", { folder: run.folder, rev: run.branch })) ?? "";
     } catch (error) {
       console.warn("Início da fase desconhecido:", error);
       return "";
@@ -310,7 +310,7 @@ export class SquadPipelineMachine {
     const rev = base ? `${base}..${branch}` : `${branch}~1..${branch}`;
     let diff = "";
     try {
-      diff = (await invoke<string>("get_git_diff", { folder, rev })) ?? "";
+      diff = (await invoke("get_git_diff", { folder, rev })) ?? "";
     } catch (error) {
       console.warn("Diff do Quality Gate indisponível:", error);
     }
@@ -436,7 +436,7 @@ function runTotals(run: Run): Usage {
 
 async function restoreStash(folder: string, runId: string) {
   try {
-    const restored = await invoke<boolean>("restore_squad_stash", { folder, runId });
+    const restored = await invoke("restore_squad_stash", { folder, runId });
     if (restored === false) {
       toast.error(
         "Aviso: Existem alterações locais em stash que não puderam ser restauradas automaticamente por conflito.",
@@ -450,15 +450,15 @@ async function restoreStash(folder: string, runId: string) {
 /** After a successful run: index the folder, start its preview when it has a page, and redraw its graph. */
 function refreshWorkspace(folder: string, autoGraphify: boolean) {
   invoke("index_workspace", { folder }).catch((error) => console.error("index_workspace:", error));
-  invoke<{ has_index_html?: boolean; is_server_running?: boolean }>("detect_workspace_server", { folder })
+  invoke("detect_workspace_server", { folder })
     .then(async (server) => {
       if (!server?.has_index_html || server.is_server_running) return;
-      const port = await invoke<number>("start_preview_server", { folder, preferredPort: 5173 });
+      const port = await invoke("start_preview_server", { folder, preferredPort: 5173 });
       if (port) window.dispatchEvent(new CustomEvent("devserver-started", { detail: { port } }));
     })
     .catch((error) => console.error("Preview:", error));
   if (autoGraphify) {
-    invoke<{ success?: boolean; nodes_count?: number }>("run_graphify", { folder })
+    invoke("run_graphify", { folder })
       .then((graph) => {
         if (graph?.success) toast.success(`Grafo Graphify atualizado (${graph.nodes_count} nós).`);
       })
@@ -471,7 +471,7 @@ async function cancelDispatchFile(folder: string) {
   try {
     const path = `${folder}/${DISPATCH_FILE}`;
     // Bounded: a project can bring a dispatch file of any size.
-    const text = (await invoke<{ text: string | null } | null>("read_dispatch_file", { folder }))?.text;
+    const text = (await invoke("read_dispatch_file", { folder }))?.text;
     if (!text) return;
     const request: unknown = JSON.parse(text);
     if (typeof request !== "object" || request === null || Array.isArray(request)) return;

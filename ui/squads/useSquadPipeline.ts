@@ -1,8 +1,8 @@
 // The squad pipeline for the page: one machine per mount, which reads the app's newest state and renders what the run
 // shows (the phase under way, the quality gate's dialog).
 
-import { useRef, useState, useSyncExternalStore, type Dispatch, type SetStateAction } from "react";
-import { useApp, useAppLive, type AppContextValue, type AppLiveState } from "../app/AppContext";
+import { useState, useSyncExternalStore, type Dispatch, type SetStateAction } from "react";
+import { useAppLive, useAppRef, type AppContextValue, type AppLiveState } from "../app/AppContext";
 import { SquadPipelineMachine, type DiffReviewState, type PipelineHost, type SquadProgress } from "./squadPipeline";
 
 export { isAboveLimit } from "./memberTask";
@@ -19,8 +19,8 @@ export interface SquadPipeline {
   squadProgress: SquadProgress | null;
 }
 
-/** The app as the machine sees it: read through refs, so that every step gets the newest state. */
-function appHost(app: { current: AppContextValue }, live: { current: AppLiveState }): PipelineHost {
+/** The app as the machine sees it: read when a step runs, so that every step gets the newest state. */
+function appHost(app: { readonly current: AppContextValue }, live: AppLiveState): PipelineHost {
   return {
     settings: () => {
       const { folder, squads, squad, briefing, model, selectedEffort: effort, notificationsEnabled } = app.current;
@@ -39,8 +39,8 @@ function appHost(app: { current: AppContextValue }, live: { current: AppLiveStat
         interactiveQualityGate,
       };
     },
-    totalCost: () => live.current.totalCost(),
-    isDeploying: () => live.current.isDeploying(),
+    totalCost: () => live.totalCost(),
+    isDeploying: () => live.isDeploying(),
     setDeploying: (value) => app.current.setIsDeploying(value),
     setAgents: (update) => app.current.setAgents(update),
     setFolder: (folder) => app.current.setFolder(folder),
@@ -50,10 +50,9 @@ function appHost(app: { current: AppContextValue }, live: { current: AppLiveStat
 }
 
 export function useSquadPipeline(): SquadPipeline {
-  const app = useRef<AppContextValue>(null!);
-  app.current = useApp();
-  const live = useRef<AppLiveState>(null!);
-  live.current = useAppLive();
+  // Neither subscribes: the pipeline renders again for none of the application's fields.
+  const app = useAppRef();
+  const live = useAppLive();
   const [machine] = useState(() => new SquadPipelineMachine(appHost(app, live)));
   const { progress, review } = useSyncExternalStore(machine.subscribe, machine.view);
   return {

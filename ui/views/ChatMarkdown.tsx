@@ -92,7 +92,7 @@ const inlineCode =
 export const ChatMarkdown = memo(function ChatMarkdown({ text }: { text: string }) {
   return (
     <div
-      className={`prose prose-sm prose-invert max-w-none break-words prose-pre:bg-[#0a0c10] prose-pre:text-xs ${inlineCode}`}
+      className={`prose prose-sm prose-invert max-w-none break-words prose-pre:bg-pane prose-pre:text-xs ${inlineCode}`}
     >
       <ReactMarkdown
         remarkPlugins={[remarkGfm, remarkMath]}

@@ -172,7 +172,7 @@ export function GraphifyNetworkView({ graph, onOpenFile, onShowTree }: GraphifyN
   const found = searchNodes(data.nodes, search);
   return (
     <div className="flex h-full w-full" data-testid="graphify-network">
-      <div className="relative min-w-0 flex-1 bg-[#0a0c10]">
+      <div className="relative min-w-0 flex-1 bg-pane">
         <div
           ref={container}
           className="h-full w-full"
@@ -192,13 +192,13 @@ export function GraphifyNetworkView({ graph, onOpenFile, onShowTree }: GraphifyN
           </div>
         )}
       </div>
-      <aside className="flex w-64 shrink-0 flex-col gap-3 overflow-y-auto border-l border-slate-800 bg-[#0d1117] p-3 text-xs">
+      <aside className="flex w-64 shrink-0 flex-col gap-3 overflow-y-auto border-l border-slate-800 bg-bar p-3 text-xs">
         <div>
           <input
             value={search}
             onChange={(event) => setSearch(event.target.value)}
             placeholder="Search nodes..."
-            className="w-full rounded border border-slate-700 bg-[#161b22] px-2 py-1 text-white outline-none focus:border-purple-500"
+            className="w-full rounded border border-slate-700 bg-card px-2 py-1 text-white outline-none focus:border-purple-500"
           />
           {found.length > 0 && (
             <div className="mt-1 flex flex-col">

@@ -54,8 +54,7 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
   folderRef.current = folder;
 
   const readLevel = useCallback(
-    async (path: string) =>
-      (await invoke<FileTreeNode[] | null>("read_dir", { path, ...rootArgument(folder), depth: 1 })) ?? [],
+    async (path: string) => (await invoke("read_dir", { path, ...rootArgument(folder), depth: 1 })) ?? [],
     [folder],
   );
 
@@ -162,7 +161,7 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
     setRunning(true);
     toast.loading("Executando Graphify AST extract & cluster...", { id: "graphify-run" });
     try {
-      const result = await invoke<{ message?: string } | null>("run_graphify", { folder });
+      const result = await invoke("run_graphify", { folder });
       toast.success(result?.message || "Grafo semântico gerado com sucesso!", { id: "graphify-run" });
       const loaded = await invoke("get_graphify_graph", { folder });
       if (folderRef.current === forFolder && hasNodes(loaded)) {
@@ -201,7 +200,7 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
   if (!folder) {
     return (
       <div
-        className="flex h-full flex-col items-center justify-center gap-3 bg-[#0a0c10] p-6 text-center"
+        className="flex h-full flex-col items-center justify-center gap-3 bg-pane p-6 text-center"
         data-testid="graph-empty-state"
       >
         <NetworkIcon size={40} className="text-purple-400" />
@@ -228,8 +227,8 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
     `flex items-center gap-1 rounded px-2 py-1 ${active ? "bg-purple-600 text-white" : "text-slate-400 hover:bg-slate-800"}`;
 
   return (
-    <div className="relative h-full w-full bg-[#0a0c10]" data-testid="knowledge-graph">
-      <div className="absolute left-3 top-3 z-10 flex items-center gap-2 rounded-lg border border-slate-800 bg-[#0d1117]/95 px-2 py-1.5 text-xs text-slate-300 shadow">
+    <div className="relative h-full w-full bg-pane" data-testid="knowledge-graph">
+      <div className="absolute left-3 top-3 z-10 flex items-center gap-2 rounded-lg border border-slate-800 bg-bar/95 px-2 py-1.5 text-xs text-slate-300 shadow">
         {mode === "graphify" ? (
           <NetworkIcon size={14} className="text-purple-400" />
         ) : (
@@ -263,14 +262,14 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
           title="Extrair / Atualizar AST com Graphify"
           disabled={running || loading}
           onClick={() => void regenerate()}
-          className="flex items-center gap-1 rounded bg-[#161b22] px-2 py-1 hover:bg-slate-700 disabled:opacity-50"
+          className="flex items-center gap-1 rounded bg-card px-2 py-1 hover:bg-slate-700 disabled:opacity-50"
         >
           <RefreshCw size={12} className={running ? "animate-spin" : ""} /> Graphify
         </button>
       </div>
 
       {mode === "tree" && (
-        <div className="absolute right-3 top-3 z-10 flex items-center gap-1.5 rounded-lg border border-slate-800 bg-[#0d1117]/95 px-2 py-1.5 text-xs shadow">
+        <div className="absolute right-3 top-3 z-10 flex items-center gap-1.5 rounded-lg border border-slate-800 bg-bar/95 px-2 py-1.5 text-xs shadow">
           <span>🔍</span>
           <input
             value={filter}
@@ -293,7 +292,7 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
 
       {graphNotice && !error && (
         <p
-          className="absolute left-3 top-14 z-10 max-w-md rounded-lg border border-amber-700/60 bg-[#0d1117]/95 px-2 py-1.5 text-xs text-amber-300 shadow"
+          className="absolute left-3 top-14 z-10 max-w-md rounded-lg border border-amber-700/60 bg-bar/95 px-2 py-1.5 text-xs text-amber-300 shadow"
           data-testid="graph-load-notice"
         >
           Grafo não carregado: {graphNotice}
@@ -312,7 +311,7 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
               type="button"
               data-testid="graph-retry-btn"
               onClick={() => setRetry((count) => count + 1)}
-              className="rounded bg-[#161b22] px-3 py-1.5 hover:bg-slate-700"
+              className="rounded bg-card px-3 py-1.5 hover:bg-slate-700"
             >
               Tentar Novamente
             </button>
@@ -349,8 +348,8 @@ export function KnowledgeGraph({ folder, onNodeClick, onSelectFolder }: Knowledg
       )}
 
       {(loading || running) && (
-        <div className="pointer-events-none absolute inset-0 z-20 flex items-center justify-center bg-[#0a0c10]/50">
-          <div className="flex items-center gap-2 rounded-lg border border-slate-800 bg-[#0d1117] px-4 py-2 text-xs text-slate-300">
+        <div className="pointer-events-none absolute inset-0 z-20 flex items-center justify-center bg-pane/50">
+          <div className="flex items-center gap-2 rounded-lg border border-slate-800 bg-bar px-4 py-2 text-xs text-slate-300">
             <RefreshCw size={14} className="animate-spin text-purple-400" />
             {running ? "Extraindo AST com Graphify..." : "Mapeando grafo..."}
           </div>

@@ -24,7 +24,7 @@ export function McpManagerModal({ folder, onClose }: McpManagerModalProps) {
     let live = true;
     setLoaded({ state: "loading" });
     setRevealed(false);
-    invoke<string>("read_mcp_config", { folder })
+    invoke("read_mcp_config", { folder })
       .then((text) => {
         if (!live) return;
         setContent(typeof text === "string" ? text : DEFAULT_MCP_CONFIG);
@@ -134,7 +134,7 @@ export function McpManagerModal({ folder, onClose }: McpManagerModalProps) {
         value={masked ?? content}
         readOnly={masked !== null || loaded.state !== "ready"}
         onChange={(event) => setContent(event.target.value)}
-        className="min-h-[320px] flex-1 resize-none rounded-md border border-slate-800 bg-[#161b22] p-3 font-mono text-xs text-white focus:border-cyan-500 focus:outline-none"
+        className="min-h-[320px] flex-1 resize-none rounded-md border border-slate-800 bg-card p-3 font-mono text-xs text-white focus:border-cyan-500 focus:outline-none"
       />
     </Modal>
   );

@@ -60,15 +60,15 @@ export function PreviewView({
     : [...PORTS, [previewPort, previewPort] as const];
 
   return (
-    <div className="flex h-full min-h-0 flex-col bg-[#0a0c10]">
+    <div className="flex h-full min-h-0 flex-col bg-pane">
       {/* The bar fits its controls to its width, their words giving way first; narrower still, it takes a second row. */}
       <div
-        className="flex min-h-10 shrink-0 flex-wrap items-center gap-x-2 gap-y-1 whitespace-nowrap border-b border-slate-800 bg-[#0d1117] px-3 py-1 text-xs text-slate-300 [container-type:inline-size]"
+        className="flex min-h-10 shrink-0 flex-wrap items-center gap-x-2 gap-y-1 whitespace-nowrap border-b border-slate-800 bg-bar px-3 py-1 text-xs text-slate-300 [container-type:inline-size]"
         data-testid="preview-bar"
       >
         <div
           data-testid="devserver-status-badge"
-          className="flex min-w-0 items-center gap-2 rounded-md border border-slate-800 bg-[#161b22] px-2 py-1"
+          className="flex min-w-0 items-center gap-2 rounded-md border border-slate-800 bg-card px-2 py-1"
           title={
             isServerActive
               ? `Servidor Ativo (${previewPort}${projectType ? ` · ${projectType}` : ""})`
@@ -117,7 +117,7 @@ export function PreviewView({
             }}
             aria-label="Porta"
             title="Porta"
-            className="max-w-[8.5rem] appearance-none truncate rounded-md border border-slate-700 bg-[#161b22] py-1 pl-2 pr-6 font-mono text-white focus:border-cyan-500 focus:outline-none"
+            className="max-w-[8.5rem] appearance-none truncate rounded-md border border-slate-700 bg-card py-1 pl-2 pr-6 font-mono text-white focus:border-cyan-500 focus:outline-none"
           >
             {ports.map(([value, label]) => (
               <option key={value} value={value}>
@@ -138,7 +138,7 @@ export function PreviewView({
             onKeyDown={(event) => {
               if (event.key === "Enter") reloadPreview();
             }}
-            className="w-full min-w-0 rounded-md border border-slate-700 bg-[#161b22] px-2 py-1 font-mono text-white focus:border-cyan-500 focus:outline-none"
+            className="w-full min-w-0 rounded-md border border-slate-700 bg-card px-2 py-1 font-mono text-white focus:border-cyan-500 focus:outline-none"
           />
         </label>
 
@@ -192,7 +192,7 @@ export function PreviewView({
           O script dev deste projeto (npm run dev) só é executado quando você pressiona "Iniciar".
         </p>
       )}
-      <div className="flex min-h-0 flex-1 justify-center overflow-auto bg-[#0a0c10] p-4">
+      <div className="flex min-h-0 flex-1 justify-center overflow-auto bg-pane p-4">
         <div
           className="h-full max-w-full overflow-hidden rounded-lg bg-white shadow-2xl transition-[width] duration-300"
           style={{ width: frameWidth }}

@@ -112,7 +112,15 @@ function useConversationEnd(messages: ChatMessage[], streamed: string, waiting: 
 }
 
 export function RedazirChat() {
-  const { folder, totalCost, costLimit, costLimitEnabled, model, pinnedFiles, selectedEffort } = useApp();
+  const { folder, totalCost, costLimit, costLimitEnabled, model, pinnedFiles, selectedEffort } = useApp(
+    "folder",
+    "totalCost",
+    "costLimit",
+    "costLimitEnabled",
+    "model",
+    "pinnedFiles",
+    "selectedEffort",
+  );
   const { messages, waiting, streamed, context } = useSyncExternalStore(chatStore.subscribe, chatStore.get);
   const [input, setInput] = useState("");
   const [dragging, setDragging] = useState(false);
@@ -205,7 +213,7 @@ export function RedazirChat() {
   return (
     <div
       ref={view}
-      className="relative flex h-full flex-col bg-[#0a0c10] text-slate-200"
+      className="relative flex h-full flex-col bg-pane text-slate-200"
       data-testid="redazir-chat"
       onDragEnter={(event) => {
         event.preventDefault();
@@ -239,7 +247,7 @@ export function RedazirChat() {
       </div>
 
       {context && (
-        <details className="mx-4 mb-2 rounded border border-slate-800 bg-[#0d1117] text-xs" data-testid="chat-context">
+        <details className="mx-4 mb-2 rounded border border-slate-800 bg-bar text-xs" data-testid="chat-context">
           <summary className="cursor-pointer px-2 py-1 text-slate-400">
             RAG Context: {blocks} {blocks === 1 ? "file" : "files"}
           </summary>
@@ -249,7 +257,7 @@ export function RedazirChat() {
         </details>
       )}
 
-      <div className="flex items-center gap-2 border-t border-slate-800 bg-[#0d1117] p-3">
+      <div className="flex items-center gap-2 border-t border-slate-800 bg-bar p-3">
         <input
           value={input}
           onChange={(event) => setInput(event.target.value)}
@@ -262,7 +270,7 @@ export function RedazirChat() {
           onPaste={onPaste}
           disabled={budgetExceeded}
           placeholder={budgetExceeded ? "Limite de custo atingido (bloqueado)" : "Fale com o Redazir..."}
-          className="min-w-0 flex-1 rounded border border-slate-700 bg-[#161b22] px-3 py-2 text-sm text-white outline-none focus:border-amber-500 disabled:opacity-60"
+          className="min-w-0 flex-1 rounded border border-slate-700 bg-card px-3 py-2 text-sm text-white outline-none focus:border-amber-500 disabled:opacity-60"
         />
         <button
           type="button"
@@ -280,14 +288,14 @@ export function RedazirChat() {
           title={budgetExceeded ? "Budget Excedido" : "Enviar"}
           disabled={budgetExceeded}
           onClick={send}
-          className="rounded bg-amber-600 p-2 text-white hover:bg-amber-500 disabled:bg-[#161b22] disabled:text-slate-500"
+          className="rounded bg-amber-600 p-2 text-white hover:bg-amber-500 disabled:bg-card disabled:text-slate-500"
         >
           <Send size={16} />
         </button>
       </div>
 
       {dragging && (
-        <div className="pointer-events-none absolute inset-0 flex items-center justify-center border-2 border-dashed border-amber-500 bg-[#0a0c10]/80 text-sm text-amber-300">
+        <div className="pointer-events-none absolute inset-0 flex items-center justify-center border-2 border-dashed border-amber-500 bg-pane/80 text-sm text-amber-300">
           Solte o arquivo aqui
         </div>
       )}

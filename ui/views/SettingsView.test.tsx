@@ -3,7 +3,8 @@ import { beforeEach, describe, expect, test, vi } from "vitest";
 import { AppProvider, useApp } from "../app/AppContext";
 import { installFakeBridge, type FakeBridge } from "../app/testing/fakeBridge";
 import { recordToasts } from "../app/testing/toasts";
-import { PURGE_QUESTION, SettingsView } from "./SettingsView";
+import { PURGE_QUESTION } from "./settingsOptions";
+import { SettingsView } from "./SettingsView";
 
 let bridge: FakeBridge;
 let app: ReturnType<typeof useApp>;

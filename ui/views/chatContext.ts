@@ -1,9 +1,8 @@
 // Pure parts of the Redazir chat: the workspace search behind a message, the prompt, and paths added to the input.
 
-export interface SearchHit {
-  path: string;
-  snippet: string;
-}
+import type { SearchHit } from "../app/commands";
+
+export type { SearchHit } from "../app/commands";
 
 /** The first five words of the message (split at runs of white space) joined with blanks. */
 export function searchQuery(text: string): string {

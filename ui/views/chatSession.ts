@@ -1,14 +1,10 @@
 // The Redazir conversation as the page holds it. A send lives here rather than in the view: the view is mounted only
 // while its tab is shown, and a send under way must neither be lost nor doubled when the user leaves and comes back.
 import { invoke, listen, type Unlisten } from "../app/bridge";
-import { buildPrompt, chatModel, contextBlocks, critiquePrompt, type SearchHit, searchQuery } from "./chatContext";
+import type { ChatMessage } from "../app/commands";
+import { buildPrompt, chatModel, contextBlocks, critiquePrompt, searchQuery } from "./chatContext";
 
-export interface ChatMessage {
-  id: number;
-  role: string;
-  content: string;
-  timestamp: string;
-}
+export type { ChatMessage } from "../app/commands";
 
 export interface ChatState {
   messages: ChatMessage[];
@@ -50,7 +46,7 @@ export const chatStore = {
 };
 
 async function reload(): Promise<void> {
-  const messages = await invoke<ChatMessage[] | null>("get_chat_messages");
+  const messages = await invoke("get_chat_messages");
   update({ messages: Array.isArray(messages) ? messages : [] });
 }
 
@@ -81,7 +77,7 @@ export async function sendChat(text: string, settings: ChatSettings): Promise<vo
 
     let context = "";
     try {
-      const hits = await invoke<SearchHit[] | null>("search_workspace", {
+      const hits = await invoke("search_workspace", {
         query: searchQuery(text),
         ...(folder ? { folder } : {}),
       });
@@ -97,7 +93,7 @@ export async function sendChat(text: string, settings: ChatSettings): Promise<vo
       model: chatModel(settings.model),
       effort: settings.effort,
     };
-    const answer = await invoke<string>("chat_redazir", {
+    const answer = await invoke("chat_redazir", {
       ...call,
       prompt: buildPrompt(text, context, settings.pinnedFiles),
     });
@@ -107,7 +103,7 @@ export async function sendChat(text: string, settings: ChatSettings): Promise<vo
     if (settings.arena) {
       update({ streamed: "" });
       await wait(1000);
-      const critique = await invoke<string>("chat_redazir", { ...call, prompt: `${critiquePrompt}\n\n${answer}` });
+      const critique = await invoke("chat_redazir", { ...call, prompt: `${critiquePrompt}\n\n${answer}` });
       await invoke("save_chat_message", { role: "critic", content: String(critique ?? "") });
       await reload();
     }

@@ -1,13 +1,8 @@
 // Pure helpers of the code editor: paths, labels, listing order and stored tabs.
 import { folderKey, STORAGE_KEYS } from "../app/storage";
+import type { FileTreeNode } from "../app/commands";
 
-/** One entry of a directory listing, as `read_dir` answers it. */
-export interface FileTreeNode {
-  name: string;
-  path: string;
-  is_dir: boolean;
-  children: FileTreeNode[] | null;
-}
+export type { FileTreeNode } from "../app/commands";
 
 /** The incoming file as the editor opens it: absolute paths unchanged, others joined to the folder. */
 export function resolveEditorPath(file: string, folder: string): string | null {

@@ -1,41 +1,8 @@
 // The history's records and the rules of its actions. No React here.
 
-export interface SquadRun {
-  id: string;
-  briefing: string;
-  squad_name: string;
-  branch_name: string;
-  folder: string;
-  total_cost: number;
-  total_tokens: number;
-  status: string;
-  created_at: string;
-}
+import type { SquadRun } from "../app/commands";
 
-export interface SquadAgentRun {
-  id: string;
-  squad_run_id: string;
-  role: string;
-  cost: number;
-  tokens: number;
-  status: string;
-  created_at: string;
-}
-
-export interface MetricsRow {
-  name: string;
-  count: number;
-  total_cost: number;
-  total_tokens: number;
-}
-
-export interface SquadMetricsSummary {
-  total_cost: number;
-  total_tokens: number;
-  total_runs: number;
-  by_squad: MetricsRow[];
-  by_role: MetricsRow[];
-}
+export type { SquadAgentRun, SquadMetricsRow, SquadMetricsSummary, SquadRun } from "../app/commands";
 
 export const RUNS_PER_PAGE = 25;
 

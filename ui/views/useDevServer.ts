@@ -4,18 +4,10 @@
 import { useCallback, useEffect, useRef, useState } from "react";
 import { useApp } from "../app/AppContext";
 import { invoke } from "../app/bridge";
+import type { WorkspaceServerInfo } from "../app/commands";
 import { toast } from "../app/components/toast";
 
-/** What the back end detects in a project folder. */
-export interface WorkspaceServerInfo {
-  project_type: string;
-  has_index_html: boolean;
-  has_package_json: boolean;
-  package_scripts: string[];
-  active_port: number | null;
-  is_server_running: boolean;
-  static_root: string | null;
-}
+export type { WorkspaceServerInfo } from "../app/commands";
 
 export interface DevServer {
   serverInfo: WorkspaceServerInfo | null;
@@ -48,7 +40,7 @@ function stopFolderServer(folder: string): void {
 }
 
 export function useDevServer(folder: string, setPreviewPort: (port: string) => void): DevServer {
-  const { activeTab } = useApp();
+  const { activeTab } = useApp("activeTab");
   const [serverInfo, setServerInfo] = useState<WorkspaceServerInfo | null>(null);
   const [isServerActive, setIsServerActive] = useState(false);
   const [isStartingServer, setIsStartingServer] = useState(false);
@@ -81,7 +73,7 @@ export function useDevServer(folder: string, setPreviewPort: (port: string) => v
   };
   /** Starts the folder's server; answers its port, or nothing when a later start or a folder change made it stale. */
   const launch = async (mine: number): Promise<number | null> => {
-    const port = await invoke<number>("start_preview_server", { folder, preferredPort: PREFERRED_PORT });
+    const port = await invoke("start_preview_server", { folder, preferredPort: PREFERRED_PORT });
     if (startGeneration.current !== mine) {
       stopFolderServer(folder);
       return null;
@@ -97,7 +89,7 @@ export function useDevServer(folder: string, setPreviewPort: (port: string) => v
       const mine = ++generation.current;
       let info: WorkspaceServerInfo;
       try {
-        info = await invoke<WorkspaceServerInfo>("detect_workspace_server", { folder });
+        info = await invoke("detect_workspace_server", { folder });
       } catch (error) {
         console.warn("Erro ao detectar servidor de workspace:", error);
         return;

@@ -5,7 +5,7 @@ export type ButtonSize = "xs" | "sm" | "md";
 
 const VARIANTS: Record<ButtonVariant, string> = {
   primary: "bg-blue-600 text-white hover:bg-blue-500 border-blue-500/50",
-  secondary: "bg-[#161b22] text-slate-200 hover:bg-slate-700 border-slate-700",
+  secondary: "bg-card text-slate-200 hover:bg-slate-700 border-slate-700",
   danger: "bg-rose-600 text-white hover:bg-rose-500 border-rose-500/50",
   success: "bg-emerald-600 text-white hover:bg-emerald-500 border-emerald-500/50",
   ghost: "bg-transparent text-slate-300 hover:bg-slate-800 hover:text-white border-transparent",

@@ -153,7 +153,7 @@ export function Modal({
         aria-labelledby={titleId}
         tabIndex={-1}
         data-testid={testId}
-        className={`flex ${heightClass} w-full ${widthClass} flex-col overflow-hidden rounded-xl border border-slate-800 bg-[#0d1117] text-slate-200 shadow-2xl outline-none`}
+        className={`flex ${heightClass} w-full ${widthClass} flex-col overflow-hidden rounded-xl border border-slate-800 bg-bar text-slate-200 shadow-2xl outline-none`}
       >
         <header className="flex flex-wrap items-start gap-3 border-b border-slate-800 px-5 py-4">
           {icon && <div className="mt-0.5 shrink-0">{icon}</div>}

@@ -30,7 +30,9 @@ describe("the fake bridge", () => {
 
   test("refuses what the real dispatcher refuses", async () => {
     installFakeBridge();
+    // @ts-expect-error: no such command
     await expect(invoke("spawn_tasks")).rejects.toBe("Command spawn_tasks not found");
+    // @ts-expect-error: the folder is missing
     await expect(invoke("save_agent", { id: "a", role: "r" })).rejects.toBe(
       "command save_agent missing required key folder",
     );

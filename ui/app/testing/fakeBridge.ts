@@ -23,7 +23,7 @@
 
 import { act } from "@testing-library/react";
 import { vi } from "vitest";
-import type { Events, Unlisten } from "../bridge";
+import type { CommandName, Events, ResultOf, Unlisten } from "../bridge";
 import { checkArguments } from "./commands";
 
 export interface Call {
@@ -59,8 +59,8 @@ function uuid(): string {
   return globalThis.crypto?.randomUUID?.() ?? `fake-${Math.random().toString(36).slice(2)}`;
 }
 
-/** What a command answers when the test gave it nothing. */
-const DEFAULTS: Record<string, (args: Args) => unknown> = {
+/** What a command answers when the test gave it nothing: a value of the type that the back end answers. */
+const DEFAULTS: { [Name in CommandName]?: (args: Args) => ResultOf<Name> } = {
   get_saved_agents: () => [],
   get_active_squad_run: () => null,
   get_chat_messages: () => [],
@@ -89,13 +89,25 @@ const DEFAULTS: Record<string, (args: Args) => unknown> = {
   export_squad_report: () => "",
   chat_redazir: () => "",
   git_commit_and_pr: () => "",
-  detect_workspace_server: () => ({ has_index_html: false, is_server_running: false }),
+  detect_workspace_server: () => ({
+    project_type: "unknown",
+    has_index_html: false,
+    has_package_json: false,
+    package_scripts: [],
+    active_port: null,
+    is_server_running: false,
+    static_root: null,
+  }),
   start_preview_server: (args) => (typeof args.preferredPort === "number" ? args.preferredPort : 5173),
-  run_graphify: () => ({ success: false, nodes_count: 0 }),
+  run_graphify: () => ({ success: false, message: "", nodes_count: 0, edges_count: 0 }),
   check_claude_cli: () => ({ installed: true, version: "fake", path: "claude", authenticated: true }),
   read_mcp_config: () => "{}",
   get_graphify_graph: () => null,
   get_graphify_html: () => "",
+  take_squad_recovery_notices: () => [],
+  read_dispatch_file: () => null,
+  is_git_tracked: () => false,
+  probe_preview_port: () => false,
 };
 
 export class FakeBridge {
@@ -233,7 +245,7 @@ export class FakeBridge {
         }
       });
     }
-    const answer = this.answers.has(command) ? this.answers.get(command) : DEFAULTS[command];
+    const answer = this.answers.has(command) ? this.answers.get(command) : DEFAULTS[command as CommandName];
     try {
       const value = typeof answer === "function" ? (answer as (args: Args) => unknown)(args) : answer;
       return Promise.resolve(value === undefined ? null : value);

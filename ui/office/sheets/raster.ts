@@ -1,11 +1,9 @@
 // A 2-D context over an RGBA buffer for the PNG sheets of the light and the overlay: affine transforms, rectangle
 // clips, the composite operations the light uses (source-over, multiply, lighter, lighten), paths filled with
-// 4 × 4 coverage, strokes, and text rendered by Pango through a small helper program (Node has no font engine).
+// 4 × 4 coverage, strokes, and text drawn by a Skia canvas from the npm registry (Node has no font engine of its own).
 // Sheet scripts only: it is slow and draws nothing the tests rely on.
 
-import { execFileSync } from "node:child_process";
-import { existsSync, mkdirSync } from "node:fs";
-import { dirname } from "node:path";
+import { createCanvas } from "@napi-rs/canvas";
 import { parseColor } from "../art/core";
 
 type Matrix = [number, number, number, number, number, number];
@@ -31,20 +29,6 @@ interface State {
 
 type Point = [number, number];
 
-const HELPER = new URL("../../../build/office-sheets/textraster", import.meta.url).pathname;
-const HELPER_SOURCE = new URL("./textraster.c", import.meta.url).pathname;
-
-function helper(): string {
-  if (!existsSync(HELPER)) {
-    mkdirSync(dirname(HELPER), { recursive: true });
-    const flags = execFileSync("pkg-config", ["--cflags", "--libs", "pangocairo"], { encoding: "utf8" })
-      .trim()
-      .split(/\s+/);
-    execFileSync("clang", ["-O1", "-o", HELPER, HELPER_SOURCE, ...flags]);
-  }
-  return HELPER;
-}
-
 interface Glyphs {
   w: number;
   h: number;
@@ -55,14 +39,26 @@ interface Glyphs {
 
 const glyphCache = new Map<string, Glyphs>();
 
+/** One line of text in DejaVu Sans, drawn by a Skia canvas: straight RGBA pixels, one pixel of margin on the left. */
 function renderText(px: number, weight: number, colour: string, text: string): Glyphs {
   const key = `${px}|${weight}|${colour}|${text}`;
   const hit = glyphCache.get(key);
   if (hit) return hit;
-  const out = execFileSync(helper(), [String(px), String(weight), colour, text || " "], { maxBuffer: 1 << 26 });
-  const nl = out.indexOf(10);
-  const [w, h, baseline, width] = out.subarray(0, nl).toString().split(" ").map(Number);
-  const glyphs = { w, h, baseline, width: text ? width : 0, data: new Uint8Array(out.subarray(nl + 1)) };
+  const font = `${weight} ${px}px "DejaVu Sans"`;
+  const probe = createCanvas(1, 1).getContext("2d");
+  probe.font = font;
+  const metrics = probe.measureText(text || " ");
+  const baseline = Math.ceil(metrics.fontBoundingBoxAscent);
+  const logical = Math.ceil(metrics.width);
+  const w = logical > 0 ? logical + 2 : 1;
+  const h = Math.max(1, baseline + Math.ceil(metrics.fontBoundingBoxDescent));
+  const ctx = createCanvas(w, h).getContext("2d");
+  ctx.font = font;
+  ctx.fillStyle = colour;
+  ctx.textBaseline = "alphabetic";
+  ctx.fillText(text, 1, baseline);
+  const data = new Uint8Array(ctx.getImageData(0, 0, w, h).data);
+  const glyphs = { w, h, baseline, width: text ? metrics.width : 0, data };
   glyphCache.set(key, glyphs);
   return glyphs;
 }

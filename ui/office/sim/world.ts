@@ -14,11 +14,10 @@ import {
   columnsFor,
   projectRoomLayout,
   type BuildingLayout,
-  type Direction,
   type FurnitureCatalogue,
   type OfficeSpot,
+  type AreaLayout,
   type RoomTheme,
-  type TileRect,
 } from "../map/layout";
 import { hash32 } from "../art/core";
 import type { FootballLance } from "../art/screens";
@@ -31,10 +30,13 @@ import {
   type SnapshotRoomEffect,
 } from "./rooms";
 import { SocialDirector } from "./social";
-import type { SocialWorld, WorldEffect } from "./socialWorld";
+import type { WorldEffect } from "./socialWorld";
+import { CharacterPlanner, type PlannerWorld } from "./planner";
+import { SEAT_KINDS, insideRect, insideTileRect, manhattan } from "./places";
 import { SpotRegistry } from "./spots";
+import { completeStep, runStep } from "./steps";
 import type { OfficeAgentRecord, OfficeSnapshot } from "./records";
-import { PathFinder, FLOOR, SEAT } from "../map/walkgrid";
+import { PathFinder, FLOOR } from "../map/walkgrid";
 import type { WalletStorage } from "./wallets";
 
 /** What the world asks of the office's art. Any member may throw; the world then falls back. */
@@ -56,17 +58,11 @@ export interface WorldOptions {
   options?: () => { liveliness: string };
 }
 
-const WALK_SPEED = 51.2;
-const RUN_SPEED = 96;
-const GLIDE_MS = 180;
 const MISSING_MS = 3000;
-const SEAT_KINDS = ["sofa", "armchair", "beanbag", "cafe_seat", "bench"];
 const IDLE_SPOT_KINDS = ["arcade", "window", "shelf", "coffee", "water", "snack"];
 const MOVE_MARKER = "move:";
 
-const manhattan = (a: TileTarget, b: TileTarget) => Math.abs(a.tx - b.tx) + Math.abs(a.ty - b.ty);
-
-export class OfficeWorld implements SocialWorld {
+export class OfficeWorld implements PlannerWorld {
   readonly art: WorldArt;
   readonly options: () => { liveliness: string };
   readonly catalogue: FurnitureCatalogue;
@@ -83,6 +79,7 @@ export class OfficeWorld implements SocialWorld {
   readonly machineUntil = new Map<string, number>();
   readonly stallBusy = new Set<string>();
   readonly social: SocialDirector;
+  readonly planner: CharacterPlanner;
   accounts = new Map<string, { short: string; color: string; name: string }>();
   readonly effects: WorldEffect[] = [];
   readonly roomFx = new RoomEffects();
@@ -109,6 +106,7 @@ export class OfficeWorld implements SocialWorld {
       .filter((spot) => spot.kind === "elevator")
       .map((spot, index) => new ElevatorState(index, spot.id));
     this.social = new SocialDirector(this, storage);
+    this.planner = new CharacterPlanner(this);
   }
 
   // ── Snapshots ────────────────────────────────────────────────────────────────────────────────────────────────
@@ -119,7 +117,15 @@ export class OfficeWorld implements SocialWorld {
     const initial = !this.initialized;
     this.initialized = true;
     this.accounts = new Map(snapshot.accounts.map((a) => [a.id, { short: a.short, color: a.color, name: a.name }]));
+    this.#mergeRooms(snapshot, now, initial);
+    const effects = new Map<string, SnapshotRoomEffect>();
+    for (const record of snapshot.rooms) if (record.effect) effects.set(record.id, record.effect);
+    this.roomFx.sync(effects, snapshot.serverTime, now);
+    this.#mergeAgents(snapshot, now, initial);
+  }
 
+  /** New rooms are created (and the building rebuilt), listed ones take their records, the others are unlisted. */
+  #mergeRooms(snapshot: OfficeSnapshot, now: number, initial: boolean) {
     const listed = new Set<string>();
     let created = false;
     for (const record of [...snapshot.rooms].sort((a, b) => a.slot - b.slot)) {
@@ -144,11 +150,13 @@ export class OfficeWorld implements SocialWorld {
       }
     }
     if (created) this.rebuildBuilding(now);
+  }
 
-    const effects = new Map<string, SnapshotRoomEffect>();
-    for (const record of snapshot.rooms) if (record.effect) effects.set(record.id, record.effect);
-    this.roomFx.sync(effects, snapshot.serverTime, now);
-
+  /**
+   * Known characters take their records; new ones arrive (through the elevators, or placed at once in the first
+   * snapshot, working ones first); characters the snapshot no longer lists start to be missed.
+   */
+  #mergeAgents(snapshot: OfficeSnapshot, now: number, initial: boolean) {
     const seen = new Set<string>();
     const fresh: OfficeCharacter[] = [];
     for (const agent of snapshot.agents) {
@@ -281,7 +289,7 @@ export class OfficeWorld implements SocialWorld {
     this.assignHome(char);
     if (char.mode === "idle") {
       char.nextOutingAt = now + between(char.rng, 1000, 3000);
-      const seat = this.#randomFree(SEAT_KINDS, char);
+      const seat = this.randomFree(SEAT_KINDS, char);
       if (seat && this.reserveTemp(char, seat)) {
         char.occupy(seat);
         char.setPose("sit", seat.kind === "cafe_seat" ? "coffee" : "none");
@@ -292,7 +300,7 @@ export class OfficeWorld implements SocialWorld {
         ];
         return;
       }
-      const spot = this.#randomFree(IDLE_SPOT_KINDS, char);
+      const spot = this.randomFree(IDLE_SPOT_KINDS, char);
       if (spot && this.reserveTemp(char, spot)) {
         char.occupy(spot);
         const pose = spot.kind === "shelf" ? "read" : spot.kind === "arcade" ? "use" : "stand";
@@ -315,7 +323,7 @@ export class OfficeWorld implements SocialWorld {
       char.setPose(home.seated ? "sit" : "stand");
       return;
     }
-    const tile = this.#overflowTile(char) ?? this.lobbyTile(char);
+    const tile = this.planner.overflowTile(char) ?? this.lobbyTile(char);
     char.placeAtTile(tile.tx, tile.ty);
     char.standTile = { ...tile };
   }
@@ -497,8 +505,24 @@ export class OfficeWorld implements SocialWorld {
   }
 
   #moveRoom(room: OfficeRoom, slot: number, now: number) {
-    const ghostId = `${room.id}${MOVE_MARKER}${++this.moveSeq}`;
     const oldLayout = room.layout;
+    const ghost = this.#leaveGhost(room, now);
+    room.slot = slot;
+    room.layout = projectRoomLayout(room.id, slot, room.seed, room.theme, this.catalogue);
+    room.setPhase("building", now);
+    room.lightOn = false;
+    room.lightAt = now;
+    room.switchClaim = null;
+    room.readyToDismantleAt = 0;
+    room.version++;
+    const owners = new Map(oldLayout.spots.map((spot) => [spot.id, this.spots.ownerOf(spot)]));
+    this.rebuildBuilding(now);
+    this.#moveOccupants(room, ghost, oldLayout, owners);
+  }
+
+  /** A ghost of the room stays where it stood, to be dismantled, while the room itself is built anew elsewhere. */
+  #leaveGhost(room: OfficeRoom, now: number): OfficeRoom {
+    const ghostId = `${room.id}${MOVE_MARKER}${++this.moveSeq}`;
     const ghostLayout = projectRoomLayout(ghostId, room.slot, room.seed, room.theme, this.catalogue);
     const ghost = new OfficeRoom(
       { ...room.info, id: ghostId },
@@ -515,25 +539,21 @@ export class OfficeWorld implements SocialWorld {
     ghost.lightOn = room.lightOn;
     ghost.lightAt = room.lightAt;
     this.rooms.set(ghostId, ghost);
+    return ghost;
+  }
 
-    room.slot = slot;
-    room.layout = projectRoomLayout(room.id, slot, room.seed, room.theme, this.catalogue);
-    room.setPhase("building", now);
-    room.lightOn = false;
-    room.lightAt = now;
-    room.switchClaim = null;
-    room.readyToDismantleAt = 0;
-    room.version++;
-
-    // The ghost's spots stand where the old ones were: people there move over to them.
+  /**
+   * The ghost's spots stand where the old ones were: people there move over to them, and anyone whose plan led
+   * into the old room stops and plans again.
+   */
+  #moveOccupants(room: OfficeRoom, ghost: OfficeRoom, oldLayout: AreaLayout, owners: Map<string, unknown>) {
     const oldSpots = oldLayout.spots;
-    const owners = new Map(oldSpots.map((spot) => [spot.id, this.spots.ownerOf(spot)]));
-    this.rebuildBuilding(now);
-    const marker = `${MOVE_MARKER}${ghostId}`;
-    for (const spot of ghostLayout.spots) this.spots.reserve(spot, marker);
+    const ghostSpots = ghost.layout.spots;
+    const marker = `${MOVE_MARKER}${ghost.id}`;
+    for (const spot of ghostSpots) this.spots.reserve(spot, marker);
     const counterpart = (id: string | null | undefined) => {
       const index = oldSpots.findIndex((spot) => spot.id === id);
-      const twin = index >= 0 ? ghostLayout.spots[index] : undefined;
+      const twin = index >= 0 ? ghostSpots[index] : undefined;
       return twin && twin.kind === oldSpots[index].kind ? twin : undefined;
     };
     const oldRect = oldLayout.rect;
@@ -554,7 +574,7 @@ export class OfficeWorld implements SocialWorld {
           affected = true;
         }
         if (step.kind === "switch" && step.room === room.id) {
-          step.room = ghostId;
+          step.room = ghost.id;
           affected = true;
         }
         if (step.kind === "go" && insideTileRect(step.tx, step.ty, oldRect)) affected = true;
@@ -699,7 +719,7 @@ export class OfficeWorld implements SocialWorld {
     return { tx: 6, ty: 9 };
   }
 
-  #randomFree(kinds: readonly string[], char: OfficeCharacter): OfficeSpot | undefined {
+  randomFree(kinds: readonly string[], char: OfficeCharacter): OfficeSpot | undefined {
     const free = kinds.flatMap((kind) => this.spots.ofKind(kind)).filter((spot) => this.spots.isFree(spot, char.id));
     return free.length ? free[Math.floor(char.rng() * free.length) % free.length] : undefined;
   }
@@ -782,7 +802,7 @@ export class OfficeWorld implements SocialWorld {
           },
         );
       };
-      const seat = this.#randomFree(SEAT_KINDS, char);
+      const seat = this.randomFree(SEAT_KINDS, char);
       if (seat && this.reserveTemp(char, seat)) {
         const keep = seat.kind === "cafe_seat" || seat.kind === "sofa" ? held : "none";
         const maxMs = between(char.rng, 6000, 18000);
@@ -827,7 +847,7 @@ export class OfficeWorld implements SocialWorld {
       const step = char.step;
       let finished = false;
       try {
-        finished = this.#runStep(char, step, dt, now);
+        finished = runStep(this, char, step, dt, now);
       } catch {
         finished = true;
       }
@@ -840,827 +860,18 @@ export class OfficeWorld implements SocialWorld {
       return;
     }
     if (now >= char.thinkAt) {
-      this.#think(char, now);
+      this.planner.think(char, now);
       if (!char.step && char.queue.length === 0) char.thinkAt = now + 400;
     }
-    if (!char.step && char.queue.length === 0) this.#rest(char, now);
-  }
-
-  /** Moves towards a point; answers the distance left to travel this frame (0 when it did not arrive). */
-  #moveTowards(char: OfficeCharacter, px: number, py: number, budget: number): number {
-    const dx = px - char.x;
-    const dy = py - char.y;
-    const distance = Math.hypot(dx, dy);
-    if (Math.abs(dx) >= 0.01 || Math.abs(dy) >= 0.01) {
-      char.dir = Math.abs(dx) >= Math.abs(dy) ? (dx < 0 ? "left" : "right") : dy < 0 ? "up" : "down";
-    }
-    if (distance <= budget) {
-      char.x = px;
-      char.y = py;
-      return budget - distance || 1e-9;
-    }
-    char.x += (dx / distance) * budget;
-    char.y += (dy / distance) * budget;
-    return 0;
-  }
-
-  #findPath(char: OfficeCharacter, tx: number, ty: number): number[] | undefined {
-    const grid = this.building.grid;
-    const goal = grid.walkable(tx, ty) ? { x: tx, y: ty } : grid.nearestWalkable(tx, ty, 4);
-    if (!goal) return undefined;
-    const out: number[] = [];
-    if (this.finder.find(char.tx, char.ty, goal.x, goal.y, out)) return out;
-    const start = grid.nearestWalkable(char.tx, char.ty, 6);
-    if (
-      start &&
-      (start.x !== char.tx || start.y !== char.ty) &&
-      this.finder.find(start.x, start.y, goal.x, goal.y, out)
-    ) {
-      return [start.x, start.y, ...out];
-    }
-    return undefined;
-  }
-
-  #runStep(char: OfficeCharacter, step: Step, dt: number, now: number): boolean {
-    switch (step.kind) {
-      case "go": {
-        if (!step.path) {
-          step.path = this.#findPath(char, step.tx, step.ty) ?? [];
-          step.at = 0;
-          if (step.path.length === 0 && (char.tx !== step.tx || char.ty !== step.ty)) {
-            char.placeAtTile(step.tx, step.ty);
-          }
-        }
-        const speed = (step.run ? RUN_SPEED : WALK_SPEED) * char.speedK;
-        let budget = speed * dt;
-        const held = step.held ?? "none";
-        char.setPose(step.run ? "run" : "walk", held);
-        const path = step.path;
-        while (budget > 0 && (step.at ?? 0) < path.length) {
-          const i = step.at ?? 0;
-          const wx = path[i];
-          const wy = path[i + 1];
-          char.tx = wx;
-          char.ty = wy;
-          const left = this.#moveTowards(char, 16 * wx + 8, 16 * wy + 11, budget);
-          if (left <= 0) return false;
-          budget = left;
-          step.at = i + 2;
-        }
-        if (step.fx !== undefined && step.fy !== undefined) {
-          const left = this.#moveTowards(char, step.fx, step.fy, Math.max(budget, 0));
-          if (left <= 0) return false;
-        }
-        if (step.dir) char.dir = step.dir;
-        char.setPose("stand", held);
-        return true;
-      }
-      case "enter": {
-        const spot = this.spots.get(step.spot);
-        if (!spot) return true;
-        if (!char.stepStarted) {
-          step.fromX = char.x;
-          step.fromY = char.y;
-          if (spot.seated && spot.sortY !== undefined) char.sortY = spot.sortY;
-        }
-        const p = Math.min(1, (char.stepT + dt * 1000) / GLIDE_MS);
-        char.x = step.fromX! + (spot.x - step.fromX!) * p;
-        char.y = step.fromY! + (spot.y - step.fromY!) * p;
-        if (p < 1) return false;
-        char.occupy(spot);
-        char.setPose(spot.seated ? "sit" : "stand", char.held);
-        return true;
-      }
-      case "exit": {
-        const spot = char.atSpot ? this.spots.get(char.atSpot) : undefined;
-        if (!spot) {
-          char.atSpot = null;
-          char.seated = false;
-          char.sortY = null;
-          return true;
-        }
-        const p = Math.min(1, (char.stepT + dt * 1000) / GLIDE_MS);
-        const cx = 16 * spot.tx + 8;
-        const cy = 16 * spot.ty + 11;
-        char.x = spot.x + (cx - spot.x) * p;
-        char.y = spot.y + (cy - spot.y) * p;
-        char.setPose("stand", char.held);
-        char.seated = false;
-        if (p < 1) return false;
-        char.atSpot = null;
-        char.sortY = null;
-        char.tx = spot.tx;
-        char.ty = spot.ty;
-        return true;
-      }
-      case "act": {
-        if (!char.stepStarted) {
-          if (step.dir) char.dir = step.dir;
-          if (step.icon) char.setIcon(step.icon, step.ms, now);
-          if (step.machine) this.machineUntil.set(step.machine, now + step.ms);
-        }
-        char.setPose(step.pose, step.held ?? "none");
-        return char.stepT + dt * 1000 >= step.ms;
-      }
-      case "until": {
-        if (step.dir) char.dir = step.dir;
-        char.setPose(step.pose ?? (char.seated ? "sit" : "stand"), step.held ?? "none");
-        const elapsed = char.stepT + dt * 1000;
-        if (elapsed >= step.maxMs) return true;
-        return elapsed >= step.minMs && !!step.cond?.();
-      }
-      case "elevOut": {
-        const elevator = this.elevators[step.elev];
-        const spot = elevator && this.spots.get(elevator.spotId);
-        if (!elevator || !spot) {
-          char.inside = false;
-          char.alpha = 1;
-          return true;
-        }
-        if (now < char.hiddenUntil) return false;
-        if (!step.requested) {
-          elevator.request(char.id);
-          step.requested = true;
-        }
-        if (elevator.door > 2.5) char.inside = false;
-        if (char.inside) return false;
-        char.alpha = Math.min(1, char.alpha + 5 * dt);
-        if (char.alpha < 1 || !elevator.isOpen) return false;
-        char.setPose("walk");
-        const left = this.#moveTowards(char, 16 * spot.tx + 8, 16 * spot.ty + 11, WALK_SPEED * dt);
-        if (left <= 0) return false;
-        elevator.release(char.id, now);
-        char.setPose("stand");
-        return true;
-      }
-      case "elevIn": {
-        const elevator = this.elevators[step.elev];
-        const spot = elevator && this.spots.get(elevator.spotId);
-        if (!elevator || !spot) return true;
-        const stage = step.stage ?? 0;
-        if (stage === 0) {
-          char.dir = "up";
-          elevator.request(char.id);
-          step.stage = 1;
-        }
-        if ((step.stage ?? 0) === 1) {
-          if (!elevator.isOpen) {
-            char.setPose("stand");
-            return false;
-          }
-          char.setPose("walk");
-          const left = this.#moveTowards(char, spot.x, spot.y - 6, WALK_SPEED * dt);
-          if (left <= 0) return false;
-          char.dir = "down";
-          char.setPose("stand");
-          step.stage = 2;
-          return false;
-        }
-        char.alpha = Math.max(0, char.alpha - 3.5 * dt);
-        if (char.alpha > 0) return false;
-        char.inside = true;
-        elevator.release(char.id, now);
-        return true;
-      }
-      case "stall": {
-        const spot = this.spots.get(step.spot);
-        if (!spot) {
-          char.alpha = 1;
-          return true;
-        }
-        const speed = 0.8 * WALK_SPEED * dt;
-        const stage = step.stage ?? 0;
-        if (stage === 0) {
-          char.alpha = Math.max(0, char.alpha - 4 * dt);
-          char.setPose("walk");
-          const left = this.#moveTowards(char, spot.x, spot.y, speed);
-          if (left > 0 && char.alpha <= 0) {
-            char.inside = true;
-            if (spot.furnitureId) this.stallBusy.add(spot.furnitureId);
-            step.busyUntil = now + step.ms;
-            char.stallUntil = step.busyUntil;
-            step.stage = 1;
-          }
-          return false;
-        }
-        if (stage === 1) {
-          if (now < (step.busyUntil ?? now)) return false;
-          if (spot.furnitureId) this.stallBusy.delete(spot.furnitureId);
-          char.inside = false;
-          step.stage = 2;
-        }
-        char.alpha = Math.min(1, char.alpha + 4 * dt);
-        char.setPose("walk");
-        const left = this.#moveTowards(char, 16 * spot.tx + 8, 16 * spot.ty + 11, speed);
-        if (left <= 0 || char.alpha < 1) return false;
-        char.dir = "down";
-        char.setPose("stand");
-        return true;
-      }
-      case "switch": {
-        const room = this.rooms.get(step.room);
-        const switchSpot = room?.layout.spots.find((spot) => spot.kind === "switch");
-        if (switchSpot) char.dir = switchSpot.dir;
-        char.setPose("use");
-        const elapsed = char.stepT + dt * 1000;
-        if (!step.done && elapsed >= 420) {
-          step.done = true;
-          if (room) {
-            const others = [...this.chars.values()].some(
-              (other) => other !== char && other.roomId === room.id && !other.leaving && !other.gone,
-            );
-            const refused = (step.onlyIfLast && others) || (step.on && !room.present);
-            if (!refused) room.setLight(step.on, now);
-          }
-        }
-        if (elapsed < 700) return false;
-        char.setPose("stand");
-        return true;
-      }
-      case "gather":
-        return this.social.stepGather(char, step.g, now);
-      case "do":
-        step.fn();
-        return true;
-      case "remove":
-        char.gone = true;
-        return true;
-    }
-  }
-
-  // ── Thinking ─────────────────────────────────────────────────────────────────────────────────────────────────
-
-  #think(char: OfficeCharacter, now: number) {
-    if (char.mode === "leave") return this.#planDeparture(char, now);
-    if (char.mode === "deliver") return this.#planDelivery(char, now);
-    const room = this.rooms.get(char.roomId);
-    if (!room || !room.present) {
-      const lobby = this.lobbyTile(char);
-      char.queue.push(
-        ...this.leaveSpotSteps(char),
-        { kind: "go", tx: lobby.tx, ty: lobby.ty },
-        {
-          kind: "until",
-          minMs: 800,
-          maxMs: 4000,
-          dir: "down",
-          cond: () => !!this.rooms.get(char.roomId)?.present,
-        },
-      );
-      return;
-    }
-    const home = this.assignHome(char);
-    if (!home) return this.#planOverflow(char, room, now);
-    if (char.mode === "work") {
-      if (!room.lightOn && room.phase !== "dismantling" && !this.switchClaimValid(room)) {
-        const switchSpot = room.layout.spots.find((spot) => spot.kind === "switch");
-        if (switchSpot) {
-          room.switchClaim = char.id;
-          char.queue.push(
-            ...this.leaveSpotSteps(char),
-            {
-              kind: "go",
-              tx: switchSpot.tx,
-              ty: switchSpot.ty,
-              fx: switchSpot.x,
-              fy: switchSpot.y,
-              dir: switchSpot.dir,
-            },
-            { kind: "until", minMs: 0, maxMs: 6000, cond: () => room.phase === "ready" },
-            { kind: "switch", room: room.id, on: true },
-            {
-              kind: "do",
-              fn: () => {
-                if (room.switchClaim === char.id) room.switchClaim = null;
-              },
-            },
-          );
-          return;
-        }
-      }
-      if (char.atSpot !== home.id) {
-        this.pushHome(char, "none", now);
-        return;
-      }
-      char.arriving = false;
-      return;
-    }
-    char.arriving = false;
-    if (char.sleepy(now)) {
-      // A sleepy character sleeps where it sits; standing, it goes home, or to a free seat, and sits down.
-      const spot = char.atSpot ? this.spots.get(char.atSpot) : undefined;
-      if (spot?.seated) return;
-      if (this.pushHome(char, "none", now)) return;
-      const seat = this.#randomFree(SEAT_KINDS, char);
-      if (seat && this.reserveTemp(char, seat))
-        char.queue.push(...this.leaveSpotSteps(char), ...this.toSpotSteps(seat));
-      return;
-    }
-    if (!char.nextOutingAt) char.nextOutingAt = now;
-    if (now < char.nextOutingAt) return;
-    if (!this.#tryOuting(char, now)) char.nextOutingAt = now + between(char.rng, 1000, 3000);
-  }
-
-  #rest(char: OfficeCharacter, now: number) {
-    const spot = char.atSpot ? this.spots.get(char.atSpot) : undefined;
-    const working = char.mode === "work";
-    if (!spot) {
-      const onStandTile = char.standTile && char.standTile.tx === char.tx && char.standTile.ty === char.ty;
-      if (working && onStandTile) char.setPose("read", "laptop");
-      else char.setPose("stand");
-      return;
-    }
-    if (spot.kind === "stand") {
-      char.dir = spot.dir;
-      if (working) char.setPose("read", "laptop");
-      else char.setPose("stand");
-      return;
-    }
-    if (!spot.seated) {
-      char.setPose("stand", char.held);
-      return;
-    }
-    char.dir = spot.dir;
-    if (spot.id === char.homeSpot && working) {
-      char.setPose("type", spot.kind === "stool" || spot.kind === "nook" ? "laptop" : "none");
-    } else if (char.mode === "idle" && char.sleepy(now)) {
-      char.setPose("sleep");
-    } else {
-      char.setPose("sit", char.held);
-    }
-  }
-
-  // ── Overflow ─────────────────────────────────────────────────────────────────────────────────────────────────
-
-  #overflowTile(char: OfficeCharacter): TileTarget | undefined {
-    const room = this.rooms.get(char.roomId);
-    if (!room) return undefined;
-    const grid = this.building.grid;
-    const rect = room.layout.rect;
-    const busy = this.busyTiles(char.id);
-    const spotTiles = new Set(this.building.spots.map((spot) => spot.ty * grid.w + spot.tx));
-    const door = room.layout.door;
-    let best: TileTarget | undefined;
-    let bestScore = -Infinity;
-    for (let ly = 2; ly <= 10; ly++) {
-      for (let lx = 1; lx <= 14; lx++) {
-        const x = rect.x + lx;
-        const y = rect.y + ly;
-        const key = y * grid.w + x;
-        if (grid.get(x, y) !== FLOOR || busy.has(key) || spotTiles.has(key)) continue;
-        if (door && Math.abs(x - (door.x + door.w / 2 - 0.5)) <= 1.5 && Math.abs(y - (door.y + door.h / 2 - 0.5)) <= 2)
-          continue;
-        const blocked = (dx: number, dy: number) => !grid.walkable(x + dx, y + dy);
-        const vertical = blocked(0, -1) || blocked(0, 1);
-        const horizontal = blocked(-1, 0) || blocked(1, 0);
-        let score = vertical ? 2 : horizontal ? 1 : 0;
-        if ((blocked(-1, 0) && blocked(1, 0)) || (blocked(0, -1) && blocked(0, 1))) score -= 3;
-        for (const [dx, dy] of [
-          [1, 0],
-          [-1, 0],
-          [0, 1],
-          [0, -1],
-        ])
-          if (busy.has((y + dy) * grid.w + x + dx)) score -= 3;
-        score -= 0.05 * (Math.abs(x - char.tx) + Math.abs(y - char.ty));
-        score += 0.8 * char.rng();
-        if (score > bestScore) {
-          bestScore = score;
-          best = { tx: x, ty: y };
-        }
-      }
-    }
-    return best;
-  }
-
-  #planOverflow(char: OfficeCharacter, room: OfficeRoom, now: number) {
-    const grid = this.building.grid;
-    let tile: TileTarget | undefined;
-    const standing = char.standTile;
-    if (
-      standing &&
-      standing.tx === char.tx &&
-      standing.ty === char.ty &&
-      !char.atSpot &&
-      grid.get(standing.tx, standing.ty) === FLOOR &&
-      !this.busyTiles(char.id).has(standing.ty * grid.w + standing.tx)
-    ) {
-      tile = standing;
-    } else {
-      tile = this.#overflowTile(char);
-    }
-    if (!tile) {
-      const lobby = this.lobbyTile(char);
-      char.queue.push(...this.leaveSpotSteps(char), { kind: "go", tx: lobby.tx, ty: lobby.ty });
-      return;
-    }
-    char.standTile = { ...tile };
-    const rect = room.layout.rect;
-    const focus = { x: rect.x + 5, y: rect.y + 6 };
-    const dx = focus.x - tile.tx;
-    const dy = focus.y - tile.ty;
-    const dir: Direction = Math.abs(dx) >= Math.abs(dy) ? (dx < 0 ? "left" : "right") : dy < 0 ? "up" : "down";
-    const run = char.mode === "work" && manhattan(char, tile) > 12 && !char.arriving;
-    char.queue.push(
-      ...this.leaveSpotSteps(char),
-      { kind: "go", tx: tile.tx, ty: tile.ty, dir, run },
-      {
-        kind: "until",
-        minMs: 1500,
-        maxMs: 12000,
-        dir,
-        pose: char.mode === "work" ? "read" : "stand",
-        held: char.mode === "work" ? "laptop" : "none",
-        cond: () => this.#homeAvailable(char),
-      },
-    );
-    void now;
-  }
-
-  #homeAvailable(char: OfficeCharacter): boolean {
-    const room = this.rooms.get(char.roomId);
-    if (!room?.present) return false;
-    return ["desk", "stool", "nook", "stand"].some((kind) =>
-      this.spots.ofKind(kind).some((spot) => spot.areaId === room.layout.id && this.spots.isFree(spot, char.id)),
-    );
-  }
-
-  // ── Leaving and delivering ───────────────────────────────────────────────────────────────────────────────────
-
-  #planDeparture(char: OfficeCharacter, now: number) {
-    char.leaving = true;
-    char.arriving = false;
-    char.mode = "leave";
-    const room = this.rooms.get(char.roomId);
-    if (char.gathering !== null) this.social.leave(char, now);
-    this.releaseTemp(char);
-    char.queue.push(...this.leaveSpotSteps(char), {
-      kind: "do",
-      fn: () => {
-        this.spots.releaseAll(char.id);
-        char.homeSpot = null;
-      },
-    });
-    const last =
-      room &&
-      ![...this.chars.values()].some(
-        (other) => other !== char && other.roomId === room.id && !other.leaving && !other.gone,
-      );
-    if (room && room.present && room.lightOn && !this.switchClaimValid(room) && last) {
-      const switchSpot = room.layout.spots.find((spot) => spot.kind === "switch");
-      if (switchSpot) {
-        room.switchClaim = char.id;
-        char.queue.push(
-          { kind: "go", tx: switchSpot.tx, ty: switchSpot.ty, fx: switchSpot.x, fy: switchSpot.y, dir: switchSpot.dir },
-          {
-            kind: "until",
-            minMs: 250,
-            maxMs: 9000,
-            cond: () => ![...this.chars.values()].some((o) => o !== char && !o.gone && insideRect(o, room.layout.rect)),
-          },
-          { kind: "switch", room: room.id, on: false, onlyIfLast: true },
-          {
-            kind: "do",
-            fn: () => {
-              if (room.switchClaim === char.id) room.switchClaim = null;
-            },
-          },
-        );
-      }
-    }
-    const elevator = this.chooseElevator(char);
-    const spot = elevator && this.spots.get(elevator.spotId);
-    if (!elevator || !spot) {
-      char.queue.push({ kind: "remove" });
-      return;
-    }
-    const cx = 16 * spot.tx + 8;
-    const cy = 16 * spot.ty + 11;
-    char.queue.push(
-      { kind: "go", tx: spot.tx, ty: spot.ty, fx: cx + (spot.x - cx) / 2, fy: cy + (spot.y - cy) / 2 - 2, dir: "up" },
-      { kind: "elevIn", elev: elevator.index },
-      { kind: "remove" },
-    );
-  }
-
-  /** The tile beside a character where another can stand to talk to it. */
-  tileBeside(target: OfficeCharacter, from: OfficeCharacter): TileTarget {
-    const grid = this.building.grid;
-    const busy = this.busyTiles(target.id, from.id);
-    const offsets: [number, number, boolean][] = [
-      [-1, 0, false],
-      [1, 0, false],
-      [0, 1, false],
-      [0, -1, false],
-      [-1, 1, true],
-      [1, 1, true],
-      [-1, -1, true],
-      [1, -1, true],
-    ];
-    let best: TileTarget | undefined;
-    let bestCost = Infinity;
-    for (const [dx, dy, diagonal] of offsets) {
-      const x = target.tx + dx;
-      const y = target.ty + dy;
-      if (!grid.walkable(x, y)) continue;
-      let cost = Math.abs(x - from.tx) + Math.abs(y - from.ty);
-      if (grid.get(x, y) === SEAT) cost += 20;
-      if (busy.has(y * grid.w + x)) cost += 40;
-      if (diagonal) cost += 3;
-      if (cost < bestCost) {
-        bestCost = cost;
-        best = { tx: x, ty: y };
-      }
-    }
-    if (best) return best;
-    const near = grid.nearestWalkable(target.tx, target.ty);
-    return near ? { tx: near.x, ty: near.y } : { tx: target.tx, ty: target.ty };
-  }
-
-  #planDelivery(char: OfficeCharacter, now: number) {
-    const parent = char.info.parentId ? this.chars.get(char.info.parentId) : undefined;
-    if (!parent || parent.leaving || parent.gone) {
-      char.delivered = true;
-      char.mode = "leave";
-      this.#planDeparture(char, now);
-      return;
-    }
-    const tile = this.tileBeside(parent, char);
-    const held = char.rng() < 0.5 ? "papers" : "box";
-    char.queue.push(
-      ...this.leaveSpotSteps(char),
-      { kind: "go", tx: tile.tx, ty: tile.ty, held },
-      {
-        kind: "do",
-        fn: () => {
-          const dx = parent.x - char.x;
-          const dy = parent.y - char.y;
-          char.dir = Math.abs(dx) >= Math.abs(dy) ? (dx < 0 ? "left" : "right") : dy < 0 ? "up" : "down";
-          const t = this.now;
-          char.showBubble("📦", `Entregando: ${char.info.title || "resultado"}`, 3000, t);
-          char.setIcon("box", 2800, t);
-          parent.setIcon(parent.rng() < 0.5 ? "heart" : "check", 2800, t);
-        },
-      },
-      { kind: "act", pose: "talk", held, ms: 2700 },
-      {
-        kind: "do",
-        fn: () => {
-          char.delivered = true;
-          char.mode = "leave";
-          this.social.delivered(char, this.now);
-        },
-      },
-    );
-  }
-
-  // ── Outings ──────────────────────────────────────────────────────────────────────────────────────────────────
-
-  #tryOuting(char: OfficeCharacter, now: number): boolean {
-    const personality = this.social.personality(char);
-    if (this.social.hasCompany(char, now) && char.rng() < 0.45 + 0.4 * personality.sociability) {
-      if (this.social.tryInitiate(char, now, false)) return true;
-    }
-    const free = (kind: string) => !!this.spots.findFree(kind, { by: char.id });
-    const available = {
-      coffee: free("coffee"),
-      water: free("water"),
-      bathroom: free("stall"),
-      lounge: free("sofa") || free("armchair") || free("beanbag"),
-      window: free("window"),
-      shelf: free("shelf"),
-      arcade: free("arcade"),
-      snack: free("snack"),
-      stretch: true,
-      mirror: !!this.social.plan("mirror", 1, char),
-      phone: SEAT_KINDS.some(free),
-      pingpong: false,
-      talk: false,
-    };
-    const outing = this.social.pickSoloOuting(char, available);
-    if (!outing) return false;
-    return this.#planOuting(char, outing, now);
-  }
-
-  #near(kind: string, char: OfficeCharacter, near?: TileTarget): OfficeSpot | undefined {
-    return this.spots.findFree(kind, { by: char.id, near: near ?? char, rng: char.rng });
-  }
-
-  #planOuting(char: OfficeCharacter, outing: string, now: number): boolean {
-    const rng = char.rng;
-    const q: Step[] = [];
-    const leave = this.leaveSpotSteps(char);
-    const reserve = (spot: OfficeSpot | undefined) => (spot && this.reserveTemp(char, spot) ? spot : undefined);
-    let held = "none";
-    switch (outing) {
-      case "coffee": {
-        const spot = reserve(this.#near("coffee", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.toSpotSteps(spot));
-        q.push({ kind: "act", pose: "use", ms: 1900, icon: "coffee", machine: spot.furnitureId, dir: spot.dir });
-        q.push({ kind: "act", pose: "drink", held: "coffee", ms: 2600 });
-        held = "coffee";
-        if (rng() < 0.45) {
-          const seat = this.#near("cafe_seat", char, spot);
-          if (seat) {
-            q.push({ kind: "exit" }, { kind: "do", fn: () => this.spots.release(spot, char.id) });
-            if (this.reserveTemp(char, seat)) {
-              q.push(...this.toSpotSteps(seat, { held: "coffee" }));
-              q.push({ kind: "until", minMs: 0, maxMs: between(rng, 6000, 15000), pose: "sit", held: "coffee" });
-            }
-          }
-        }
-        q.push({ kind: "exit" });
-        break;
-      }
-      case "water": {
-        const spot = reserve(this.#near("water", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.toSpotSteps(spot));
-        q.push({ kind: "act", pose: "use", ms: 1000, dir: spot.dir });
-        q.push({ kind: "act", pose: "drink", held: "water", ms: 2500 }, { kind: "exit" });
-        held = rng() < 0.4 ? "water" : "none";
-        break;
-      }
-      case "bathroom": {
-        const stalls = this.spots
-          .ofKind("stall")
-          .filter((s) => this.spots.isFree(s, char.id))
-          .slice(0, 3);
-        const stall = reserve(stalls.length ? stalls[Math.floor(rng() * stalls.length) % stalls.length] : undefined);
-        if (!stall) return false;
-        q.push(...leave, { kind: "go", tx: stall.tx, ty: stall.ty });
-        q.push({ kind: "stall", spot: stall.id, ms: between(rng, 5000, 12000) });
-        const sink = this.spots.findFree("sink", { by: char.id, near: stall });
-        if (sink && this.reserveTemp(char, sink)) {
-          q.push(...this.toSpotSteps(sink), { kind: "act", pose: "use", ms: 2200, dir: sink.dir }, { kind: "exit" });
-        }
-        break;
-      }
-      case "lounge": {
-        const seat = reserve(this.#randomFree(["sofa", "armchair", "beanbag"], char));
-        if (!seat) return false;
-        q.push(...leave, ...this.toSpotSteps(seat));
-        if (rng() < (this.social.hasTrait(char, "sonecas") ? 0.7 : 0.25)) {
-          q.push({ kind: "until", minMs: 0, maxMs: between(rng, 3000, 6000), pose: "sit" });
-          q.push({ kind: "act", pose: "sleep", ms: between(rng, 8000, 16000), icon: "zzz" });
-        } else {
-          const ms = between(rng, 9000, 22000);
-          q.push({ kind: "act", pose: "sit", ms, icon: rng() < 0.3 ? "music" : undefined });
-        }
-        q.push({ kind: "exit" });
-        break;
-      }
-      case "mirror":
-        return this.social.startSolo("mirror", char, now);
-      case "phone": {
-        const seat = reserve(this.#randomFree(SEAT_KINDS, char));
-        if (!seat) return false;
-        q.push(...leave, ...this.toSpotSteps(seat));
-        q.push({ kind: "act", pose: "read", held: "phone", ms: between(rng, 8000, 18000) }, { kind: "exit" });
-        break;
-      }
-      case "window": {
-        const ownRoom = this.rooms.get(char.roomId);
-        let spot: OfficeSpot | undefined;
-        if (rng() < 0.35 && ownRoom) {
-          spot = reserve(
-            this.spots.findFree("whiteboard", { by: char.id, filter: (s) => s.areaId === ownRoom.layout.id }),
-          );
-        }
-        const board = !!spot;
-        spot ??= reserve(this.#near("window", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.toSpotSteps(spot));
-        q.push({
-          kind: "act",
-          pose: board ? "read" : "stand",
-          held: board ? "papers" : "none",
-          ms: between(rng, 5000, 10000),
-          icon: rng() < 0.3 ? "idea" : undefined,
-          dir: spot.dir,
-        });
-        q.push({ kind: "exit" });
-        break;
-      }
-      case "shelf": {
-        const spot = reserve(this.#near("shelf", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.toSpotSteps(spot));
-        q.push(
-          { kind: "act", pose: "read", held: "book", ms: between(rng, 5000, 9000), dir: spot.dir },
-          { kind: "exit" },
-        );
-        break;
-      }
-      case "arcade": {
-        const spot = reserve(this.#near("arcade", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.toSpotSteps(spot));
-        q.push({
-          kind: "act",
-          pose: "use",
-          ms: between(rng, 6000, 12000),
-          icon: rng() < 0.4 ? "star" : undefined,
-          dir: spot.dir,
-        });
-        q.push({ kind: "exit" });
-        break;
-      }
-      case "snack": {
-        const first = rng() < 0.6 ? "snack" : "fridge";
-        const spot = reserve(this.#near(first, char) ?? this.#near("snack", char));
-        if (!spot) return false;
-        q.push(...leave, ...this.toSpotSteps(spot));
-        q.push(
-          { kind: "act", pose: "use", ms: 1600, dir: spot.dir },
-          { kind: "act", pose: "stand", ms: 900 },
-          { kind: "exit" },
-        );
-        break;
-      }
-      case "stretch": {
-        const home = char.homeSpot ? this.spots.get(char.homeSpot) : undefined;
-        if (!home) return false;
-        char.queue.push(...leave, { kind: "act", pose: "stretch", ms: 2600 }, ...this.toSpotSteps(home), {
-          kind: "do",
-          fn: () => (char.nextOutingAt = this.now + this.livelinessInterval(char)),
-        });
-        return true;
-      }
-      default:
-        return false;
-    }
-    char.queue.push(...q);
-    const carried = held;
-    char.queue.push({ kind: "do", fn: () => this.comeBack(char, carried) });
-    return true;
+    if (!char.step && char.queue.length === 0) this.planner.rest(char, now);
   }
 
   // ── Catching up after the page was hidden ────────────────────────────────────────────────────────────────────
 
   fastForward(now: number): void {
     this.now = now;
-    for (const room of this.rooms.values()) {
-      if (room.phase === "building") room.setPhase("ready", now);
-      if (room.phase === "dismantling") room.setPhase("gone", now);
-      room.lightAt = now - STEADY_LIGHT_MS;
-    }
-    this.#updateRooms(now);
-    for (const elevator of this.elevators) elevator.reset();
-    this.machineUntil.clear();
-    this.social.reset(now);
-
-    for (const char of [...this.chars.values()]) {
-      for (let i = 0; i < 60; i++) {
-        const step = char.step ?? char.queue.shift();
-        char.step = null;
-        if (!step) break;
-        this.#completeInstantly(char, step, now);
-        if (char.gone) break;
-      }
-      char.queue = [];
-      char.step = null;
-      if (char.gathering !== null) this.social.leave(char, now);
-      if (char.leaving) char.gone = true;
-      if (char.gone) {
-        this.spots.releaseAll(char.id);
-        this.chars.delete(char.id);
-        continue;
-      }
-      char.alpha = 1;
-      char.inside = false;
-      char.arriving = false;
-      char.hiddenUntil = 0;
-      char.reactUntil = 0;
-      this.releaseTemp(char);
-      if (char.mode === "work") {
-        const home = this.assignHome(char);
-        if (home) {
-          char.occupy(home);
-          char.setPose(home.seated ? "type" : "stand");
-        } else {
-          const tile = this.#overflowTile(char) ?? this.lobbyTile(char);
-          char.atSpot = null;
-          char.seated = false;
-          char.placeAtTile(tile.tx, tile.ty);
-          char.standTile = { ...tile };
-        }
-        char.nextOutingAt = now + this.livelinessInterval(char);
-      } else {
-        const seat = this.#randomFree(SEAT_KINDS, char);
-        if (seat && this.reserveTemp(char, seat)) {
-          char.occupy(seat);
-          char.setPose("sit");
-        } else {
-          const lobby = this.lobbyTile(char);
-          char.atSpot = null;
-          char.seated = false;
-          char.placeAtTile(lobby.tx, lobby.ty);
-        }
-        char.nextOutingAt = now + between(char.rng, 1000, 3000);
-      }
-    }
+    this.#settleRooms(now);
+    for (const char of [...this.chars.values()]) this.#settleCharacter(char, now);
     for (const room of this.rooms.values()) {
       if (room.present && this.#occupants(room).length > 0) {
         room.lightOn = true;
@@ -1671,74 +882,73 @@ export class OfficeWorld implements SocialWorld {
     this.stallBusy.clear();
   }
 
-  #completeInstantly(char: OfficeCharacter, step: Step, now: number) {
-    switch (step.kind) {
-      case "go":
-        char.placeAtTile(step.tx, step.ty);
-        if (step.fx !== undefined && step.fy !== undefined) {
-          char.x = step.fx;
-          char.y = step.fy;
-        }
-        if (step.dir) char.dir = step.dir;
-        break;
-      case "enter": {
-        const spot = this.spots.get(step.spot);
-        if (spot) char.occupy(spot);
-        break;
-      }
-      case "exit": {
-        const spot = char.atSpot ? this.spots.get(char.atSpot) : undefined;
-        if (spot) {
-          char.placeAtTile(spot.tx, spot.ty);
-          this.spots.release(spot, char.id);
-          char.tempSpots.delete(spot.id);
-        }
-        char.atSpot = null;
-        char.seated = false;
-        char.sortY = null;
-        break;
-      }
-      case "switch": {
-        const room = this.rooms.get(step.room);
-        if (!room) break;
-        const others = [...this.chars.values()].some(
-          (o) => o !== char && o.roomId === room.id && !o.leaving && !o.gone,
-        );
-        if ((step.onlyIfLast && others) || (step.on && !room.present)) break;
-        room.lightOn = step.on;
-        room.lightAt = now - STEADY_LIGHT_MS;
-        break;
-      }
-      case "stall":
-      case "elevOut": {
-        const spot =
-          step.kind === "stall" ? this.spots.get(step.spot) : this.spots.get(this.elevators[step.elev]?.spotId ?? "");
-        if (spot) char.placeAtTile(spot.tx, spot.ty);
-        break;
-      }
-      case "do":
-        try {
-          step.fn();
-        } catch {
-          // A plan's own bookkeeping; nothing to undo.
-        }
-        break;
-      case "elevIn":
-      case "remove":
-        char.gone = true;
-        break;
-      default:
-        break;
+  /** Rooms being built stand, rooms being dismantled are gone, lights are steady, machines and elevators idle. */
+  #settleRooms(now: number) {
+    for (const room of this.rooms.values()) {
+      if (room.phase === "building") room.setPhase("ready", now);
+      if (room.phase === "dismantling") room.setPhase("gone", now);
+      room.lightAt = now - STEADY_LIGHT_MS;
     }
+    this.#updateRooms(now);
+    for (const elevator of this.elevators) elevator.reset();
+    this.machineUntil.clear();
+    this.social.reset(now);
   }
-}
 
-function insideRect(char: { x: number; y: number }, rect: TileRect): boolean {
-  const tx = Math.floor(char.x / 16);
-  const ty = Math.floor(char.y / 16);
-  return insideTileRect(tx, ty, rect);
-}
+  /** A character's plan completed at once; it is gone, or settles at its desk, a spot to stand at, or a seat. */
+  #settleCharacter(char: OfficeCharacter, now: number) {
+    for (let i = 0; i < 60; i++) {
+      const step = char.step ?? char.queue.shift();
+      char.step = null;
+      if (!step) break;
+      completeStep(this, char, step, now);
+      if (char.gone) break;
+    }
+    char.queue = [];
+    char.step = null;
+    if (char.gathering !== null) this.social.leave(char, now);
+    if (char.leaving) char.gone = true;
+    if (char.gone) {
+      this.spots.releaseAll(char.id);
+      this.chars.delete(char.id);
+      return;
+    }
+    char.alpha = 1;
+    char.inside = false;
+    char.arriving = false;
+    char.hiddenUntil = 0;
+    char.reactUntil = 0;
+    this.releaseTemp(char);
+    if (char.mode === "work") this.#settleAtWork(char, now);
+    else this.#settleIdle(char, now);
+  }
 
-function insideTileRect(tx: number, ty: number, rect: TileRect): boolean {
-  return tx >= rect.x && ty >= rect.y && tx < rect.x + rect.w && ty < rect.y + rect.h;
+  #settleAtWork(char: OfficeCharacter, now: number) {
+    const home = this.assignHome(char);
+    if (home) {
+      char.occupy(home);
+      char.setPose(home.seated ? "type" : "stand");
+    } else {
+      const tile = this.planner.overflowTile(char) ?? this.lobbyTile(char);
+      char.atSpot = null;
+      char.seated = false;
+      char.placeAtTile(tile.tx, tile.ty);
+      char.standTile = { ...tile };
+    }
+    char.nextOutingAt = now + this.livelinessInterval(char);
+  }
+
+  #settleIdle(char: OfficeCharacter, now: number) {
+    const seat = this.randomFree(SEAT_KINDS, char);
+    if (seat && this.reserveTemp(char, seat)) {
+      char.occupy(seat);
+      char.setPose("sit");
+    } else {
+      const lobby = this.lobbyTile(char);
+      char.atSpot = null;
+      char.seated = false;
+      char.placeAtTile(lobby.tx, lobby.ty);
+    }
+    char.nextOutingAt = now + between(char.rng, 1000, 3000);
+  }
 }
