@@ -17,6 +17,20 @@ export default tseslint.config(
     rules: {
       "react-hooks/rules-of-hooks": "error",
       "react-hooks/exhaustive-deps": "error",
+      // A leading underscore marks a parameter or binding kept for its place (a callback's signature, a destructured
+      // tuple), as the compiler's own unused check treats it.
+      "@typescript-eslint/no-unused-vars": [
+        "error",
+        {
+          argsIgnorePattern: "^_",
+          varsIgnorePattern: "^_",
+          caughtErrorsIgnorePattern: "^_",
+          destructuredArrayIgnorePattern: "^_",
+        },
+      ],
+      // Terminal output is recognised by its escape and control characters (ESC, BEL, NUL), so patterns name them on
+      // purpose.
+      "no-control-regex": "off",
     },
   },
 );

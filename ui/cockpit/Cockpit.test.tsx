@@ -203,7 +203,7 @@ describe("the pilot's dispatch file", () => {
 
     write({});
     await waitFor(() => expect(deploySquad).toHaveBeenCalledWith("Caçador de Bugs", "novo"), { timeout: 3000 });
-    expect(JSON.parse(bridge.lastArgsOf("write_file").contents).status).toBe("dispatched");
+    expect(JSON.parse(bridge.lastArgsOf("write_file").contents as string).status).toBe("dispatched");
   });
 });
 

@@ -100,6 +100,9 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
   // Read at the moment of a sound event, not as last rendered.
   const live = useRef({ soundOn, isVisible });
   live.current = { soundOn, isVisible };
+  // What the engine starts from when it mounts; later changes reach it through snapshots.
+  const inputs = useRef({ agents, squad, squads, isDeploying, folder });
+  inputs.current = { agents, squad, squads, isDeploying, folder };
 
   const snapshot = useMemo(
     () => buildOfficeSnapshot({ agents, squad, squads, isDeploying, folder }),
@@ -116,7 +119,7 @@ export function OfficeView({ isVisible = true }: { isVisible?: boolean }) {
     const canvas = canvasRef.current;
     const store = storeRef.current!;
     if (!canvas) return;
-    store.setSnapshot(buildOfficeSnapshot({ agents, squad, squads, isDeploying, folder }));
+    store.setSnapshot(buildOfficeSnapshot(inputs.current));
     let engine: OfficeEngine;
     try {
       engine = startOfficeEngine(canvas, store);

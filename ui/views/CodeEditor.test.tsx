@@ -9,7 +9,7 @@ import { forgetSessions } from "./editorSession";
 const disposed = vi.hoisted(() => [] as string[]);
 const revealed = vi.hoisted(() => [] as [path: string, line: number, text: string][]);
 vi.mock("./MonacoPane", async () => {
-  const { useEffect } = await import("react");
+  const { useEffect, useRef } = await import("react");
   return {
     MonacoPane: ({
       path,
@@ -26,10 +26,13 @@ vi.mock("./MonacoPane", async () => {
       revealLine?: number;
       onRevealed?: () => void;
     }) => {
+      // A reveal happens when the line or the file changes, with the text and callback of that moment.
+      const latest = useRef({ value, onRevealed });
+      latest.current = { value, onRevealed };
       useEffect(() => {
         if (revealLine === undefined) return;
-        revealed.push([path, revealLine, value]);
-        onRevealed?.();
+        revealed.push([path, revealLine, latest.current.value]);
+        latest.current.onRevealed?.();
       }, [revealLine, path]);
       return (
         <textarea

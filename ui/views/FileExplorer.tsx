@@ -116,10 +116,7 @@ export function FileExplorer({
   const { entries, loading } = explorer;
   const hasFolder = folder !== "" && folder !== ".";
   return (
-    <aside
-      className="flex w-60 shrink-0 flex-col border-r border-slate-800 bg-bar"
-      data-testid="editor-file-explorer"
-    >
+    <aside className="flex w-60 shrink-0 flex-col border-r border-slate-800 bg-bar" data-testid="editor-file-explorer">
       <div className="flex h-9 items-center gap-1.5 border-b border-slate-800 px-2 text-xs">
         <Folder size={14} className="shrink-0 text-amber-400" />
         <span className="flex-1 truncate font-semibold" title={folder}>

@@ -34,6 +34,9 @@ export function MonacoPane({
   const emitted = useRef<string | null>(null);
   const actions = useRef({ onChange, onSave, onClose, onOpen });
   actions.current = { onChange, onSave, onClose, onOpen };
+  // Only a change of path swaps the model, filled with the text of that moment; later text follows below.
+  const latestValue = useRef(value);
+  latestValue.current = value;
 
   useEffect(() => {
     const created = monaco.editor.create(container.current!, {
@@ -61,13 +64,12 @@ export function MonacoPane({
 
   useEffect(() => {
     const uri = modelUri(path);
+    const value = latestValue.current;
     const model = monaco.editor.getModel(uri) ?? monaco.editor.createModel(value, undefined, uri);
     if (model.getValue() !== value) model.setValue(value);
     emitted.current = value;
     editor.current?.setModel(model);
     editor.current?.focus();
-    // Only a change of path swaps the model; the text follows below.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
   }, [path]);
 
   useEffect(() => {

@@ -72,16 +72,19 @@ export function useDevServer(folder: string, setPreviewPort: (port: string) => v
     setIsStartingServer(false);
   };
   /** Starts the folder's server; answers its port, or nothing when a later start or a folder change made it stale. */
-  const launch = async (mine: number): Promise<number | null> => {
-    const port = await invoke("start_preview_server", { folder, preferredPort: PREFERRED_PORT });
-    if (startGeneration.current !== mine) {
-      stopFolderServer(folder);
-      return null;
-    }
-    markActive(true);
-    setPort.current(String(port));
-    return port;
-  };
+  const launch = useCallback(
+    async (mine: number): Promise<number | null> => {
+      const port = await invoke("start_preview_server", { folder, preferredPort: PREFERRED_PORT });
+      if (startGeneration.current !== mine) {
+        stopFolderServer(folder);
+        return null;
+      }
+      markActive(true);
+      setPort.current(String(port));
+      return port;
+    },
+    [folder, markActive],
+  );
 
   const checkServer = useCallback(
     async (autoStart = false) => {
@@ -113,7 +116,7 @@ export function useDevServer(folder: string, setPreviewPort: (port: string) => v
         markActive(false);
       }
     },
-    [folder, markActive],
+    [folder, markActive, launch],
   );
 
   const startServer = useCallback(async () => {
@@ -133,7 +136,7 @@ export function useDevServer(folder: string, setPreviewPort: (port: string) => v
     } finally {
       endStart(start);
     }
-  }, [folder, checkServer, markActive]);
+  }, [folder, checkServer, launch]);
 
   const stopServer = useCallback(async () => {
     try {

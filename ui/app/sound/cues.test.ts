@@ -228,13 +228,13 @@ describe("notifying the user", () => {
 
   test("plays the cue and sends the desktop notification", async () => {
     const bridge = installFakeBridge();
-    let context: FakeAudioContext | undefined;
+    const made: FakeAudioContext[] = [];
     vi.stubGlobal(
       "AudioContext",
       class extends FakeAudioContext {
         constructor() {
           super();
-          context = this;
+          made.push(this);
         }
       },
     );
@@ -246,7 +246,7 @@ describe("notifying the user", () => {
         args: { title: "Velmora: Squad Falhou", message: "Pipeline X encerrou com pendências." },
       },
     ]);
-    expect(tones(context!).map(({ wave }) => wave)).toEqual(["triangle"]);
+    expect(tones(made[0]).map(({ wave }) => wave)).toEqual(["triangle"]);
   });
 
   test.each([

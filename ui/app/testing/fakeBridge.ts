@@ -23,7 +23,7 @@
 
 import { act } from "@testing-library/react";
 import { vi } from "vitest";
-import type { CommandName, Events, ResultOf, Unlisten } from "../bridge";
+import type { ArgsOf, CommandName, Events, ResultOf, Unlisten } from "../bridge";
 import { checkArguments } from "./commands";
 
 export interface Call {
@@ -31,7 +31,7 @@ export interface Call {
   args: Record<string, unknown>;
 }
 
-export type Args = Record<string, any>; // arguments as the test wrote them
+export type Args = Record<string, unknown>; // arguments as the test wrote them
 type Answer = unknown | ((args: Args) => unknown);
 type Handler = (payload: never) => void;
 
@@ -60,7 +60,7 @@ function uuid(): string {
 }
 
 /** What a command answers when the test gave it nothing: a value of the type that the back end answers. */
-const DEFAULTS: { [Name in CommandName]?: (args: Args) => ResultOf<Name> } = {
+const DEFAULTS: { [Name in CommandName]?: (args: ArgsOf<Name>) => ResultOf<Name> } = {
   get_saved_agents: () => [],
   get_active_squad_run: () => null,
   get_chat_messages: () => [],
@@ -118,7 +118,11 @@ export class FakeBridge {
   private readonly handlers = new Map<string, Set<Handler>>();
   private readonly listenFailures = new Map<string, string>();
 
-  /** Answers every later call of the command with this value, or with what the function returns for its arguments. */
+  /**
+   * Answers every later call of the command with this value, or with what the function returns for its arguments
+   * (which the command's checks have accepted, so a known command's function sees them typed).
+   */
+  answer<Name extends CommandName>(command: Name, answer: (args: ArgsOf<Name>) => unknown): this;
   answer(command: string, answer: (args: Args) => unknown): this;
   answer(command: string, answer: unknown): this;
   answer(command: string, answer: Answer): this {

@@ -12,7 +12,7 @@ export interface ArtContext {
   fillStyle: unknown;
   fillRect(x: number, y: number, w: number, h: number): void;
   drawImage(
-    image: any,
+    image: unknown,
     sx: number,
     sy: number,
     sw: number,
@@ -23,7 +23,7 @@ export interface ArtContext {
     dh: number,
   ): void;
   createImageData(sw: number, sh: number): ArtImageData;
-  putImageData(data: any, dx: number, dy: number): void;
+  putImageData(data: ArtImageData, dx: number, dy: number): void;
 }
 
 export interface ArtCanvas {

@@ -149,14 +149,16 @@ export class BufferContext implements ArtContext {
     }
   }
 
-  drawImage(image: any, ...args: number[]): void {
+  drawImage(image: unknown, ...args: number[]): void {
     const src: PixelBuffer | undefined = image instanceof BufferCanvas ? image.buffer : undefined;
     if (!src) return;
-    let [sx, sy, sw, sh, dx, dy, dw, dh] = [0, 0, src.w, src.h, 0, 0, src.w, src.h];
-    if (args.length === 2) [dx, dy] = args;
-    else if (args.length === 4) [dx, dy, dw, dh] = args;
-    else if (args.length >= 8) [sx, sy, sw, sh, dx, dy, dw, dh] = args;
+    // Without a source rectangle the whole image is drawn; without a size it keeps its own.
+    let place: number[];
+    if (args.length === 2) place = [0, 0, src.w, src.h, args[0], args[1], src.w, src.h];
+    else if (args.length === 4) place = [0, 0, src.w, src.h, ...args];
+    else if (args.length >= 8) place = args;
     else return;
+    const [sx, sy, sw, sh, dx, dy, dw, dh] = place;
     if (sw <= 0 || sh <= 0 || dw <= 0 || dh <= 0) return;
     const buf = this.buf;
     const x0 = Math.round(dx * this.k + this.tx);

@@ -23,7 +23,7 @@ export interface PaintContext {
   fillRect(x: number, y: number, w: number, h: number): void;
   clearRect(x: number, y: number, w: number, h: number): void;
   drawImage(
-    image: any,
+    image: unknown,
     sx: number,
     sy: number,
     sw: number,
@@ -353,44 +353,65 @@ export class DisplayList {
     return this.compositeValue;
   }
   set globalCompositeOperation(v: string) {
-    if (v !== this.compositeValue) ((this.compositeValue = v), (this.state = null));
+    if (v !== this.compositeValue) {
+      this.compositeValue = v;
+      this.state = null;
+    }
   }
   get font(): string {
     return this.fontValue;
   }
   set font(v: string) {
-    if (v !== this.fontValue) ((this.fontValue = v), (this.state = null));
+    if (v !== this.fontValue) {
+      this.fontValue = v;
+      this.state = null;
+    }
   }
   get textAlign(): string {
     return this.alignValue;
   }
   set textAlign(v: string) {
-    if (v !== this.alignValue) ((this.alignValue = v), (this.state = null));
+    if (v !== this.alignValue) {
+      this.alignValue = v;
+      this.state = null;
+    }
   }
   get textBaseline(): string {
     return this.baselineValue;
   }
   set textBaseline(v: string) {
-    if (v !== this.baselineValue) ((this.baselineValue = v), (this.state = null));
+    if (v !== this.baselineValue) {
+      this.baselineValue = v;
+      this.state = null;
+    }
   }
   get lineWidth(): number {
     return this.lineWidthValue;
   }
   set lineWidth(v: number) {
     if (!Number.isFinite(v) || v <= 0) return;
-    if (v !== this.lineWidthValue) ((this.lineWidthValue = v), (this.state = null));
+    if (v !== this.lineWidthValue) {
+      this.lineWidthValue = v;
+      this.state = null;
+    }
   }
   get lineJoin(): string {
     return this.lineJoinValue;
   }
   set lineJoin(v: string) {
-    if (v !== this.lineJoinValue) ((this.lineJoinValue = v), (this.state = null));
+    if (v !== this.lineJoinValue) {
+      this.lineJoinValue = v;
+      this.state = null;
+    }
   }
   get imageSmoothingEnabled(): boolean {
     return this.smoothingValue;
   }
   set imageSmoothingEnabled(v: boolean) {
-    if (v !== this.smoothingValue) ((this.smoothingValue = v), (this.state = null));
+    if (v !== this.smoothingValue) {
+      this.smoothingValue = v;
+      this.state = null;
+    }
   }
 
   save(): void {
@@ -578,7 +599,7 @@ export class DisplayList {
   }
 
   drawImage(
-    image: any,
+    image: unknown,
     a: number,
     b: number,
     c?: number,
@@ -589,8 +610,9 @@ export class DisplayList {
     h?: number,
   ): void {
     if (!image || typeof image !== "object") return;
-    const iw = Number(image.width) || 0;
-    const ih = Number(image.height) || 0;
+    const size = image as { width?: unknown; height?: unknown };
+    const iw = Number(size.width) || 0;
+    const ih = Number(size.height) || 0;
     let n: number[];
     if (h !== undefined) n = [a, b, c!, d!, e!, f!, g!, h];
     else if (d !== undefined) n = [0, 0, iw, ih, a, b, c!, d];

@@ -296,7 +296,7 @@ export class OverlayRenderer {
     const hit = this.fits.get(key);
     if (hit !== undefined) return hit;
     if (this.fits.size > 2000) this.fits.clear();
-    let result = "";
+    let result: string;
     if (this.measure(font, text) <= maxWidth) result = text;
     else {
       const chars = Array.from(text);
@@ -724,7 +724,7 @@ export class OverlayRenderer {
       const core = CORE_NAMES[area.id];
       const text = room ? room.info.name : area.id === RECEPTION ? RECEPTION_SIGN : null;
       let readable = false;
-      let sign: Rect | null = null;
+      let sign: Rect | null;
       try {
         sign = this.renderer.signRect(area);
       } catch {
@@ -755,7 +755,7 @@ export class OverlayRenderer {
     while (size > 7 && this.measure(FONTS.sign(size), text) > w - 4) size--;
     const font = FONTS.sign(size);
     const fitted = this.fit(font, text, w - 4);
-    let dark = false;
+    let dark: boolean;
     try {
       dark = this.renderer.signIsDark(area);
     } catch {

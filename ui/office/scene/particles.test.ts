@@ -25,11 +25,12 @@ describe("ParticleSystem", () => {
       p.update(1 / 60);
       lastPos = new Map();
       for (let i = 0; i < p.count; i++) lastPos.set(Math.round(p.life[i] * 1000), [p.x[i], p.y[i]]);
-      for (const [key, pos] of before)
-        if (!lastPos.has(key))
-          (landedAt.push(t),
-            expect(Math.abs(pos[0] - 60)).toBeLessThan(5),
-            expect(Math.abs(pos[1] - 100)).toBeLessThan(8));
+      for (const [key, pos] of before) {
+        if (lastPos.has(key)) continue;
+        landedAt.push(t);
+        expect(Math.abs(pos[0] - 60)).toBeLessThan(5);
+        expect(Math.abs(pos[1] - 100)).toBeLessThan(8);
+      }
     }
     expect(p.count).toBe(0);
     expect(landedAt.length).toBe(7);

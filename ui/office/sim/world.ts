@@ -188,7 +188,7 @@ export class OfficeWorld implements PlannerWorld {
   }
 
   #createRoom(record: OfficeSnapshot["rooms"][number], now: number, initial: boolean) {
-    let theme: RoomTheme = DEFAULT_ROOM_THEME;
+    let theme: RoomTheme;
     try {
       theme = this.art.roomTheme(record.seed) ?? DEFAULT_ROOM_THEME;
     } catch {
@@ -845,7 +845,7 @@ export class OfficeWorld implements PlannerWorld {
     }
     if (char.step) {
       const step = char.step;
-      let finished = false;
+      let finished: boolean;
       try {
         finished = runStep(this, char, step, dt, now);
       } catch {
