@@ -561,9 +561,7 @@ export function Cockpit({
             aria-pressed={showPreview}
             data-testid="toggle-preview-btn"
             className={`inline-flex h-7 shrink-0 items-center gap-1 rounded-md border px-1.5 text-xs hover:bg-slate-700 bar-2xl:px-2 ${
-              showPreview
-                ? "border-cyan-600 bg-cyan-500/10 text-cyan-300"
-                : "border-slate-700 bg-card text-slate-200"
+              showPreview ? "border-cyan-600 bg-cyan-500/10 text-cyan-300" : "border-slate-700 bg-card text-slate-200"
             }`}
           >
             <Eye size={13} />

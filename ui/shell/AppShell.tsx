@@ -298,8 +298,8 @@ export function AppShell() {
       mounted = false;
       unlistens.forEach((unlisten) => unlisten());
     };
-    // Once, when the shell mounts.
-  }, []);
+    // Once, when the shell mounts: the setters never change.
+  }, [setAgents, setBriefing, setIsDeploying, setSquad]);
 
   const closePanels = useCallback(() => {
     setSearchOpen(false);
