@@ -2,7 +2,7 @@ import { render } from "@testing-library/react";
 import { describe, expect, test, vi } from "vitest";
 import { AppProvider, useApp, type AppContextValue } from "../app/AppContext";
 import type { TaskFinished } from "../app/bridge";
-import { installFakeBridge, settle, useRealRendering, type Args, type FakeBridge } from "../app/testing/fakeBridge";
+import { installFakeBridge, settle, renderWithoutAct, type Args, type FakeBridge } from "../app/testing/fakeBridge";
 import { recordToasts } from "../app/testing/toasts";
 import type { SquadMember } from "../app/squads";
 import { useSquadPipeline, type SquadPipeline } from "./useSquadPipeline";
@@ -43,7 +43,7 @@ async function harness(stored: Record<string, string> = {}): Promise<Harness> {
   localStorage.setItem("kro_test_cmd", "npm test");
   for (const [key, value] of Object.entries(stored)) localStorage.setItem(key, value);
   const bridge = installFakeBridge();
-  useRealRendering();
+  renderWithoutAct();
   bridge.answer("resolve_git_revision", ({ rev }) => `head-of-${rev}`);
   const toasts = recordToasts();
   let current!: { app: AppContextValue; pipeline: SquadPipeline };

@@ -12,7 +12,7 @@
 //   expect(bridge.argsOf("save_agent")).toEqual([{ id, role, folder }]);
 //   await settle();                                      // lets answers, events and the renders they cause run
 //
-// A test that drives a long flow step by step (a squad run, a poller) calls `useRealRendering()` after installing
+// A test that drives a long flow step by step (a squad run, a poller) calls `renderWithoutAct()` after installing
 // the fake: React then renders on its own, as in the page, and `settle()` waits without act().
 //
 // Every call is checked against the back end's command table (./commands.ts) like the real dispatcher does: an
@@ -271,7 +271,7 @@ export function installFakeBridge(): FakeBridge {
 
 /**
  * Lets pending promise callbacks, and the React updates they cause, run to their end. Inside act by default; a test
- * of a long flow that the test drives step by step is simpler with `useRealRendering()`, where React renders on its own.
+ * of a long flow that the test drives step by step is simpler with `renderWithoutAct()`, where React renders on its own.
  */
 export async function settle(rounds = 5): Promise<void> {
   const wait = async () => {
@@ -285,6 +285,6 @@ export async function settle(rounds = 5): Promise<void> {
  * Lets React render as it does in the page, without act, for the running test: state set by a flow that goes on in
  * the background (a squad run, a poller) is rendered by the next `settle()`.
  */
-export function useRealRendering(): void {
+export function renderWithoutAct(): void {
   vi.stubGlobal("IS_REACT_ACT_ENVIRONMENT", false);
 }
