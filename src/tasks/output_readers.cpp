@@ -28,9 +28,10 @@ constexpr std::size_t kReadSize = 64 * 1024;
 /// pieces: each read costs the reader a wake-up, and each piece a hand-off to the pool.
 constexpr int kStdoutPipeBytes = 1024 * 1024;
 constexpr std::size_t kStdoutReadSize = 256 * 1024;
-/// The rendered text of the lines that are read at once goes to the log and the pane together, up to this much: the
-/// log's channel holds only a few such writes while the database is slow.
-constexpr std::size_t kLongestWrite = 12 * 1024;
+/// The rendered text of the lines that are read at once goes to the log and the pane together, up to this much: each
+/// write costs a row of the log and an event of the pane, and the log's channel holds one such write while the database
+/// is slow.
+constexpr std::size_t kLongestWrite = 64 * 1024;
 constexpr std::string_view kNoStdinWarning = "Warning: no stdin";
 
 /// Text of a stream's last bytes, which no line feed ends: a character cut short there is left out.
