@@ -1,6 +1,8 @@
 // An agent that writes 100 MB of stream-json as fast as it can: how fast a task turns that into `task-output` events
 // and stored rows, against reading the same program's pipe and throwing the bytes away.
 
+#include <fcntl.h>
+
 #include <cstdio>
 #include <stdexcept>
 #include <string>
@@ -41,10 +43,12 @@ std::string agent_turn() {
          message("user", {{"type", "tool_result"}, {"content", file}});
 }
 
+/// The peer reads the pipe as a task does: enlarged to 1 MiB, in pieces of up to 256 KiB.
 rt::Task<> read_and_discard(std::string program) {
   rt::Child agent(rt::Command{.program = std::move(program)});
   rt::AsyncFd pipe = agent.take_stdout();
-  std::vector<char> buffer(65536);
+  ::fcntl(pipe.get(), F_SETPIPE_SZ, 1 << 20);
+  std::vector<char> buffer(256 << 10);
   while (co_await pipe.read_some(buffer) > 0) {
   }
 }

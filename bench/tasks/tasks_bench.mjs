@@ -4,7 +4,8 @@
 //   anonymous memory after each task;
 // - a task pane mounting on the 100 MB log that such a task stores, against the same pane on a short log; and the
 //   whole log through the bridge against sqlite3 reading the same rows;
-// - a bridge call's wait while nine tasks stream at once, against the same calls while none runs.
+// - a bridge call's wait while nine tasks stream at once into the cockpit's panes, against the same calls while none
+//   runs.
 // Run by scripts/bench as tasks_bench.
 
 import { execFile } from "node:child_process";
@@ -140,20 +141,33 @@ async function throughputAndMemory(app) {
   console.log(`anonymous memory after each task: ${memory.map((mib) => mib.toFixed(0)).join(", ")} MiB`);
 }
 
-/** Opens the task's pane by switching to its folder's tab, as the user does. Frame gaps and memory meanwhile. */
-async function mountPane(app, id) {
-  const { page } = app;
+/** Restarts the page on another folder, with the panes of these tasks waiting in the project's cockpit. */
+async function preparePanes(page, ids) {
   const tabs = [
     { id: "proj-1", name: "outro", path: other },
     { id: "proj-2", name: "projeto", path: folder },
   ];
+  const agents = ids.map((id, n) => ({ id, role: `Dev ${n + 1}`, folder, status: "done" }));
   await page.restartWith({
     kro_folder: other,
     kro_projects_list: JSON.stringify(tabs),
     kro_active_project_id: "proj-1",
     kro_cockpit_show_preview: "false",
-    [`kro_active_agents_${folder}`]: JSON.stringify([{ id, role: "Dev", folder, status: "done" }]),
+    [`kro_active_agents_${folder}`]: JSON.stringify(agents),
   });
+  await listenAsPanes(page);
+}
+
+/** Switches to the project's tab, as the user does, and waits until every pane is there. */
+async function showPanes(page, ids) {
+  await page.click("[data-testid='project-tab-proj-2']");
+  await page.until((ids) => ids.every((id) => document.querySelector(`[data-testid="activity-feed-${id}"]`)), ids);
+}
+
+/** Opens the task's pane. Frame gaps and memory meanwhile. */
+async function mountPane(app, id) {
+  const { page } = app;
+  await preparePanes(page, [id]);
   await sleep(3000);
   const before = await anonymousMiB(app.process.pid, true);
   let peak = before;
@@ -168,7 +182,7 @@ async function mountPane(app, id) {
     requestAnimationFrame(tick);
   });
   const started = Date.now();
-  await page.click("[data-testid='project-tab-proj-2']");
+  await showPanes(page, [id]);
   await page.until((id) => document.querySelector(`[data-testid="activity-feed-${id}"] pre`), id);
   const shown = Date.now() - started;
   await sleep(1000);
@@ -226,14 +240,25 @@ async function callWaits(page, done) {
   });
 }
 
+/** The cockpit shows eight task panes besides the pilot's: the ninth task streams into no pane. */
 async function streamingWaits(page) {
+  const ids = Array.from({ length: STREAMING_TASKS }, (_, n) => `streaming-${n}`);
+  await preparePanes(page, ids.slice(0, 8));
+  await showPanes(page, ids.slice(0, 8));
+  await sleep(2000);
   const idle = await callWaits(page, () => sleep(3000));
   const busy = await callWaits(page, () =>
-    Promise.all(Array.from({ length: STREAMING_TASKS }, () => runTask(page, "small"))),
+    Promise.all(
+      ids.map(async (taskId) => {
+        await page.invoke("spawn_task", { folder, prompt: "small", effort: "", model: "", taskId });
+        await page.until((id) => bench.finished.has(id), taskId);
+      }),
+    ),
   );
   const p99 = (waits) => waits[Math.floor(waits.length * 0.99)];
-  print(`bridge call, ${STREAMING_TASKS} tasks streaming, p99`, "ms", p99(busy), "no task running", p99(idle));
-  print(`bridge call, ${STREAMING_TASKS} tasks streaming, max`, "ms", busy.at(-1), "no task running", idle.at(-1));
+  const what = `bridge call, ${STREAMING_TASKS} tasks in 8 panes`;
+  print(`${what}, p99`, "ms", p99(busy), "no task running", p99(idle));
+  print(`${what}, max`, "ms", busy.at(-1), "no task running", idle.at(-1));
 }
 
 const app = await App.open("velmora", home);
@@ -241,7 +266,6 @@ try {
   await listenAsPanes(app.page);
   await throughputAndMemory(app);
   await wholeLog(app.page, app.bigTask);
-  await streamingWaits(app.page);
   const shortTask = await runTask(app.page, "turn");
 
   const big = await mountPane(app, app.bigTask);
@@ -249,6 +273,7 @@ try {
   print("task pane on a 100 MB log: shown", "ms", big.shown, "on a 5 KB log", short.shown);
   print("  longest frame meanwhile", "ms", big.longest, "on a 5 KB log", short.longest);
   print("  memory growth, app and web process", "MiB", big.memory, "on a 5 KB log", short.memory);
+  await streamingWaits(app.page);
 } finally {
   await app.stop();
 }

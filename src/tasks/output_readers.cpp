@@ -1,5 +1,6 @@
 #include "tasks/output_readers.hpp"
 
+#include <fcntl.h>
 #include <string.h>
 
 #include <algorithm>
@@ -23,9 +24,14 @@ namespace {
 constexpr std::size_t kRecentLineCount = 20;
 /// An agent that prints fast fills the pipe; large reads take it in few calls.
 constexpr std::size_t kReadSize = 64 * 1024;
-/// The rendered text of the lines that are read at once goes to the log and the pane together, up to this much: the
-/// log's channel holds only a few such writes while the database is slow.
-constexpr std::size_t kLongestWrite = 12 * 1024;
+/// The agent's standard output gets a larger pipe, which it can fill while the reader is busy, and is read in larger
+/// pieces: each read costs the reader a wake-up, and each piece a hand-off to the pool.
+constexpr int kStdoutPipeBytes = 1024 * 1024;
+constexpr std::size_t kStdoutReadSize = 256 * 1024;
+/// The rendered text of the lines that are read at once goes to the log and the pane together, up to this much: each
+/// write costs a row of the log and an event of the pane, and the log's channel holds one such write while the database
+/// is slow.
+constexpr std::size_t kLongestWrite = 64 * 1024;
 constexpr std::string_view kNoStdinWarning = "Warning: no stdin";
 
 /// Text of a stream's last bytes, which no line feed ends: a character cut short there is left out.
@@ -51,7 +57,8 @@ class LineReader {
     bool complete;
   };
 
-  LineReader(rt::AsyncFd pipe, rt::Signal stop) : pipe_(std::move(pipe)), stop_(std::move(stop)) {}
+  LineReader(rt::AsyncFd pipe, rt::Signal stop, std::size_t read_size = kReadSize)
+      : pipe_(std::move(pipe)), stop_(std::move(stop)), read_size_(read_size) {}
 
   /// Whether the pipe holds more, so that the next read is not about to wait for the agent.
   bool has_more_waiting() const { return pipe_.bytes_waiting() > 0; }
@@ -98,7 +105,7 @@ class LineReader {
   rt::Task<> read_more() {
     if (handed_out_ > 0) bytes_.erase(0, std::exchange(handed_out_, 0));
     if (!allowance_ && stop_.fired()) allowance_ = pipe_.bytes_waiting();
-    const std::size_t wanted = std::min(kReadSize, allowance_.value_or(kReadSize));
+    const std::size_t wanted = std::min(read_size_, allowance_.value_or(read_size_));
     const std::size_t start = bytes_.size();
     bytes_.resize(start + wanted);
     const std::size_t count = co_await pipe_.read_some({bytes_.data() + start, wanted}, stop_);
@@ -109,6 +116,7 @@ class LineReader {
 
   rt::AsyncFd pipe_;
   rt::Signal stop_;
+  std::size_t read_size_;
   /// How much more may be read, once the stop has been seen.
   std::optional<std::size_t> allowance_;
   bool ended_ = false;
@@ -152,10 +160,13 @@ struct RenderedPiece {
       add(decode_last_piece(lines.bytes));
       return;
     }
-    const std::string text = to_valid_utf8(lines.bytes);
+    // Only output that is not valid UTF-8 is copied.
+    std::string repaired;
+    if (!is_valid_utf8(lines.bytes)) repaired = to_valid_utf8(lines.bytes);
+    const std::string_view text = repaired.empty() ? std::string_view(lines.bytes) : std::string_view(repaired);
     for (std::size_t start = 0; start < text.size();) {
       const std::size_t end = text.find('\n', start);
-      add(std::string_view(text).substr(start, end - start));
+      add(text.substr(start, end - start));
       start = end + 1;
     }
   }
@@ -223,7 +234,8 @@ rt::Signal fired_signal() { return rt::Trigger().signal(); }
 }  // namespace
 
 rt::Task<> read_task_stdout(rt::AsyncFd pipe, TaskOutput output, std::shared_ptr<RecentLines> recent, rt::Signal stop) {
-  LineReader reader(std::move(pipe), std::move(stop));
+  ::fcntl(pipe.get(), F_SETPIPE_SZ, kStdoutPipeBytes);  // a smaller pipe only costs speed
+  LineReader reader(std::move(pipe), std::move(stop), kStdoutReadSize);
   // The pieces that are rendered on the pool hold the writer, however the reading ends.
   auto writing = std::make_shared<StdoutWriting>(RenderedWriter(std::move(output), std::move(recent)));
   // While the agent prints faster than one thread renders, the pool renders pieces in parallel; they are written in

@@ -99,17 +99,18 @@ TEST_F(OutputReaders, OutputReadInLargePiecesKeepsItsOrderCharactersAndSecrets) 
 }
 
 TEST_F(OutputReaders, LoseNothingWhileTheDatabaseIsSlow) {
-  install_agent(R"(seq -f 'line %g' 3000; echo $$ > "$SANDBOX/pid")");
+  // More than the log channel and the write that waits for it hold, and less than the agent's pipe.
+  install_agent(R"(seq -f 'line %g' 20000; echo $$ > "$SANDBOX/pid")");
 
   state<db::DbState>().writer.with([&](db::Connection&) {
     start("t");
     ASSERT_TRUE(test::ends_soon(test::wait_for_pid_file(sandbox.path("pid"))));
     std::this_thread::sleep_for(std::chrono::seconds(1));  // well past the readers' grace
-    EXPECT_THAT(host.output("t"), testing::Not(HasSubstr("line 3000"))) << "a full log channel holds the reader back";
+    EXPECT_THAT(host.output("t"), testing::Not(HasSubstr("line 20000"))) << "a full log channel holds the reader back";
   });
 
   ASSERT_EQ(outcome_of("t"), "success");
-  EXPECT_TRUE(stored_log("t") == numbered_lines(3000));
+  EXPECT_TRUE(stored_log("t") == numbered_lines(20000));
 }
 
 TEST_F(OutputReaders, KeepWhatABackgroundChildWritesJustAfterTheAgentHasEnded) {

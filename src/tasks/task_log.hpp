@@ -16,7 +16,7 @@ namespace velmora::tasks {
 
 /// A slow database fills the channel, which slows the agent down instead of losing its output.
 inline constexpr std::size_t kLogChannelCapacity = 100;
-inline constexpr std::size_t kLogChannelBytes = 12 * 1024;
+inline constexpr std::size_t kLogChannelBytes = 64 * 1024;
 
 /// Stores one row, with its secrets redacted. Blocks; throws Error.
 void store_task_log_chunk(ipc::AppHandle& app, const std::string& log_id, std::string chunk);
