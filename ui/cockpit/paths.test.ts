@@ -33,6 +33,8 @@ const HOSTILE = [
   "#comentário",
   "a b\tc",
   "$HOME",
+  "$",
+  "preço$.txt",
   "\\",
   '"',
   "'",
