@@ -16,11 +16,8 @@ export interface AutoPrDialogProps {
   onClose: () => void;
 }
 
-/** The automatic pull request after a task: what will be committed, the task's diff, and the decisions. */
-export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onClose }: AutoPrDialogProps) {
-  const app = useApp("folder", "setInteractiveQualityGate");
-  const target = folder || app.folder || ".";
-  // git_commit_and_pr commits everything that is changed in the folder, which may be more than the task's diff.
+/** The lines of `git status` for the folder; null while they are asked for, empty when the ask fails. */
+function useFolderChanges(target: string) {
   const [changes, setChanges] = useState<string[] | null>(null);
   useEffect(() => {
     let current = true;
@@ -35,11 +32,18 @@ export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onC
       current = false;
     };
   }, [target]);
+  return changes;
+}
 
+type PrActionsProps = Pick<AutoPrDialogProps, "title" | "setBusy" | "onClose"> & { target: string };
+
+/** The two approvals: all of them (autonomous from now on) and this one (a pull request with the title). */
+function usePrActions({ title, setBusy, onClose, target }: PrActionsProps) {
+  const { setInteractiveQualityGate } = useApp("setInteractiveQualityGate");
   const commit = () => invoke("git_commit_and_pr", { folder: target, title: title.trim() });
 
   const approveAll = async () => {
-    app.setInteractiveQualityGate(false);
+    setInteractiveQualityGate(false);
     if (!title.trim()) {
       onClose();
       toast.success("Aprovação autônoma ativada.");
@@ -78,6 +82,17 @@ export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onC
     }
   };
 
+  return { approveAll, approveAndMerge };
+}
+
+/** The automatic pull request after a task: what will be committed, the task's diff, and the decisions. */
+export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onClose }: AutoPrDialogProps) {
+  const app = useApp("folder");
+  const target = folder || app.folder || ".";
+  // git_commit_and_pr commits everything that is changed in the folder, which may be more than the task's diff.
+  const changes = useFolderChanges(target);
+  const { approveAll, approveAndMerge } = usePrActions({ title, setBusy, onClose, target });
+
   return (
     <Modal
       isOpen
@@ -88,33 +103,12 @@ export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onC
       bodyClass="flex min-h-0 flex-1 flex-col gap-3 overflow-y-auto p-4"
       footerClass="flex flex-wrap justify-end gap-2"
       footer={
-        <>
-          <button
-            type="button"
-            disabled={busy}
-            onClick={() => void approveAll()}
-            className="inline-flex h-9 items-center gap-1.5 rounded-md border border-amber-500/40 bg-amber-500/10 px-3 text-sm text-amber-300 hover:bg-amber-500/20 disabled:opacity-50"
-          >
-            <Zap size={14} />
-            Aprovar Tudo (Autônomo)
-          </button>
-          <button
-            type="button"
-            disabled={busy}
-            onClick={onClose}
-            className="h-9 rounded-md border border-slate-700 bg-card px-3 text-sm text-slate-200 hover:bg-slate-700 disabled:opacity-50"
-          >
-            Cancelar
-          </button>
-          <button
-            type="button"
-            disabled={busy}
-            onClick={() => void approveAndMerge()}
-            className="h-9 rounded-md bg-blue-600 px-4 text-sm font-medium text-white hover:bg-blue-500 disabled:opacity-50"
-          >
-            {busy ? "Processando..." : "Aprovar & Merge"}
-          </button>
-        </>
+        <AutoPrFooter
+          busy={busy}
+          onApproveAll={() => void approveAll()}
+          onCancel={onClose}
+          onApproveAndMerge={() => void approveAndMerge()}
+        />
       }
     >
       <input
@@ -123,27 +117,73 @@ export function AutoPrDialog({ title, setTitle, diff, folder, busy, setBusy, onC
         aria-label="Título do PR"
         className="h-9 shrink-0 rounded-md border border-slate-700 bg-card px-3 text-sm text-white outline-none focus:border-cyan-500"
       />
-      <div data-testid="auto-pr-changes" className="rounded-md border border-slate-800 bg-card p-3">
-        <div className="mb-1 text-[11px] font-medium uppercase tracking-wide text-slate-400">
-          Arquivos que serão commitados
-        </div>
-        {changes === null ? (
-          <div className="text-xs text-slate-500">Verificando alterações...</div>
-        ) : changes.length === 0 ? (
-          <div className="text-xs text-slate-500">Nenhuma alteração pendente na pasta.</div>
-        ) : (
-          <ul className="max-h-32 overflow-y-auto font-mono text-xs text-slate-300">
-            {changes.map((line) => (
-              <li key={line} className="whitespace-pre">
-                {line}
-              </li>
-            ))}
-          </ul>
-        )}
-      </div>
+      <ChangesList changes={changes} />
       <pre className="max-h-[45vh] min-h-[8rem] overflow-auto rounded-md border border-slate-800 bg-black p-3 font-mono text-xs text-slate-300">
         {diff}
       </pre>
     </Modal>
+  );
+}
+
+interface AutoPrFooterProps {
+  busy: boolean;
+  onApproveAll: () => void;
+  onCancel: () => void;
+  onApproveAndMerge: () => void;
+}
+
+function AutoPrFooter({ busy, onApproveAll, onCancel, onApproveAndMerge }: AutoPrFooterProps) {
+  return (
+    <>
+      <button
+        type="button"
+        disabled={busy}
+        onClick={onApproveAll}
+        className="inline-flex h-9 items-center gap-1.5 rounded-md border border-amber-500/40 bg-amber-500/10 px-3 text-sm text-amber-300 hover:bg-amber-500/20 disabled:opacity-50"
+      >
+        <Zap size={14} />
+        Aprovar Tudo (Autônomo)
+      </button>
+      <button
+        type="button"
+        disabled={busy}
+        onClick={onCancel}
+        className="h-9 rounded-md border border-slate-700 bg-card px-3 text-sm text-slate-200 hover:bg-slate-700 disabled:opacity-50"
+      >
+        Cancelar
+      </button>
+      <button
+        type="button"
+        disabled={busy}
+        onClick={onApproveAndMerge}
+        className="h-9 rounded-md bg-blue-600 px-4 text-sm font-medium text-white hover:bg-blue-500 disabled:opacity-50"
+      >
+        {busy ? "Processando..." : "Aprovar & Merge"}
+      </button>
+    </>
+  );
+}
+
+/** The files the commit will take, as `git status` lists them. */
+function ChangesList({ changes }: { changes: string[] | null }) {
+  return (
+    <div data-testid="auto-pr-changes" className="rounded-md border border-slate-800 bg-card p-3">
+      <div className="mb-1 text-[11px] font-medium uppercase tracking-wide text-slate-400">
+        Arquivos que serão commitados
+      </div>
+      {changes === null ? (
+        <div className="text-xs text-slate-500">Verificando alterações...</div>
+      ) : changes.length === 0 ? (
+        <div className="text-xs text-slate-500">Nenhuma alteração pendente na pasta.</div>
+      ) : (
+        <ul className="max-h-32 overflow-y-auto font-mono text-xs text-slate-300">
+          {changes.map((line) => (
+            <li key={line} className="whitespace-pre">
+              {line}
+            </li>
+          ))}
+        </ul>
+      )}
+    </div>
   );
 }

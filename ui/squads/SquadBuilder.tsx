@@ -48,32 +48,9 @@ function storeSquads(squads: SquadMap): void {
   localStorage.setItem(STORAGE_KEYS.squads, JSON.stringify(squads));
 }
 
-export function SquadBuilder({ onClose }: { onClose: () => void }) {
-  const { squads, setSquads, setSquad } = useApp("squads", "setSquads", "setSquad");
-  const [name, setName] = useState("");
-  const [cards, setCards] = useState<Card[]>([emptyCard()]);
-  const fileInput = useRef<HTMLInputElement>(null);
-
-  const edit = (index: number, change: Partial<Card>) =>
-    setCards((current) => current.map((card, at) => (at === index ? { ...card, ...change } : card)));
-
-  const save = () => {
-    const check = checkSquad(name, cards, planSquadPhases);
-    if (!check.ok) {
-      toast.error(check.error);
-      return;
-    }
-    const next = withSquad(squads, check.name, check.members);
-    try {
-      storeSquads(next);
-    } catch (error) {
-      console.warn("Falha ao persistir squad no storage:", error);
-    }
-    setSquads(next);
-    setSquad(check.name);
-    toast.success(`Squad "${check.name}" salvo com sucesso!`);
-    onClose();
-  };
+/** Exports the whole squads map to a file, and imports the squads of a picked file into it. */
+function useSquadsFile() {
+  const { squads, setSquads } = useApp("squads", "setSquads");
 
   const exportSquads = async () => {
     try {
@@ -117,6 +94,39 @@ export function SquadBuilder({ onClose }: { onClose: () => void }) {
     toast.success("Squads importados com sucesso!");
   };
 
+  return { exportSquads, importSquads };
+}
+
+/** Checks the squad and, when it is sound, stores it in the map, makes it the chosen squad and closes. */
+function useSaveSquad(name: string, cards: Card[], onClose: () => void) {
+  const { squads, setSquads, setSquad } = useApp("squads", "setSquads", "setSquad");
+  return () => {
+    const check = checkSquad(name, cards, planSquadPhases);
+    if (!check.ok) {
+      toast.error(check.error);
+      return;
+    }
+    const next = withSquad(squads, check.name, check.members);
+    try {
+      storeSquads(next);
+    } catch (error) {
+      console.warn("Falha ao persistir squad no storage:", error);
+    }
+    setSquads(next);
+    setSquad(check.name);
+    toast.success(`Squad "${check.name}" salvo com sucesso!`);
+    onClose();
+  };
+}
+
+export function SquadBuilder({ onClose }: { onClose: () => void }) {
+  const [name, setName] = useState("");
+  const [cards, setCards] = useState<Card[]>([emptyCard()]);
+  const save = useSaveSquad(name, cards, onClose);
+
+  const edit = (index: number, change: Partial<Card>) =>
+    setCards((current) => current.map((card, at) => (at === index ? { ...card, ...change } : card)));
+
   return (
     <Modal
       isOpen
@@ -127,52 +137,8 @@ export function SquadBuilder({ onClose }: { onClose: () => void }) {
       heightClass="max-h-[90vh]"
       bodyClass="min-h-0 flex-1 space-y-4 overflow-y-auto px-5 py-4"
       closeOnEscape={false}
-      headerActions={
-        <div className="flex items-center gap-2">
-          <button
-            type="button"
-            title="Exportar todos os squads para JSON"
-            onClick={() => void exportSquads()}
-            className="flex items-center gap-1.5 rounded-md border border-slate-700 bg-card px-2.5 py-1.5 text-xs text-slate-200 transition-colors hover:bg-slate-700"
-          >
-            <Download size={14} /> Exportar JSON
-          </button>
-          <button
-            type="button"
-            title="Importar squads de arquivo JSON"
-            onClick={() => fileInput.current?.click()}
-            className="flex items-center gap-1.5 rounded-md border border-slate-700 bg-card px-2.5 py-1.5 text-xs text-slate-200 transition-colors hover:bg-slate-700"
-          >
-            <Upload size={14} /> Importar JSON
-          </button>
-          <input
-            ref={fileInput}
-            type="file"
-            accept=".json"
-            className="hidden"
-            data-testid="squad-import-input"
-            onChange={(event) => void importSquads(event)}
-          />
-        </div>
-      }
-      footer={
-        <>
-          <button
-            type="button"
-            onClick={onClose}
-            className="rounded-md border border-slate-700 bg-card px-4 py-2 text-sm text-slate-200 transition-colors hover:bg-slate-700"
-          >
-            Cancelar
-          </button>
-          <button
-            type="button"
-            onClick={save}
-            className="rounded-md border border-blue-500/50 bg-blue-600 px-4 py-2 text-sm font-medium text-white transition-colors hover:bg-blue-500"
-          >
-            Salvar Squad
-          </button>
-        </>
-      }
+      headerActions={<SquadsFileActions />}
+      footer={<BuilderFooter onCancel={onClose} onSave={save} />}
     >
       <label className="block space-y-1.5">
         <span className="text-xs font-medium text-slate-400">Nome do Squad</span>
@@ -187,66 +153,14 @@ export function SquadBuilder({ onClose }: { onClose: () => void }) {
       <div className="space-y-3">
         <h3 className="text-xs font-medium text-slate-400">Membros ({cards.length})</h3>
         {cards.map((card, index) => (
-          <div
+          <MemberCard
             key={index}
-            data-testid="squad-member-card"
-            className="space-y-2 rounded-lg border border-slate-800 bg-card/60 p-3"
-          >
-            <div className="flex items-center gap-2">
-              <input
-                value={card.role}
-                onChange={(event) => edit(index, { role: event.target.value })}
-                placeholder="Role (Ex: Arquiteto)"
-                className={inputClass}
-              />
-              <label
-                className="flex shrink-0 items-center gap-1.5 text-[11px] text-slate-400"
-                title="Membros com a mesma Fase rodam concorrentemente"
-              >
-                Fase
-                <input
-                  type="number"
-                  min={1}
-                  max={10}
-                  value={card.phaseText ?? String(card.phase ?? index + 1)}
-                  onChange={(event) =>
-                    edit(index, { phase: phaseFromField(event.target.value), phaseText: event.target.value })
-                  }
-                  onBlur={() => edit(index, { phaseText: undefined })}
-                  className="w-16 rounded-md border border-slate-700 bg-card px-2 py-2 font-mono text-sm text-white focus:border-cyan-500 focus:outline-none"
-                />
-              </label>
-              <button
-                type="button"
-                aria-label="Remover membro"
-                disabled={cards.length === 1}
-                onClick={() => setCards((current) => current.filter((_, at) => at !== index))}
-                className="shrink-0 rounded-md p-2 text-slate-400 transition-colors hover:bg-rose-600/20 hover:text-rose-300 disabled:cursor-not-allowed disabled:opacity-40"
-              >
-                <Trash2 size={15} />
-              </button>
-            </div>
-            <input
-              value={card.dependsText ?? (card.dependsOn ?? []).join(", ")}
-              onChange={(event) =>
-                edit(index, {
-                  dependsOn: dependenciesFromField(event.target.value),
-                  dependsText: event.target.value,
-                })
-              }
-              onBlur={() => edit(index, { dependsText: undefined })}
-              placeholder="Depende de (Roles opcionais separados por vírgula, ex: Arquiteto)"
-              title="DAG de dependências: este agente só inicia após a conclusão bem-sucedida dos papéis informados"
-              className={inputClass}
-            />
-            <textarea
-              value={card.prompt}
-              onChange={(event) => edit(index, { prompt: event.target.value })}
-              placeholder="Prompt base"
-              rows={3}
-              className={`${inputClass} resize-y`}
-            />
-          </div>
+            card={card}
+            index={index}
+            removable={cards.length > 1}
+            edit={(change) => edit(index, change)}
+            onRemove={() => setCards((current) => current.filter((_, at) => at !== index))}
+          />
         ))}
         <button
           type="button"
@@ -257,5 +171,124 @@ export function SquadBuilder({ onClose }: { onClose: () => void }) {
         </button>
       </div>
     </Modal>
+  );
+}
+
+function SquadsFileActions() {
+  const { exportSquads, importSquads } = useSquadsFile();
+  const fileInput = useRef<HTMLInputElement>(null);
+  return (
+    <div className="flex items-center gap-2">
+      <button
+        type="button"
+        title="Exportar todos os squads para JSON"
+        onClick={() => void exportSquads()}
+        className="flex items-center gap-1.5 rounded-md border border-slate-700 bg-card px-2.5 py-1.5 text-xs text-slate-200 transition-colors hover:bg-slate-700"
+      >
+        <Download size={14} /> Exportar JSON
+      </button>
+      <button
+        type="button"
+        title="Importar squads de arquivo JSON"
+        onClick={() => fileInput.current?.click()}
+        className="flex items-center gap-1.5 rounded-md border border-slate-700 bg-card px-2.5 py-1.5 text-xs text-slate-200 transition-colors hover:bg-slate-700"
+      >
+        <Upload size={14} /> Importar JSON
+      </button>
+      <input
+        ref={fileInput}
+        type="file"
+        accept=".json"
+        className="hidden"
+        data-testid="squad-import-input"
+        onChange={(event) => void importSquads(event)}
+      />
+    </div>
+  );
+}
+
+function BuilderFooter({ onCancel, onSave }: { onCancel: () => void; onSave: () => void }) {
+  return (
+    <>
+      <button
+        type="button"
+        onClick={onCancel}
+        className="rounded-md border border-slate-700 bg-card px-4 py-2 text-sm text-slate-200 transition-colors hover:bg-slate-700"
+      >
+        Cancelar
+      </button>
+      <button
+        type="button"
+        onClick={onSave}
+        className="rounded-md border border-blue-500/50 bg-blue-600 px-4 py-2 text-sm font-medium text-white transition-colors hover:bg-blue-500"
+      >
+        Salvar Squad
+      </button>
+    </>
+  );
+}
+
+interface MemberCardProps {
+  card: Card;
+  index: number;
+  removable: boolean;
+  edit: (change: Partial<Card>) => void;
+  onRemove: () => void;
+}
+
+/** One member: its role, phase (its place in the list by default), dependencies and base prompt. */
+function MemberCard({ card, index, removable, edit, onRemove }: MemberCardProps) {
+  return (
+    <div data-testid="squad-member-card" className="space-y-2 rounded-lg border border-slate-800 bg-card/60 p-3">
+      <div className="flex items-center gap-2">
+        <input
+          value={card.role}
+          onChange={(event) => edit({ role: event.target.value })}
+          placeholder="Role (Ex: Arquiteto)"
+          className={inputClass}
+        />
+        <label
+          className="flex shrink-0 items-center gap-1.5 text-[11px] text-slate-400"
+          title="Membros com a mesma Fase rodam concorrentemente"
+        >
+          Fase
+          <input
+            type="number"
+            min={1}
+            max={10}
+            value={card.phaseText ?? String(card.phase ?? index + 1)}
+            onChange={(event) => edit({ phase: phaseFromField(event.target.value), phaseText: event.target.value })}
+            onBlur={() => edit({ phaseText: undefined })}
+            className="w-16 rounded-md border border-slate-700 bg-card px-2 py-2 font-mono text-sm text-white focus:border-cyan-500 focus:outline-none"
+          />
+        </label>
+        <button
+          type="button"
+          aria-label="Remover membro"
+          disabled={!removable}
+          onClick={onRemove}
+          className="shrink-0 rounded-md p-2 text-slate-400 transition-colors hover:bg-rose-600/20 hover:text-rose-300 disabled:cursor-not-allowed disabled:opacity-40"
+        >
+          <Trash2 size={15} />
+        </button>
+      </div>
+      <input
+        value={card.dependsText ?? (card.dependsOn ?? []).join(", ")}
+        onChange={(event) =>
+          edit({ dependsOn: dependenciesFromField(event.target.value), dependsText: event.target.value })
+        }
+        onBlur={() => edit({ dependsText: undefined })}
+        placeholder="Depende de (Roles opcionais separados por vírgula, ex: Arquiteto)"
+        title="DAG de dependências: este agente só inicia após a conclusão bem-sucedida dos papéis informados"
+        className={inputClass}
+      />
+      <textarea
+        value={card.prompt}
+        onChange={(event) => edit({ prompt: event.target.value })}
+        placeholder="Prompt base"
+        rows={3}
+        className={`${inputClass} resize-y`}
+      />
+    </div>
   );
 }
