@@ -1,12 +1,23 @@
 // The running office: the world fed by the snapshot store, the camera, the renderer and the overlay, driven by
 // animation frames that stop when nothing moves, and the user's pan, zoom, hover and clicks.
-import { OfficeCamera, cameraLimits, worldRect } from "../scene/camera";
+import { OfficeCamera } from "../scene/camera";
 import { OfficeInput, type InputClock } from "./input";
 import type { FurnitureCatalogue } from "../map/layout";
 import type { HeadRecord } from "../scene/renderer";
 import type { VelmoraOfficeStore } from "./snapshot";
-import { STEADY_LIGHT_MS } from "../sim/rooms";
 import { SoundCueGenerator, type OfficeSoundEvent } from "./sound";
+import { sceneMoves, sleepDelay } from "./activity";
+import {
+  type Point,
+  followCamera,
+  glideToCharacter,
+  glideToRoom,
+  needsResize,
+  pickAt,
+  recomputeLimits,
+  resizeCanvas,
+  showOverview,
+} from "./framing";
 import type { WalletStorage } from "../sim/wallets";
 import { OfficeWorld, type WorldArt } from "../sim/world";
 
@@ -87,10 +98,91 @@ export interface OfficeEngine {
 }
 
 const QUIET_FRAMES = 120;
-const SLEEP_MS = 3000;
 const HIDDEN_CATCH_UP_MS = 5000;
-const FOCUS_MS = 420;
 
+/** What the user's input acts on. */
+interface InputActions {
+  camera: OfficeCamera;
+  now(): number;
+  pick(point: Point): Selection;
+  select(selection: Selection): void;
+  focusAgent(id: string, options: { follow?: boolean }): void;
+  focusRoom(id: string): void;
+  /** The user moved the camera: the building's growth no longer reframes it. */
+  moved(): void;
+  interacted(): void;
+  overview(): void;
+  hover(point: Point | null): void;
+  wakeUp(): void;
+  takesKeys(): boolean;
+}
+
+function bindInput(canvas: HTMLCanvasElement, act: InputActions, clock: InputClock, win: Window): OfficeInput {
+  const { camera, now } = act;
+  // Any input wakes a sleeping loop, so that what it changes is drawn.
+  const waking =
+    <A extends unknown[], R>(fn: (...args: A) => R) =>
+    (...args: A): R => {
+      const result = fn(...args);
+      act.wakeUp();
+      return result;
+    };
+  const doubleClick = (point: Point) => {
+    const picked = act.pick(point);
+    if (picked?.type === "agent") {
+      act.select(picked);
+      act.focusAgent(picked.id, { follow: true });
+    } else if (picked?.type === "room") {
+      act.focusRoom(picked.id);
+    }
+  };
+  const handlers = {
+    pan: waking((dx: number, dy: number) => camera.panBy(dx, dy)),
+    zoomStep: waking((k: number, point?: Point) => {
+      act.moved();
+      const p = point ?? { x: camera.viewW / 2, y: camera.viewH / 2 };
+      camera.zoomAt(camera.stepZoom(k), p.x, p.y, now(), true);
+    }),
+    zoomTo: waking((zoom: number, point: Point) => camera.zoomAt(zoom, point.x, point.y, now(), false)),
+    settle: waking(() => camera.settle(now())),
+    currentZoom: () => camera.zoom,
+    hover: waking((point: Point | null) => act.hover(point)),
+    click: waking((point: Point) => act.select(act.pick(point))),
+    doubleClick: waking(doubleClick),
+    overview: waking(() => act.overview()),
+    interacted: waking(() => act.interacted()),
+    takesKeys: () => act.takesKeys(),
+  };
+  return new OfficeInput(canvas, handlers, clock, win);
+}
+
+/** Loads the optional wall art and, once the fonts are in, lets the overlay measure its text again. */
+function loadExtras(
+  deps: EngineDependencies,
+  renderer: RendererLike,
+  overlay: OverlayLike,
+  doc: Document,
+  signal: AbortSignal,
+  alive: () => boolean,
+) {
+  deps
+    .loadAssets?.(signal)
+    .then((assets) => {
+      if (alive() && assets) renderer.setAssets?.(assets);
+    })
+    .catch(() => undefined);
+  const fonts = (doc as Document & { fonts?: FontFaceSet }).fonts;
+  fonts?.ready?.then(() => alive() && overlay.resetCaches()).catch(() => undefined);
+}
+
+const frameSelectionOf = (selection: Selection, hover: string | null): FrameSelection => ({
+  agent: selection?.type === "agent" ? selection.id : null,
+  room: selection?.type === "room" ? selection.id : null,
+  hover,
+});
+
+// One closure holds the loop's state that its frame, input and page handlers share; its parts are the short
+// functions within and the framing and activity modules.
 export function createOfficeEngine(
   canvas: HTMLCanvasElement,
   store: VelmoraOfficeStore,
@@ -120,7 +212,7 @@ export function createOfficeEngine(
   let selection: Selection = null;
   let hovered: string | null = null;
   let pointerOver = false;
-  let lastPointer: { x: number; y: number } | null = null;
+  let lastPointer: Point | null = null;
   let userMoved = false;
   let jumped = false;
   let lastCols = -1;
@@ -135,43 +227,9 @@ export function createOfficeEngine(
   const selectListeners = new Set<(selection: Selection) => void>();
   const soundListeners = new Set<(event: OfficeSoundEvent) => void>();
 
-  const ratio = () => Math.min(3, Math.max(1, win.devicePixelRatio || 1));
-  const cssSize = () => ({
-    w: canvas.clientWidth || win.innerWidth,
-    h: canvas.clientHeight || win.innerHeight,
-  });
-  const recomputeLimits = () => {
-    const limits = cameraLimits(camera, world.building.cols);
-    camera.bounds = limits.bounds;
-    camera.minZoom = limits.minZoom;
-  };
-  const resize = () => {
-    const dpr = ratio();
-    const { w, h } = cssSize();
-    const backingW = Math.floor(w * dpr);
-    const backingH = Math.floor(h * dpr);
-    if (canvas.width !== backingW) canvas.width = backingW;
-    if (canvas.height !== backingH) canvas.height = backingH;
-    camera.setView(w, h, dpr);
-    recomputeLimits();
-  };
-  const needsResize = () => {
-    const { w, h } = cssSize();
-    return w !== camera.viewW || h !== camera.viewH || ratio() !== camera.dpr;
-  };
-
-  const overview = (animate: boolean, at = now()) => {
-    const target = camera.overview(worldRect(world.building.cols));
-    camera.follow = null;
-    if (animate) camera.animateTo(target.x, target.y, target.zoom, at, FOCUS_MS);
-    else {
-      camera.stop();
-      camera.zoom = target.zoom;
-      camera.x = target.x;
-      camera.y = target.y;
-      camera.clamp();
-    }
-  };
+  const resize = () => resizeCanvas(canvas, camera, win, world.building.cols);
+  const overview = (animate: boolean, at = now()) => showOverview(camera, world.building.cols, animate, at);
+  const pick = (point: Point): Selection => pickAt(camera, renderer.heads, world, point);
 
   const tell = (next: Selection) => {
     const changed = next?.type !== selection?.type || next?.id !== selection?.id;
@@ -183,8 +241,7 @@ export function createOfficeEngine(
     const char = world.chars.get(id);
     if (!char) return;
     userMoved = true;
-    const zoom = Math.max(camera.zoom, camera.snapZoom(3));
-    camera.animateTo(char.x, char.y - 12, zoom, now(), FOCUS_MS);
+    glideToCharacter(camera, char, now());
     camera.follow = options.follow ? id : null;
   };
 
@@ -192,11 +249,7 @@ export function createOfficeEngine(
     const room = world.rooms.get(id);
     if (!room) return;
     userMoved = true;
-    camera.follow = null;
-    const r = room.layout.rect;
-    const rect = { x: r.x * 16, y: r.y * 16 - 8, w: r.w * 16, h: r.h * 16 + 16 };
-    const zoom = Math.min(4, Math.max(camera.minZoom, camera.snapZoom(camera.fitZoom(rect, 40), "down")));
-    camera.animateTo(rect.x + rect.w / 2, rect.y + rect.h / 2, zoom, now(), FOCUS_MS);
+    glideToRoom(camera, room.layout.rect, now());
   };
 
   const select = (next: Selection, options: { focus?: boolean } = {}) => {
@@ -206,88 +259,13 @@ export function createOfficeEngine(
     else focusRoom(next.id);
   };
 
-  const pick = (point: { x: number; y: number }): Selection => {
-    const w = camera.screenToWorld(point.x, point.y);
-    const pad = Math.max(1, 3 / camera.zoom);
-    let best: { id: string; depth: number } | null = null;
-    for (const [id, head] of renderer.heads) {
-      if (!head.visible) continue;
-      const inside =
-        w.x >= head.bx - pad &&
-        w.x <= head.bx + head.bw + pad &&
-        w.y >= head.by - pad &&
-        w.y <= head.by + head.bh + pad;
-      if (inside && (!best || head.depth > best.depth)) best = { id, depth: head.depth };
-    }
-    if (best) return { type: "agent", id: best.id };
-    const tx = Math.floor(w.x / 16);
-    const ty = Math.floor(w.y / 16);
-    for (const room of world.rooms.values()) {
-      if (!room.present || room.ghost) continue;
-      const r = room.layout.rect;
-      if (tx >= r.x && ty >= r.y && tx < r.x + r.w && ty < r.y + r.h) return { type: "room", id: room.id };
-    }
-    return null;
-  };
-
   const interacted = () => {
     userMoved = true;
     camera.follow = null;
     camera.stop();
   };
 
-  const clock: InputClock = { now, setTimeout: setTimer, clearTimeout: clearTimer };
-  // Any input wakes a sleeping loop, so that what it changes is drawn.
-  const waking =
-    <A extends unknown[], R>(fn: (...args: A) => R) =>
-    (...args: A): R => {
-      const result = fn(...args);
-      wakeUp();
-      return result;
-    };
-  const input = new OfficeInput(
-    canvas,
-    {
-      pan: waking((dx: number, dy: number) => camera.panBy(dx, dy)),
-      zoomStep: waking((k: number, point?: { x: number; y: number }) => {
-        userMoved = true;
-        const p = point ?? { x: camera.viewW / 2, y: camera.viewH / 2 };
-        camera.zoomAt(camera.stepZoom(k), p.x, p.y, now(), true);
-      }),
-      zoomTo: waking((zoom: number, point: { x: number; y: number }) =>
-        camera.zoomAt(zoom, point.x, point.y, now(), false),
-      ),
-      settle: waking(() => camera.settle(now())),
-      currentZoom: () => camera.zoom,
-      hover: waking((point: { x: number; y: number } | null) => {
-        pointerOver = point !== null;
-        lastPointer = point;
-        if (!point) hovered = null;
-        else updateHover(point);
-      }),
-      click: waking((point: { x: number; y: number }) => select(pick(point))),
-      doubleClick: waking((point: { x: number; y: number }) => {
-        const picked = pick(point);
-        if (picked?.type === "agent") {
-          select(picked);
-          focusAgent(picked.id, { follow: true });
-        } else if (picked?.type === "room") {
-          focusRoom(picked.id);
-        }
-      }),
-      overview: waking(() => {
-        interacted();
-        overview(true);
-      }),
-      interacted: waking(interacted),
-      // Arrows and +/- belong to the other views while the office's tab is not shown.
-      takesKeys: () => tabHiddenAt === null,
-    },
-    clock,
-    win,
-  );
-
-  const updateHover = (point: { x: number; y: number }) => {
+  const updateHover = (point: Point) => {
     const picked = pick(point);
     const id = picked?.type === "agent" ? picked.id : null;
     if (id !== hovered) {
@@ -295,6 +273,35 @@ export function createOfficeEngine(
       canvas.style.cursor = id ? "pointer" : "grab";
     }
   };
+
+  const input = bindInput(
+    canvas,
+    {
+      camera,
+      now,
+      pick,
+      select,
+      focusAgent,
+      focusRoom,
+      moved: () => (userMoved = true),
+      interacted,
+      overview: () => {
+        interacted();
+        overview(true);
+      },
+      hover: (point) => {
+        pointerOver = point !== null;
+        lastPointer = point;
+        if (!point) hovered = null;
+        else updateHover(point);
+      },
+      wakeUp: () => wakeUp(),
+      // Arrows and +/- belong to the other views while the office's tab is not shown.
+      takesKeys: () => tabHiddenAt === null,
+    },
+    { now, setTimeout: setTimer, clearTimeout: clearTimer },
+    win,
+  );
 
   const applyStored = () => {
     const snapshot = store.snapshot;
@@ -322,23 +329,59 @@ export function createOfficeEngine(
   const goToSleep = (at: number) => {
     asleep = true;
     frameHandle = null;
-    let wake = SLEEP_MS;
-    const soon = (when: number) => {
-      // Only timers still ahead keep the loop from sleeping its full time.
-      if (when > at) wake = Math.min(wake, Math.max(200, when - at));
-    };
-    for (const char of world.chars.values()) if (char.mode === "idle" && char.nextOutingAt) soon(char.nextOutingAt);
-    for (const g of world.social.gatherings) {
-      if (g.phase === "ended") continue;
-      soon(g.startAt);
-      soon(g.nextAt);
-      soon(g.until);
-      for (const line of g.pending) soon(line.at);
+    sleepTimer = setTimer(
+      () => {
+        sleepTimer = null;
+        wakeUp();
+      },
+      sleepDelay(world, at),
+    );
+  };
+
+  /** A building that grew or shrank is shown whole, unless the user has moved the camera since. */
+  const reframe = (at: number) => {
+    if (world.building.cols === lastCols) return;
+    lastCols = world.building.cols;
+    recomputeLimits(camera, world.building.cols);
+    if (world.initialized && !jumped) {
+      jumped = true;
+      overview(false, at);
+    } else if (!userMoved) {
+      overview(true, at);
     }
-    sleepTimer = setTimer(() => {
-      sleepTimer = null;
-      wakeUp();
-    }, wake);
+  };
+
+  const dropVanishedSelection = () => {
+    if (selection?.type === "agent" && !world.chars.has(selection.id)) tell(null);
+    else if (selection?.type === "room" && !world.rooms.get(selection.id)?.present) tell(null);
+  };
+
+  const isStill = (at: number) =>
+    !sceneMoves(world, at) &&
+    !renderer.animating?.() &&
+    !camera.follow &&
+    !pointerOver &&
+    hovered === null &&
+    !camera.anim;
+
+  const step = (at: number, dt: number) => {
+    if (needsResize(canvas, camera, win)) resize();
+    world.update(dt, at);
+    renderer.sync();
+    reframe(at);
+    followCamera(camera, world, at, dt);
+    const frameSelection = frameSelectionOf(selection, hovered);
+    renderer.frame(at, dt, ENGINE_OPTIONS, frameSelection);
+    overlay.draw(at, ENGINE_OPTIONS, frameSelection);
+    renderer.pruneHeads();
+    if (soundListeners.size > 0) {
+      sounds.update(at, (event) => {
+        for (const listener of [...soundListeners]) listener(event);
+      });
+    }
+    if (pointerOver && lastPointer) updateHover(lastPointer);
+    dropVanishedSelection();
+    quiet = isStill(at) ? quiet + 1 : 0;
   };
 
   const frame = (t: number) => {
@@ -348,47 +391,7 @@ export function createOfficeEngine(
     const dt = previousT === null ? 1 / 60 : Math.min(0.1, Math.max(0, (t - previousT) / 1000));
     previousT = t;
     try {
-      if (needsResize()) resize();
-      world.update(dt, at);
-      renderer.sync();
-      if (world.building.cols !== lastCols) {
-        lastCols = world.building.cols;
-        recomputeLimits();
-        if (world.initialized && !jumped) {
-          jumped = true;
-          overview(false, at);
-        } else if (!userMoved) {
-          overview(true, at);
-        }
-      }
-      if (camera.follow && !world.chars.has(camera.follow)) camera.follow = null;
-      const followed = camera.follow ? world.chars.get(camera.follow) : undefined;
-      camera.update(at, followed ? { x: followed.x, y: followed.y - 12 } : null, dt);
-      const frameSelection: FrameSelection = {
-        agent: selection?.type === "agent" ? selection.id : null,
-        room: selection?.type === "room" ? selection.id : null,
-        hover: hovered,
-      };
-      renderer.frame(at, dt, ENGINE_OPTIONS, frameSelection);
-      overlay.draw(at, ENGINE_OPTIONS, frameSelection);
-      renderer.pruneHeads();
-      if (soundListeners.size > 0) {
-        sounds.update(at, (event) => {
-          for (const listener of [...soundListeners]) listener(event);
-        });
-      }
-      if (pointerOver && lastPointer) updateHover(lastPointer);
-      if (selection?.type === "agent" && !world.chars.has(selection.id)) tell(null);
-      else if (selection?.type === "room" && !world.rooms.get(selection.id)?.present) tell(null);
-
-      const still =
-        !sceneMoves(at) &&
-        !renderer.animating?.() &&
-        !camera.follow &&
-        !pointerOver &&
-        hovered === null &&
-        !camera.anim;
-      quiet = still ? quiet + 1 : 0;
+      step(at, dt);
     } catch (error) {
       console.error("[mundo] erro no frame", error);
     }
@@ -408,25 +411,12 @@ export function createOfficeEngine(
     frameHandle = requestFrame(frame);
   };
 
-  /**
-   * Whether anything in the world still moves: characters typing, walking, fading or gliding into a seat, a
-   * gathering under way, a live room effect, a room being built, dismantled or its light settling, an elevator
-   * in use or its door moving.
-   */
-  const sceneMoves = (at: number): boolean => {
-    for (const c of world.chars.values()) {
-      if (c.pose === "type" || c.pose === "walk" || c.pose === "run") return true;
-      if (c.alpha > 0 && c.alpha < 1) return true;
-      if (c.step && (c.step.kind === "enter" || c.step.kind === "exit")) return true;
-    }
-    for (const g of world.social.gatherings) if (g.phase === "run" || g.phase === "final") return true;
-    for (const fx of world.roomFx.byRoom.values()) if (at < fx.end) return true;
-    for (const room of world.rooms.values()) {
-      if (room.phase === "building" || room.phase === "dismantling") return true;
-      if (room.present && at - room.lightAt < STEADY_LIGHT_MS) return true;
-    }
-    for (const e of world.elevators) if (e.load > 0 || at < e.holdUntil || (e.door > 0 && e.door < 4)) return true;
-    return false;
+  /** Shown again after a while: a long absence is caught up at once, and the canvas painted whole. */
+  const resume = (hiddenFor: number) => {
+    previousT = null;
+    if (hiddenFor > HIDDEN_CATCH_UP_MS) world.fastForward(now());
+    deps.invalidate?.();
+    wakeUp();
   };
 
   const onVisibility = () => {
@@ -434,11 +424,9 @@ export function createOfficeEngine(
       hiddenAt = now();
       return;
     }
-    previousT = null;
-    if (hiddenAt !== null && now() - hiddenAt > HIDDEN_CATCH_UP_MS) world.fastForward(now());
+    const hiddenFor = hiddenAt === null ? 0 : now() - hiddenAt;
     hiddenAt = null;
-    deps.invalidate?.();
-    wakeUp();
+    resume(hiddenFor);
   };
   const onResize = () => {
     resize();
@@ -448,14 +436,7 @@ export function createOfficeEngine(
   win.addEventListener("resize", onResize);
 
   const controller = new AbortController();
-  deps
-    .loadAssets?.(controller.signal)
-    .then((assets) => {
-      if (!destroyed && assets) renderer.setAssets?.(assets);
-    })
-    .catch(() => undefined);
-  const fonts = (doc as Document & { fonts?: FontFaceSet }).fonts;
-  fonts?.ready?.then(() => !destroyed && overlay.resetCaches()).catch(() => undefined);
+  loadExtras(deps, renderer, overlay, doc, controller.signal, () => !destroyed);
 
   const stopListening = store.on("snapshot", applyStored);
   resize();
@@ -484,10 +465,7 @@ export function createOfficeEngine(
       if (tabHiddenAt === null) return;
       const hiddenFor = now() - tabHiddenAt;
       tabHiddenAt = null;
-      previousT = null;
-      if (hiddenFor > HIDDEN_CATCH_UP_MS) world.fastForward(now());
-      deps.invalidate?.();
-      wakeUp();
+      resume(hiddenFor);
     },
     destroy() {
       destroyed = true;
