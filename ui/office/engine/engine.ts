@@ -7,6 +7,7 @@ import type { HeadRecord } from "../scene/renderer";
 import type { VelmoraOfficeStore } from "./snapshot";
 import { SoundCueGenerator, type OfficeSoundEvent } from "./sound";
 import { sceneMoves, sleepDelay } from "./activity";
+import { FrameLoop } from "./loop";
 import {
   type Point,
   followCamera,
@@ -97,7 +98,6 @@ export interface OfficeEngine {
   readonly camera: OfficeCamera;
 }
 
-const QUIET_FRAMES = 120;
 const HIDDEN_CATCH_UP_MS = 5000;
 
 /** What the user's input acts on. */
@@ -216,11 +216,6 @@ export function createOfficeEngine(
   let userMoved = false;
   let jumped = false;
   let lastCols = -1;
-  let previousT: number | null = null;
-  let frameHandle: number | null = null;
-  let sleepTimer: unknown = null;
-  let asleep = true;
-  let quiet = 0;
   let hiddenAt: number | null = null;
   let tabHiddenAt: number | null = null;
   let destroyed = false;
@@ -314,30 +309,6 @@ export function createOfficeEngine(
     wakeUp();
   };
 
-  const wakeUp = () => {
-    quiet = 0;
-    if (destroyed || !asleep || tabHiddenAt !== null) return;
-    asleep = false;
-    if (sleepTimer !== null) {
-      clearTimer(sleepTimer);
-      sleepTimer = null;
-    }
-    previousT = null;
-    frameHandle = requestFrame(frame);
-  };
-
-  const goToSleep = (at: number) => {
-    asleep = true;
-    frameHandle = null;
-    sleepTimer = setTimer(
-      () => {
-        sleepTimer = null;
-        wakeUp();
-      },
-      sleepDelay(world, at),
-    );
-  };
-
   /** A building that grew or shrank is shown whole, unless the user has moved the camera since. */
   const reframe = (at: number) => {
     if (world.building.cols === lastCols) return;
@@ -364,7 +335,7 @@ export function createOfficeEngine(
     hovered === null &&
     !camera.anim;
 
-  const step = (at: number, dt: number) => {
+  const step = (at: number, dt: number): boolean => {
     if (needsResize(canvas, camera, win)) resize();
     world.update(dt, at);
     renderer.sync();
@@ -381,39 +352,25 @@ export function createOfficeEngine(
     }
     if (pointerOver && lastPointer) updateHover(lastPointer);
     dropVanishedSelection();
-    quiet = isStill(at) ? quiet + 1 : 0;
+    return isStill(at);
   };
 
-  const frame = (t: number) => {
-    frameHandle = null;
-    if (destroyed) return;
-    const at = now();
-    const dt = previousT === null ? 1 / 60 : Math.min(0.1, Math.max(0, (t - previousT) / 1000));
-    previousT = t;
-    try {
-      step(at, dt);
-    } catch (error) {
-      console.error("[mundo] erro no frame", error);
-    }
-    try {
-      deps.present?.();
-    } catch (error) {
-      console.error("[mundo] erro no frame", error);
-    }
-    if (tabHiddenAt !== null) {
-      asleep = true;
-      return;
-    }
-    if (quiet > QUIET_FRAMES) {
-      goToSleep(at);
-      return;
-    }
-    frameHandle = requestFrame(frame);
-  };
+  const loop = new FrameLoop({
+    now,
+    requestFrame,
+    cancelFrame,
+    setTimeout: setTimer,
+    clearTimeout: clearTimer,
+    tick: step,
+    present: () => deps.present?.(),
+    sleepFor: (at) => sleepDelay(world, at),
+    paused: () => tabHiddenAt !== null,
+  });
+  const wakeUp = () => loop.wakeUp();
 
   /** Shown again after a while: a long absence is caught up at once, and the canvas painted whole. */
   const resume = (hiddenFor: number) => {
-    previousT = null;
+    loop.restartClock();
     if (hiddenFor > HIDDEN_CATCH_UP_MS) world.fastForward(now());
     deps.invalidate?.();
     wakeUp();
@@ -469,8 +426,7 @@ export function createOfficeEngine(
     },
     destroy() {
       destroyed = true;
-      if (frameHandle !== null) cancelFrame(frameHandle);
-      if (sleepTimer !== null) clearTimer(sleepTimer);
+      loop.stop();
       controller.abort();
       stopListening();
       input.detach();
