@@ -8,17 +8,7 @@ import type { VelmoraOfficeStore } from "./snapshot";
 import { SoundCueGenerator, type OfficeSoundEvent } from "./sound";
 import { sceneMoves, sleepDelay } from "./activity";
 import { FrameLoop } from "./loop";
-import {
-  type Point,
-  followCamera,
-  glideToCharacter,
-  glideToRoom,
-  needsResize,
-  pickAt,
-  recomputeLimits,
-  resizeCanvas,
-  showOverview,
-} from "./framing";
+import { HoverTracker, type Point, ViewFraming, followCamera, needsResize, pickAt, resizeCanvas } from "./framing";
 import type { WalletStorage } from "../sim/wallets";
 import { OfficeWorld, type WorldArt } from "../sim/world";
 
@@ -181,22 +171,18 @@ const frameSelectionOf = (selection: Selection, hover: string | null): FrameSele
   hover,
 });
 
-// One closure holds the loop's state that its frame, input and page handlers share; its parts are the short
-// functions within and the framing and activity modules.
-export function createOfficeEngine(
-  canvas: HTMLCanvasElement,
-  store: VelmoraOfficeStore,
-  deps: EngineDependencies,
-): OfficeEngine {
-  const win = deps.win ?? window;
-  const doc = win.document;
-  const now = deps.now ?? (() => Date.now());
-  const requestFrame = deps.requestFrame ?? ((run) => win.requestAnimationFrame(run));
-  const cancelFrame = deps.cancelFrame ?? ((handle) => win.cancelAnimationFrame(handle));
-  const setTimer = deps.setTimeout ?? ((run, ms) => win.setTimeout(run, ms));
-  const clearTimer = deps.clearTimeout ?? ((handle) => win.clearTimeout(handle as number));
-  const random = deps.random ?? Math.random;
+/** The engine's clock and timers: the injected ones, or the window's. */
+function clockOf(deps: EngineDependencies, win: Window) {
+  return {
+    now: deps.now ?? (() => Date.now()),
+    requestFrame: deps.requestFrame ?? ((run: (t: number) => void) => win.requestAnimationFrame(run)),
+    cancelFrame: deps.cancelFrame ?? ((handle: number) => win.cancelAnimationFrame(handle)),
+    setTimeout: deps.setTimeout ?? ((run: () => void, ms: number) => win.setTimeout(run, ms)),
+    clearTimeout: deps.clearTimeout ?? ((handle: unknown) => win.clearTimeout(handle as number)),
+  };
+}
 
+function createScene(canvas: HTMLCanvasElement, deps: EngineDependencies, random: () => number) {
   const world = new OfficeWorld({
     art: deps.art,
     catalogue: deps.catalogue,
@@ -207,66 +193,59 @@ export function createOfficeEngine(
   const camera = new OfficeCamera();
   const renderer = deps.createRenderer(canvas, world, camera);
   const overlay = deps.createOverlay(canvas, renderer, world, camera);
-  const sounds = new SoundCueGenerator(world, camera, random);
+  return { world, camera, renderer, overlay, sounds: new SoundCueGenerator(world, camera, random) };
+}
 
+/** Listeners of one kind of event, told in the order they came, each one as it was when the event began. */
+function listeners<E>() {
+  const set = new Set<(event: E) => void>();
+  return {
+    set,
+    add(listener: (event: E) => void) {
+      set.add(listener);
+      return () => set.delete(listener);
+    },
+    tell(event: E) {
+      for (const listener of [...set]) listener(event);
+    },
+  };
+}
+
+// One closure holds the state that the frame, the input and the page's events share; each step is a short
+// function within it or in the framing, activity and loop modules.
+export function createOfficeEngine(
+  canvas: HTMLCanvasElement,
+  store: VelmoraOfficeStore,
+  deps: EngineDependencies,
+): OfficeEngine {
+  const win = deps.win ?? window;
+  const doc = win.document;
+  const clock = clockOf(deps, win);
+  const { now } = clock;
+  const { world, camera, renderer, overlay, sounds } = createScene(canvas, deps, deps.random ?? Math.random);
+  const framing = new ViewFraming(camera, world);
+  const pick = (point: Point): Selection => pickAt(camera, renderer.heads, world, point);
+  const pointer = new HoverTracker(canvas, pick);
+  const selectListeners = listeners<Selection>();
+  const soundListeners = listeners<OfficeSoundEvent>();
   let selection: Selection = null;
-  let hovered: string | null = null;
-  let pointerOver = false;
-  let lastPointer: Point | null = null;
-  let userMoved = false;
-  let jumped = false;
-  let lastCols = -1;
   let hiddenAt: number | null = null;
   let tabHiddenAt: number | null = null;
   let destroyed = false;
-  const selectListeners = new Set<(selection: Selection) => void>();
-  const soundListeners = new Set<(event: OfficeSoundEvent) => void>();
 
   const resize = () => resizeCanvas(canvas, camera, win, world.building.cols);
-  const overview = (animate: boolean, at = now()) => showOverview(camera, world.building.cols, animate, at);
-  const pick = (point: Point): Selection => pickAt(camera, renderer.heads, world, point);
-
   const tell = (next: Selection) => {
     const changed = next?.type !== selection?.type || next?.id !== selection?.id;
     selection = next;
-    if (changed) for (const listener of [...selectListeners]) listener(selection);
+    if (changed) selectListeners.tell(selection);
   };
-
-  const focusAgent = (id: string, options: { follow?: boolean } = {}) => {
-    const char = world.chars.get(id);
-    if (!char) return;
-    userMoved = true;
-    glideToCharacter(camera, char, now());
-    camera.follow = options.follow ? id : null;
-  };
-
-  const focusRoom = (id: string) => {
-    const room = world.rooms.get(id);
-    if (!room) return;
-    userMoved = true;
-    glideToRoom(camera, room.layout.rect, now());
-  };
-
+  const focusAgent = (id: string, options: { follow?: boolean } = {}) => framing.focusAgent(id, now(), options.follow);
+  const focusRoom = (id: string) => framing.focusRoom(id, now());
   const select = (next: Selection, options: { focus?: boolean } = {}) => {
     tell(next);
     if (!options.focus || !next) return;
     if (next.type === "agent") focusAgent(next.id, { follow: ENGINE_OPTIONS.followSelected });
     else focusRoom(next.id);
-  };
-
-  const interacted = () => {
-    userMoved = true;
-    camera.follow = null;
-    camera.stop();
-  };
-
-  const updateHover = (point: Point) => {
-    const picked = pick(point);
-    const id = picked?.type === "agent" ? picked.id : null;
-    if (id !== hovered) {
-      hovered = id;
-      canvas.style.cursor = id ? "pointer" : "grab";
-    }
   };
 
   const input = bindInput(
@@ -278,23 +257,18 @@ export function createOfficeEngine(
       select,
       focusAgent,
       focusRoom,
-      moved: () => (userMoved = true),
-      interacted,
+      moved: () => framing.moved(),
+      interacted: () => framing.interacted(),
       overview: () => {
-        interacted();
-        overview(true);
+        framing.interacted();
+        framing.overview(true, now());
       },
-      hover: (point) => {
-        pointerOver = point !== null;
-        lastPointer = point;
-        if (!point) hovered = null;
-        else updateHover(point);
-      },
+      hover: (point) => pointer.move(point),
       wakeUp: () => wakeUp(),
       // Arrows and +/- belong to the other views while the office's tab is not shown.
       takesKeys: () => tabHiddenAt === null,
     },
-    { now, setTimeout: setTimer, clearTimeout: clearTimer },
+    clock,
     win,
   );
 
@@ -309,19 +283,6 @@ export function createOfficeEngine(
     wakeUp();
   };
 
-  /** A building that grew or shrank is shown whole, unless the user has moved the camera since. */
-  const reframe = (at: number) => {
-    if (world.building.cols === lastCols) return;
-    lastCols = world.building.cols;
-    recomputeLimits(camera, world.building.cols);
-    if (world.initialized && !jumped) {
-      jumped = true;
-      overview(false, at);
-    } else if (!userMoved) {
-      overview(true, at);
-    }
-  };
-
   const dropVanishedSelection = () => {
     if (selection?.type === "agent" && !world.chars.has(selection.id)) tell(null);
     else if (selection?.type === "room" && !world.rooms.get(selection.id)?.present) tell(null);
@@ -331,36 +292,28 @@ export function createOfficeEngine(
     !sceneMoves(world, at) &&
     !renderer.animating?.() &&
     !camera.follow &&
-    !pointerOver &&
-    hovered === null &&
+    !pointer.over &&
+    pointer.hovered === null &&
     !camera.anim;
 
   const step = (at: number, dt: number): boolean => {
     if (needsResize(canvas, camera, win)) resize();
     world.update(dt, at);
     renderer.sync();
-    reframe(at);
+    framing.reframe(at);
     followCamera(camera, world, at, dt);
-    const frameSelection = frameSelectionOf(selection, hovered);
+    const frameSelection = frameSelectionOf(selection, pointer.hovered);
     renderer.frame(at, dt, ENGINE_OPTIONS, frameSelection);
     overlay.draw(at, ENGINE_OPTIONS, frameSelection);
     renderer.pruneHeads();
-    if (soundListeners.size > 0) {
-      sounds.update(at, (event) => {
-        for (const listener of [...soundListeners]) listener(event);
-      });
-    }
-    if (pointerOver && lastPointer) updateHover(lastPointer);
+    if (soundListeners.set.size > 0) sounds.update(at, soundListeners.tell);
+    pointer.refresh();
     dropVanishedSelection();
     return isStill(at);
   };
 
   const loop = new FrameLoop({
-    now,
-    requestFrame,
-    cancelFrame,
-    setTimeout: setTimer,
-    clearTimeout: clearTimer,
+    ...clock,
     tick: step,
     present: () => deps.present?.(),
     sleepFor: (at) => sleepDelay(world, at),
@@ -404,15 +357,9 @@ export function createOfficeEngine(
     world,
     camera,
     select,
-    onSelect(listener) {
-      selectListeners.add(listener);
-      return () => selectListeners.delete(listener);
-    },
+    onSelect: selectListeners.add,
     focusAgent,
-    onSound(listener) {
-      soundListeners.add(listener);
-      return () => soundListeners.delete(listener);
-    },
+    onSound: soundListeners.add,
     wakeUp,
     setShown(shown) {
       if (!shown) {
@@ -432,8 +379,8 @@ export function createOfficeEngine(
       input.detach();
       doc.removeEventListener("visibilitychange", onVisibility);
       win.removeEventListener("resize", onResize);
-      selectListeners.clear();
-      soundListeners.clear();
+      selectListeners.set.clear();
+      soundListeners.set.clear();
     },
   };
 }

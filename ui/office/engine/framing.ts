@@ -99,3 +99,93 @@ export function followCamera(camera: OfficeCamera, world: OfficeWorld, at: numbe
   const followed = camera.follow ? world.chars.get(camera.follow) : undefined;
   camera.update(at, followed ? { x: followed.x, y: followed.y - 12 } : null, dt);
 }
+
+/** The camera's moves the engine makes on its own or for the user, and whether the user has moved it since. */
+export class ViewFraming {
+  #userMoved = false;
+  #jumped = false;
+  #lastCols = -1;
+
+  constructor(
+    readonly camera: OfficeCamera,
+    readonly world: OfficeWorld,
+  ) {}
+
+  /** The user moved the camera: the building's growth no longer reframes it. */
+  moved() {
+    this.#userMoved = true;
+  }
+
+  /** The user took the camera: it stops gliding and following. */
+  interacted() {
+    this.#userMoved = true;
+    this.camera.follow = null;
+    this.camera.stop();
+  }
+
+  overview(animate: boolean, at: number) {
+    showOverview(this.camera, this.world.building.cols, animate, at);
+  }
+
+  focusAgent(id: string, at: number, follow: boolean | undefined) {
+    const char = this.world.chars.get(id);
+    if (!char) return;
+    this.#userMoved = true;
+    glideToCharacter(this.camera, char, at);
+    this.camera.follow = follow ? id : null;
+  }
+
+  focusRoom(id: string, at: number) {
+    const room = this.world.rooms.get(id);
+    if (!room) return;
+    this.#userMoved = true;
+    glideToRoom(this.camera, room.layout.rect, at);
+  }
+
+  /** A building that grew or shrank is shown whole: at once the first time, then gliding unless the user moved. */
+  reframe(at: number) {
+    const cols = this.world.building.cols;
+    if (cols === this.#lastCols) return;
+    this.#lastCols = cols;
+    recomputeLimits(this.camera, cols);
+    if (this.world.initialized && !this.#jumped) {
+      this.#jumped = true;
+      this.overview(false, at);
+    } else if (!this.#userMoved) {
+      this.overview(true, at);
+    }
+  }
+}
+
+/** The pointer over the canvas and the character under it, shown by the cursor. */
+export class HoverTracker {
+  hovered: string | null = null;
+  over = false;
+  #last: Point | null = null;
+
+  constructor(
+    readonly canvas: HTMLCanvasElement,
+    readonly pick: (point: Point) => Picked,
+  ) {}
+
+  move(point: Point | null) {
+    this.over = point !== null;
+    this.#last = point;
+    if (!point) this.hovered = null;
+    else this.#update(point);
+  }
+
+  /** The scene moved under a resting pointer. */
+  refresh() {
+    if (this.over && this.#last) this.#update(this.#last);
+  }
+
+  #update(point: Point) {
+    const picked = this.pick(point);
+    const id = picked?.type === "agent" ? picked.id : null;
+    if (id !== this.hovered) {
+      this.hovered = id;
+      this.canvas.style.cursor = id ? "pointer" : "grab";
+    }
+  }
+}
