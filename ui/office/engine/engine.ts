@@ -1,12 +1,14 @@
 // The running office: the world fed by the snapshot store, the camera, the renderer and the overlay, driven by
 // animation frames that stop when nothing moves, and the user's pan, zoom, hover and clicks.
-import { OfficeCamera, cameraLimits, worldRect } from "../scene/camera";
+import { OfficeCamera } from "../scene/camera";
 import { OfficeInput, type InputClock } from "./input";
 import type { FurnitureCatalogue } from "../map/layout";
 import type { HeadRecord } from "../scene/renderer";
 import type { VelmoraOfficeStore } from "./snapshot";
-import { STEADY_LIGHT_MS } from "../sim/rooms";
 import { SoundCueGenerator, type OfficeSoundEvent } from "./sound";
+import { sceneMoves, sleepDelay } from "./activity";
+import { FrameLoop } from "./loop";
+import { HoverTracker, type Point, ViewFraming, followCamera, needsResize, pickAt, resizeCanvas } from "./framing";
 import type { WalletStorage } from "../sim/wallets";
 import { OfficeWorld, type WorldArt } from "../sim/world";
 
@@ -86,25 +88,101 @@ export interface OfficeEngine {
   readonly camera: OfficeCamera;
 }
 
-const QUIET_FRAMES = 120;
-const SLEEP_MS = 3000;
 const HIDDEN_CATCH_UP_MS = 5000;
-const FOCUS_MS = 420;
 
-export function createOfficeEngine(
-  canvas: HTMLCanvasElement,
-  store: VelmoraOfficeStore,
+/** What the user's input acts on. */
+interface InputActions {
+  camera: OfficeCamera;
+  now(): number;
+  pick(point: Point): Selection;
+  select(selection: Selection): void;
+  focusAgent(id: string, options: { follow?: boolean }): void;
+  focusRoom(id: string): void;
+  /** The user moved the camera: the building's growth no longer reframes it. */
+  moved(): void;
+  interacted(): void;
+  overview(): void;
+  hover(point: Point | null): void;
+  wakeUp(): void;
+  takesKeys(): boolean;
+}
+
+function bindInput(canvas: HTMLCanvasElement, act: InputActions, clock: InputClock, win: Window): OfficeInput {
+  const { camera, now } = act;
+  // Any input wakes a sleeping loop, so that what it changes is drawn.
+  const waking =
+    <A extends unknown[], R>(fn: (...args: A) => R) =>
+    (...args: A): R => {
+      const result = fn(...args);
+      act.wakeUp();
+      return result;
+    };
+  const doubleClick = (point: Point) => {
+    const picked = act.pick(point);
+    if (picked?.type === "agent") {
+      act.select(picked);
+      act.focusAgent(picked.id, { follow: true });
+    } else if (picked?.type === "room") {
+      act.focusRoom(picked.id);
+    }
+  };
+  const handlers = {
+    pan: waking((dx: number, dy: number) => camera.panBy(dx, dy)),
+    zoomStep: waking((k: number, point?: Point) => {
+      act.moved();
+      const p = point ?? { x: camera.viewW / 2, y: camera.viewH / 2 };
+      camera.zoomAt(camera.stepZoom(k), p.x, p.y, now(), true);
+    }),
+    zoomTo: waking((zoom: number, point: Point) => camera.zoomAt(zoom, point.x, point.y, now(), false)),
+    settle: waking(() => camera.settle(now())),
+    currentZoom: () => camera.zoom,
+    hover: waking((point: Point | null) => act.hover(point)),
+    click: waking((point: Point) => act.select(act.pick(point))),
+    doubleClick: waking(doubleClick),
+    overview: waking(() => act.overview()),
+    interacted: waking(() => act.interacted()),
+    takesKeys: () => act.takesKeys(),
+  };
+  return new OfficeInput(canvas, handlers, clock, win);
+}
+
+/** Loads the optional wall art and, once the fonts are in, lets the overlay measure its text again. */
+function loadExtras(
   deps: EngineDependencies,
-): OfficeEngine {
-  const win = deps.win ?? window;
-  const doc = win.document;
-  const now = deps.now ?? (() => Date.now());
-  const requestFrame = deps.requestFrame ?? ((run) => win.requestAnimationFrame(run));
-  const cancelFrame = deps.cancelFrame ?? ((handle) => win.cancelAnimationFrame(handle));
-  const setTimer = deps.setTimeout ?? ((run, ms) => win.setTimeout(run, ms));
-  const clearTimer = deps.clearTimeout ?? ((handle) => win.clearTimeout(handle as number));
-  const random = deps.random ?? Math.random;
+  renderer: RendererLike,
+  overlay: OverlayLike,
+  doc: Document,
+  signal: AbortSignal,
+  alive: () => boolean,
+) {
+  deps
+    .loadAssets?.(signal)
+    .then((assets) => {
+      if (alive() && assets) renderer.setAssets?.(assets);
+    })
+    .catch(() => undefined);
+  const fonts = (doc as Document & { fonts?: FontFaceSet }).fonts;
+  fonts?.ready?.then(() => alive() && overlay.resetCaches()).catch(() => undefined);
+}
 
+const frameSelectionOf = (selection: Selection, hover: string | null): FrameSelection => ({
+  agent: selection?.type === "agent" ? selection.id : null,
+  room: selection?.type === "room" ? selection.id : null,
+  hover,
+});
+
+/** The engine's clock and timers: the injected ones, or the window's. */
+function clockOf(deps: EngineDependencies, win: Window) {
+  return {
+    now: deps.now ?? (() => Date.now()),
+    requestFrame: deps.requestFrame ?? ((run: (t: number) => void) => win.requestAnimationFrame(run)),
+    cancelFrame: deps.cancelFrame ?? ((handle: number) => win.cancelAnimationFrame(handle)),
+    setTimeout: deps.setTimeout ?? ((run: () => void, ms: number) => win.setTimeout(run, ms)),
+    clearTimeout: deps.clearTimeout ?? ((handle: unknown) => win.clearTimeout(handle as number)),
+  };
+}
+
+function createScene(canvas: HTMLCanvasElement, deps: EngineDependencies, random: () => number) {
   const world = new OfficeWorld({
     art: deps.art,
     catalogue: deps.catalogue,
@@ -115,90 +193,54 @@ export function createOfficeEngine(
   const camera = new OfficeCamera();
   const renderer = deps.createRenderer(canvas, world, camera);
   const overlay = deps.createOverlay(canvas, renderer, world, camera);
-  const sounds = new SoundCueGenerator(world, camera, random);
+  return { world, camera, renderer, overlay, sounds: new SoundCueGenerator(world, camera, random) };
+}
 
+/** Listeners of one kind of event, told in the order they came, each one as it was when the event began. */
+function listeners<E>() {
+  const set = new Set<(event: E) => void>();
+  return {
+    set,
+    add(listener: (event: E) => void) {
+      set.add(listener);
+      return () => set.delete(listener);
+    },
+    tell(event: E) {
+      for (const listener of [...set]) listener(event);
+    },
+  };
+}
+
+// One closure holds the state that the frame, the input and the page's events share; each step is a short
+// function within it or in the framing, activity and loop modules.
+export function createOfficeEngine(
+  canvas: HTMLCanvasElement,
+  store: VelmoraOfficeStore,
+  deps: EngineDependencies,
+): OfficeEngine {
+  const win = deps.win ?? window;
+  const doc = win.document;
+  const clock = clockOf(deps, win);
+  const { now } = clock;
+  const { world, camera, renderer, overlay, sounds } = createScene(canvas, deps, deps.random ?? Math.random);
+  const framing = new ViewFraming(camera, world);
+  const pick = (point: Point): Selection => pickAt(camera, renderer.heads, world, point);
+  const pointer = new HoverTracker(canvas, pick);
+  const selectListeners = listeners<Selection>();
+  const soundListeners = listeners<OfficeSoundEvent>();
   let selection: Selection = null;
-  let hovered: string | null = null;
-  let pointerOver = false;
-  let lastPointer: { x: number; y: number } | null = null;
-  let userMoved = false;
-  let jumped = false;
-  let lastCols = -1;
-  let previousT: number | null = null;
-  let frameHandle: number | null = null;
-  let sleepTimer: unknown = null;
-  let asleep = true;
-  let quiet = 0;
   let hiddenAt: number | null = null;
   let tabHiddenAt: number | null = null;
   let destroyed = false;
-  const selectListeners = new Set<(selection: Selection) => void>();
-  const soundListeners = new Set<(event: OfficeSoundEvent) => void>();
 
-  const ratio = () => Math.min(3, Math.max(1, win.devicePixelRatio || 1));
-  const cssSize = () => ({
-    w: canvas.clientWidth || win.innerWidth,
-    h: canvas.clientHeight || win.innerHeight,
-  });
-  const recomputeLimits = () => {
-    const limits = cameraLimits(camera, world.building.cols);
-    camera.bounds = limits.bounds;
-    camera.minZoom = limits.minZoom;
-  };
-  const resize = () => {
-    const dpr = ratio();
-    const { w, h } = cssSize();
-    const backingW = Math.floor(w * dpr);
-    const backingH = Math.floor(h * dpr);
-    if (canvas.width !== backingW) canvas.width = backingW;
-    if (canvas.height !== backingH) canvas.height = backingH;
-    camera.setView(w, h, dpr);
-    recomputeLimits();
-  };
-  const needsResize = () => {
-    const { w, h } = cssSize();
-    return w !== camera.viewW || h !== camera.viewH || ratio() !== camera.dpr;
-  };
-
-  const overview = (animate: boolean, at = now()) => {
-    const target = camera.overview(worldRect(world.building.cols));
-    camera.follow = null;
-    if (animate) camera.animateTo(target.x, target.y, target.zoom, at, FOCUS_MS);
-    else {
-      camera.stop();
-      camera.zoom = target.zoom;
-      camera.x = target.x;
-      camera.y = target.y;
-      camera.clamp();
-    }
-  };
-
+  const resize = () => resizeCanvas(canvas, camera, win, world.building.cols);
   const tell = (next: Selection) => {
     const changed = next?.type !== selection?.type || next?.id !== selection?.id;
     selection = next;
-    if (changed) for (const listener of [...selectListeners]) listener(selection);
+    if (changed) selectListeners.tell(selection);
   };
-
-  const focusAgent = (id: string, options: { follow?: boolean } = {}) => {
-    const char = world.chars.get(id);
-    if (!char) return;
-    userMoved = true;
-    const zoom = Math.max(camera.zoom, camera.snapZoom(3));
-    camera.animateTo(char.x, char.y - 12, zoom, now(), FOCUS_MS);
-    camera.follow = options.follow ? id : null;
-  };
-
-  const focusRoom = (id: string) => {
-    const room = world.rooms.get(id);
-    if (!room) return;
-    userMoved = true;
-    camera.follow = null;
-    const r = room.layout.rect;
-    const rect = { x: r.x * 16, y: r.y * 16 - 8, w: r.w * 16, h: r.h * 16 + 16 };
-    const zoom = Math.min(4, Math.max(camera.minZoom, camera.snapZoom(camera.fitZoom(rect, 40), "down")));
-    camera.animateTo(rect.x + rect.w / 2, rect.y + rect.h / 2, zoom, now(), FOCUS_MS);
-  };
-
+  const focusAgent = (id: string, options: { follow?: boolean } = {}) => framing.focusAgent(id, now(), options.follow);
+  const focusRoom = (id: string) => framing.focusRoom(id, now());
   const select = (next: Selection, options: { focus?: boolean } = {}) => {
     tell(next);
     if (!options.focus || !next) return;
@@ -206,95 +248,29 @@ export function createOfficeEngine(
     else focusRoom(next.id);
   };
 
-  const pick = (point: { x: number; y: number }): Selection => {
-    const w = camera.screenToWorld(point.x, point.y);
-    const pad = Math.max(1, 3 / camera.zoom);
-    let best: { id: string; depth: number } | null = null;
-    for (const [id, head] of renderer.heads) {
-      if (!head.visible) continue;
-      const inside =
-        w.x >= head.bx - pad &&
-        w.x <= head.bx + head.bw + pad &&
-        w.y >= head.by - pad &&
-        w.y <= head.by + head.bh + pad;
-      if (inside && (!best || head.depth > best.depth)) best = { id, depth: head.depth };
-    }
-    if (best) return { type: "agent", id: best.id };
-    const tx = Math.floor(w.x / 16);
-    const ty = Math.floor(w.y / 16);
-    for (const room of world.rooms.values()) {
-      if (!room.present || room.ghost) continue;
-      const r = room.layout.rect;
-      if (tx >= r.x && ty >= r.y && tx < r.x + r.w && ty < r.y + r.h) return { type: "room", id: room.id };
-    }
-    return null;
-  };
-
-  const interacted = () => {
-    userMoved = true;
-    camera.follow = null;
-    camera.stop();
-  };
-
-  const clock: InputClock = { now, setTimeout: setTimer, clearTimeout: clearTimer };
-  // Any input wakes a sleeping loop, so that what it changes is drawn.
-  const waking =
-    <A extends unknown[], R>(fn: (...args: A) => R) =>
-    (...args: A): R => {
-      const result = fn(...args);
-      wakeUp();
-      return result;
-    };
-  const input = new OfficeInput(
+  const input = bindInput(
     canvas,
     {
-      pan: waking((dx: number, dy: number) => camera.panBy(dx, dy)),
-      zoomStep: waking((k: number, point?: { x: number; y: number }) => {
-        userMoved = true;
-        const p = point ?? { x: camera.viewW / 2, y: camera.viewH / 2 };
-        camera.zoomAt(camera.stepZoom(k), p.x, p.y, now(), true);
-      }),
-      zoomTo: waking((zoom: number, point: { x: number; y: number }) =>
-        camera.zoomAt(zoom, point.x, point.y, now(), false),
-      ),
-      settle: waking(() => camera.settle(now())),
-      currentZoom: () => camera.zoom,
-      hover: waking((point: { x: number; y: number } | null) => {
-        pointerOver = point !== null;
-        lastPointer = point;
-        if (!point) hovered = null;
-        else updateHover(point);
-      }),
-      click: waking((point: { x: number; y: number }) => select(pick(point))),
-      doubleClick: waking((point: { x: number; y: number }) => {
-        const picked = pick(point);
-        if (picked?.type === "agent") {
-          select(picked);
-          focusAgent(picked.id, { follow: true });
-        } else if (picked?.type === "room") {
-          focusRoom(picked.id);
-        }
-      }),
-      overview: waking(() => {
-        interacted();
-        overview(true);
-      }),
-      interacted: waking(interacted),
+      camera,
+      now,
+      pick,
+      select,
+      focusAgent,
+      focusRoom,
+      moved: () => framing.moved(),
+      interacted: () => framing.interacted(),
+      overview: () => {
+        framing.interacted();
+        framing.overview(true, now());
+      },
+      hover: (point) => pointer.move(point),
+      wakeUp: () => wakeUp(),
       // Arrows and +/- belong to the other views while the office's tab is not shown.
       takesKeys: () => tabHiddenAt === null,
     },
     clock,
     win,
   );
-
-  const updateHover = (point: { x: number; y: number }) => {
-    const picked = pick(point);
-    const id = picked?.type === "agent" ? picked.id : null;
-    if (id !== hovered) {
-      hovered = id;
-      canvas.style.cursor = id ? "pointer" : "grab";
-    }
-  };
 
   const applyStored = () => {
     const snapshot = store.snapshot;
@@ -307,126 +283,50 @@ export function createOfficeEngine(
     wakeUp();
   };
 
-  const wakeUp = () => {
-    quiet = 0;
-    if (destroyed || !asleep || tabHiddenAt !== null) return;
-    asleep = false;
-    if (sleepTimer !== null) {
-      clearTimer(sleepTimer);
-      sleepTimer = null;
-    }
-    previousT = null;
-    frameHandle = requestFrame(frame);
+  const dropVanishedSelection = () => {
+    if (selection?.type === "agent" && !world.chars.has(selection.id)) tell(null);
+    else if (selection?.type === "room" && !world.rooms.get(selection.id)?.present) tell(null);
   };
 
-  const goToSleep = (at: number) => {
-    asleep = true;
-    frameHandle = null;
-    let wake = SLEEP_MS;
-    const soon = (when: number) => {
-      // Only timers still ahead keep the loop from sleeping its full time.
-      if (when > at) wake = Math.min(wake, Math.max(200, when - at));
-    };
-    for (const char of world.chars.values()) if (char.mode === "idle" && char.nextOutingAt) soon(char.nextOutingAt);
-    for (const g of world.social.gatherings) {
-      if (g.phase === "ended") continue;
-      soon(g.startAt);
-      soon(g.nextAt);
-      soon(g.until);
-      for (const line of g.pending) soon(line.at);
-    }
-    sleepTimer = setTimer(() => {
-      sleepTimer = null;
-      wakeUp();
-    }, wake);
+  const isStill = (at: number) =>
+    !sceneMoves(world, at) &&
+    !renderer.animating?.() &&
+    !camera.follow &&
+    !pointer.over &&
+    pointer.hovered === null &&
+    !camera.anim;
+
+  const step = (at: number, dt: number): boolean => {
+    if (needsResize(canvas, camera, win)) resize();
+    world.update(dt, at);
+    renderer.sync();
+    framing.reframe(at);
+    followCamera(camera, world, at, dt);
+    const frameSelection = frameSelectionOf(selection, pointer.hovered);
+    renderer.frame(at, dt, ENGINE_OPTIONS, frameSelection);
+    overlay.draw(at, ENGINE_OPTIONS, frameSelection);
+    renderer.pruneHeads();
+    if (soundListeners.set.size > 0) sounds.update(at, soundListeners.tell);
+    pointer.refresh();
+    dropVanishedSelection();
+    return isStill(at);
   };
 
-  const frame = (t: number) => {
-    frameHandle = null;
-    if (destroyed) return;
-    const at = now();
-    const dt = previousT === null ? 1 / 60 : Math.min(0.1, Math.max(0, (t - previousT) / 1000));
-    previousT = t;
-    try {
-      if (needsResize()) resize();
-      world.update(dt, at);
-      renderer.sync();
-      if (world.building.cols !== lastCols) {
-        lastCols = world.building.cols;
-        recomputeLimits();
-        if (world.initialized && !jumped) {
-          jumped = true;
-          overview(false, at);
-        } else if (!userMoved) {
-          overview(true, at);
-        }
-      }
-      if (camera.follow && !world.chars.has(camera.follow)) camera.follow = null;
-      const followed = camera.follow ? world.chars.get(camera.follow) : undefined;
-      camera.update(at, followed ? { x: followed.x, y: followed.y - 12 } : null, dt);
-      const frameSelection: FrameSelection = {
-        agent: selection?.type === "agent" ? selection.id : null,
-        room: selection?.type === "room" ? selection.id : null,
-        hover: hovered,
-      };
-      renderer.frame(at, dt, ENGINE_OPTIONS, frameSelection);
-      overlay.draw(at, ENGINE_OPTIONS, frameSelection);
-      renderer.pruneHeads();
-      if (soundListeners.size > 0) {
-        sounds.update(at, (event) => {
-          for (const listener of [...soundListeners]) listener(event);
-        });
-      }
-      if (pointerOver && lastPointer) updateHover(lastPointer);
-      if (selection?.type === "agent" && !world.chars.has(selection.id)) tell(null);
-      else if (selection?.type === "room" && !world.rooms.get(selection.id)?.present) tell(null);
+  const loop = new FrameLoop({
+    ...clock,
+    tick: step,
+    present: () => deps.present?.(),
+    sleepFor: (at) => sleepDelay(world, at),
+    paused: () => tabHiddenAt !== null,
+  });
+  const wakeUp = () => loop.wakeUp();
 
-      const still =
-        !sceneMoves(at) &&
-        !renderer.animating?.() &&
-        !camera.follow &&
-        !pointerOver &&
-        hovered === null &&
-        !camera.anim;
-      quiet = still ? quiet + 1 : 0;
-    } catch (error) {
-      console.error("[mundo] erro no frame", error);
-    }
-    try {
-      deps.present?.();
-    } catch (error) {
-      console.error("[mundo] erro no frame", error);
-    }
-    if (tabHiddenAt !== null) {
-      asleep = true;
-      return;
-    }
-    if (quiet > QUIET_FRAMES) {
-      goToSleep(at);
-      return;
-    }
-    frameHandle = requestFrame(frame);
-  };
-
-  /**
-   * Whether anything in the world still moves: characters typing, walking, fading or gliding into a seat, a
-   * gathering under way, a live room effect, a room being built, dismantled or its light settling, an elevator
-   * in use or its door moving.
-   */
-  const sceneMoves = (at: number): boolean => {
-    for (const c of world.chars.values()) {
-      if (c.pose === "type" || c.pose === "walk" || c.pose === "run") return true;
-      if (c.alpha > 0 && c.alpha < 1) return true;
-      if (c.step && (c.step.kind === "enter" || c.step.kind === "exit")) return true;
-    }
-    for (const g of world.social.gatherings) if (g.phase === "run" || g.phase === "final") return true;
-    for (const fx of world.roomFx.byRoom.values()) if (at < fx.end) return true;
-    for (const room of world.rooms.values()) {
-      if (room.phase === "building" || room.phase === "dismantling") return true;
-      if (room.present && at - room.lightAt < STEADY_LIGHT_MS) return true;
-    }
-    for (const e of world.elevators) if (e.load > 0 || at < e.holdUntil || (e.door > 0 && e.door < 4)) return true;
-    return false;
+  /** Shown again after a while: a long absence is caught up at once, and the canvas painted whole. */
+  const resume = (hiddenFor: number) => {
+    loop.restartClock();
+    if (hiddenFor > HIDDEN_CATCH_UP_MS) world.fastForward(now());
+    deps.invalidate?.();
+    wakeUp();
   };
 
   const onVisibility = () => {
@@ -434,11 +334,9 @@ export function createOfficeEngine(
       hiddenAt = now();
       return;
     }
-    previousT = null;
-    if (hiddenAt !== null && now() - hiddenAt > HIDDEN_CATCH_UP_MS) world.fastForward(now());
+    const hiddenFor = hiddenAt === null ? 0 : now() - hiddenAt;
     hiddenAt = null;
-    deps.invalidate?.();
-    wakeUp();
+    resume(hiddenFor);
   };
   const onResize = () => {
     resize();
@@ -448,14 +346,7 @@ export function createOfficeEngine(
   win.addEventListener("resize", onResize);
 
   const controller = new AbortController();
-  deps
-    .loadAssets?.(controller.signal)
-    .then((assets) => {
-      if (!destroyed && assets) renderer.setAssets?.(assets);
-    })
-    .catch(() => undefined);
-  const fonts = (doc as Document & { fonts?: FontFaceSet }).fonts;
-  fonts?.ready?.then(() => !destroyed && overlay.resetCaches()).catch(() => undefined);
+  loadExtras(deps, renderer, overlay, doc, controller.signal, () => !destroyed);
 
   const stopListening = store.on("snapshot", applyStored);
   resize();
@@ -466,15 +357,9 @@ export function createOfficeEngine(
     world,
     camera,
     select,
-    onSelect(listener) {
-      selectListeners.add(listener);
-      return () => selectListeners.delete(listener);
-    },
+    onSelect: selectListeners.add,
     focusAgent,
-    onSound(listener) {
-      soundListeners.add(listener);
-      return () => soundListeners.delete(listener);
-    },
+    onSound: soundListeners.add,
     wakeUp,
     setShown(shown) {
       if (!shown) {
@@ -484,22 +369,18 @@ export function createOfficeEngine(
       if (tabHiddenAt === null) return;
       const hiddenFor = now() - tabHiddenAt;
       tabHiddenAt = null;
-      previousT = null;
-      if (hiddenFor > HIDDEN_CATCH_UP_MS) world.fastForward(now());
-      deps.invalidate?.();
-      wakeUp();
+      resume(hiddenFor);
     },
     destroy() {
       destroyed = true;
-      if (frameHandle !== null) cancelFrame(frameHandle);
-      if (sleepTimer !== null) clearTimer(sleepTimer);
+      loop.stop();
       controller.abort();
       stopListening();
       input.detach();
       doc.removeEventListener("visibilitychange", onVisibility);
       win.removeEventListener("resize", onResize);
-      selectListeners.clear();
-      soundListeners.clear();
+      selectListeners.set.clear();
+      soundListeners.set.clear();
     },
   };
 }
