@@ -477,20 +477,242 @@ const swing = (arm: Arm, dx: number, dy: number): Arm => {
 };
 const arm = (...pts: Pt[]): Arm => ({ pts });
 
-export function poseRig(req: {
-  dir: string;
+/** What a pose's rule reads besides the rig it shapes. */
+interface PoseContext {
   pose: string;
-  frame: number;
-  held?: string | null;
-  seated?: boolean;
-}): PoseRig {
-  const view = req.dir === "up" ? "up" : req.dir === "down" ? "down" : "side";
-  const pose = own(POSES, req.pose) ? req.pose : "stand";
-  const f = wrapFrame(req.pose, req.frame);
-  const seated = effectiveSeated(req.pose, req.seated);
-  const side = view === "side";
+  f: number;
+  view: PoseRig["view"];
+  side: boolean;
+  seated: boolean;
+  /** The shoulders of arm A and arm B. */
+  sA: number;
+  sB: number;
+}
+type PoseRule = (r: PoseRig, c: PoseContext) => void;
+
+const still: PoseRule = (r, { pose, f }) => {
+  if (f === 1) r.hd = 1;
+  if (pose === "read" && r.held === "none") r.held = "book";
+  if (pose === "read") r.twoHands = true;
+};
+
+const stride: PoseRule = (r, { pose, f, side, sA, sB }) => {
+  const s = pose === "walk" ? 1 : 2;
+  const sw = pose === "walk" ? 2 : 3;
+  if (f === 1 || f === 3) r.ub -= 1;
+  if (side) {
+    const d = [2 + s, 0, -(2 + s), 0][f];
+    r.legA = { dx: d, dy: f === 1 ? -2 : 0 };
+    r.legB = { dx: -d, dy: f === 3 ? -2 : 0 };
+    const a = [-sw, 0, sw, 0][f];
+    r.armB = swing(hang(sB), a, pose === "run" ? -1 : 0);
+    r.armA = swing(hang(sA), -a, pose === "run" ? -1 : 0);
+    if (pose === "run") r.lean = -1;
+  } else {
+    r.legA = { dx: 0, dy: [1, 0, 0, -s][f] };
+    r.legB = { dx: 0, dy: [0, -s, 1, 0][f] };
+    const h = pose === "walk" ? 1 : 2;
+    const v = [h, 0, -h, 0][f];
+    r.armA = swing(hang(sA), 0, v - (pose === "run" ? 1 : 0));
+    r.armB = swing(hang(sB), 0, -v - (pose === "run" ? 1 : 0));
+  }
+};
+
+const typing: PoseRule = (r, { f, view, side, sA, sB }) => {
+  const down = f % 2;
+  if (side) {
+    r.armA = arm([sA, 18], [sA - 2, 20], [sA - 4, 21 + (1 - down)]);
+    r.armB = arm([sB, 18], [sB - 2, 20], [sB - 5, 21 + down]);
+  } else if (view === "up") {
+    r.armA = arm([6, 18], [7, 17], [8, 15 + down]);
+    r.armB = arm([16, 18], [15, 17], [14, 15 + (1 - down)]);
+  } else {
+    r.armA = arm([6, 18], [7, 21], [9, 22 + down]);
+    r.armB = arm([16, 18], [15, 21], [13, 22 + (1 - down)]);
+  }
+};
+
+const sleep: PoseRule = (r, { f, side }) => {
+  r.eyes = "closed";
+  r.hd = f === 0 ? 2 : 3;
+  if (!side) {
+    r.armA = arm([6, 18], [7, 21], [10, 22]);
+    r.armB = arm([16, 18], [15, 21], [12, 22]);
+  }
+};
+
+const drink: PoseRule = (r, { f, side, sB }) => {
+  if (r.held === "none") r.held = "coffee";
+  r.armB =
+    f === 0
+      ? side
+        ? arm([sB, 18], [sB - 1, 20], [sB - 3, 21])
+        : arm([16, 18], [16, 20], [15, 21])
+      : side
+        ? arm([sB, 18], [sB - 2, 19], [sB - 4, 16])
+        : arm([16, 18], [15, 18], [13, 15]);
+};
+
+const operate: PoseRule = (r, { f: m, view, side, sB }) => {
+  if (side) r.armB = arm([sB, 18], [sB - 2, 19], [sB - 5 - m, 19]);
+  else if (view === "up") r.armB = arm([16, 18], [15, 17], [14, 15 - m]);
+  else r.armB = arm([16, 18], [16, 21], [15, 23 + m]);
+};
+
+const talk: PoseRule = (r, { f, side, sB }) => {
+  if (f === 0) r.mouth = "open";
+  if (side) r.armB = f === 0 ? arm([sB, 18], [sB - 2, 20], [sB - 4, 19]) : arm([sB, 18], [sB - 1, 20], [sB - 3, 21]);
+  else if (f === 0) r.armB = arm([16, 18], [17, 20], [18, 18]);
+  else r.armA = arm([6, 18], [5, 20], [4, 18]);
+};
+
+const stretch: PoseRule = (r, { f, view, side, sA, sB }) => {
+  r.eyes = "closed";
+  if (view === "down") r.mouth = "open";
+  if (f === 1) r.ub -= 1;
+  r.armA = side ? arm([sA, 18], [sA, 14], [sA, 9]) : arm([6, 18], [6, 13], [7, 8]);
+  r.armB = side ? arm([sB, 18], [sB, 14], [sB - 1, 9]) : arm([16, 18], [16, 13], [15, 8]);
+};
+
+const play: PoseRule = (r, { f, side, sB }) => {
+  r.held = "paddle";
+  r.armB =
+    f === 0
+      ? side
+        ? arm([sB, 18], [sB - 2, 20], [sB - 4, 22])
+        : arm([16, 18], [17, 20], [18, 22])
+      : side
+        ? arm([sB, 18], [sB - 2, 17], [sB - 4, 15])
+        : arm([16, 18], [17, 16], [18, 14]);
+};
+
+const wait: PoseRule = (r, { f, view, side, sB }) => {
+  if (r.held !== "popcorn") return;
+  r.itemAt = view === "up" ? [16, 22] : side ? [4, 22] : [9, 23];
+  r.itemBehind = false;
+  if (side) {
+    r.armB = f === 0 ? arm([sB, 18], [sB - 2, 20], [sB - 4, 21]) : arm([sB, 18], [sB - 2, 18], [sB - 4, 14]);
+  } else {
+    r.armA = arm([6, 18], [7, 21], [9, 22]);
+    r.armB = f === 0 ? arm([16, 18], [15, 21], [13, 22]) : arm([16, 18], [15, 17], [13, 14]);
+  }
+  if (f === 0) r.mouth = "open";
+  else r.kernelAt = side ? [sB - 4, 13] : [13, 13];
+};
+
+const cheer: PoseRule = (r, { f, side, seated, sA, sB }) => {
+  r.mouth = "open";
+  r.armA = side ? arm([sA, 18], [sA + 1, 14], [sA + 2, 10]) : arm([6, 18], [4, 14], [3, 10]);
+  r.armB = side ? arm([sB, 18], [sB - 1, 14], [sB - 2, 10]) : arm([16, 18], [18, 14], [19, 10]);
+  if (f !== 1) return;
+  r.eyes = "happy";
+  if (seated) r.ub -= 1;
+  else {
+    r.ub -= 2;
+    r.legA = { dx: 0, dy: -2 };
+    r.legB = { dx: 0, dy: -2 };
+  }
+};
+
+const laugh: PoseRule = (r, { f, side }) => {
+  r.eyes = "happy";
+  r.mouth = f === 0 ? "wide" : "open";
+  if (f === 0) r.ub -= 1;
+  if (side) r.lean = f === 0 ? -1 : 1;
+};
+
+const game: PoseRule = (r, { f, side, sA, sB }) => {
+  r.held = "controller";
+  r.twoHands = true;
+  r.itemAt = side ? [5, 22] : [9, 22];
+  r.itemBehind = false;
+  if (side) {
+    r.armA = arm([sA, 18], [sA - 3, 20], [sA - 6, 21 + f]);
+    r.armB = arm([sB, 18], [sB - 2, 20], [sB - 4, 22 - f]);
+  } else {
+    r.armA = arm([6, 18], [7, 21], [8, 22 + f]);
+    r.armB = arm([16, 18], [15, 21], [14, 23 - f]);
+  }
+};
+
+const rps: PoseRule = (r, { f, side, sB }) => {
+  const gesture = GESTURES.includes(r.held);
+  r.itemBehind = false;
+  if (gesture) {
+    r.armB = side ? arm([sB, 18], [sB - 3, 19], [sB - 6, 19 - f]) : arm([16, 18], [16, 20], [15, 21 - f]);
+  } else {
+    r.held = "rock";
+    if (f === 0) r.mouth = "open";
+    r.armB = side
+      ? arm([sB, 18], [sB - 2, 18], [sB - 4, f === 0 ? 15 : 19])
+      : arm([16, 18], [17, 17], [17, f === 0 ? 14 : 19]);
+  }
+};
+
+const groom: PoseRule = (r, { f, view, side, sB }) => {
+  r.itemBehind = false;
+  if (view === "up") r.armB = arm([16, 18], [17, 14], [15, 9 + f]);
+  else if (r.held === "comb")
+    r.armB = side ? arm([sB, 18], [sB - 1, 14], [sB - 1, 8 + f]) : arm([16, 18], [18, 14], [16, 8 + f]);
+  else r.armB = side ? arm([sB, 18], [sB - 2, 18], [sB - 5, 15]) : arm([16, 18], [16, 17], [14, 15]);
+};
+
+const sulk: PoseRule = (r, { f, side, seated }) => {
+  r.eyes = "half";
+  r.mouth = "frown";
+  r.hd = f === 0 ? 1 : 2;
+  if (!seated) r.ub += 1;
+  if (side) r.lean = -1;
+};
+
+/** Each pose's own rule; a pose without one keeps the resting rig. */
+const POSE_RULES: Readonly<Record<string, PoseRule>> = {
+  stand: still,
+  sit: still,
+  read: still,
+  walk: stride,
+  run: stride,
+  type: typing,
+  sleep,
+  drink,
+  use: operate,
+  talk,
+  stretch,
+  play,
+  wait,
+  cheer,
+  laugh,
+  game,
+  rps,
+  groom,
+  sulk,
+};
+
+/** Poses whose arms are their own, whatever is held. */
+const OWN_ARMS = ["play", "drink", "stretch", "cheer", "laugh", "game", "rps", "groom", "sulk"];
+
+/** Carrying, after the pose's own rules. */
+function carry(r: PoseRig, { pose, side, sA, sB }: PoseContext): void {
+  if (r.held === "none" || r.itemAt || OWN_ARMS.includes(pose)) return;
+  if (TWO_HANDED.includes(r.held) || pose === "read") {
+    r.twoHands = true;
+    if (side) {
+      r.armA = arm([sA, 18], [sA - 2, 20], [sA - 5, 20]);
+      r.armB = arm([sB, 18], [sB - 2, 20], [sB - 4, 21]);
+    } else {
+      r.armA = arm([6, 18], [7, 20], [9, 21]);
+      r.armB = arm([16, 18], [15, 20], [13, 21]);
+    }
+  } else if (!["type", "use", "sleep", "talk"].includes(pose)) {
+    if (r.held === "paddle" && !["stand", "walk", "run"].includes(pose)) r.held = "none";
+  }
+}
+
+/** The resting rig: arms hanging, legs straight, eyes open. */
+function restingRig(c: PoseContext, held: string | null | undefined): PoseRig {
+  const { view, side, seated } = c;
   // A is the left arm in the front views and the far arm in the side view; B the right, near arm.
-  const r: PoseRig = {
+  return {
     view,
     seated,
     ub: seated ? 4 : 0,
@@ -502,208 +724,36 @@ export function poseRig(req: {
     armB: side ? hang(10) : hang(16),
     eyes: "open",
     mouth: "none",
-    held: req.held && req.held !== "none" ? req.held : "none",
+    held: held && held !== "none" ? held : "none",
     itemBehind: view === "up",
     twoHands: false,
     itemAt: null,
     kernelAt: null,
   };
-  const sA = side ? 12 : 6;
-  const sB = side ? 10 : 16;
-  switch (pose) {
-    case "stand":
-    case "sit":
-    case "read":
-      if (f === 1) r.hd = 1;
-      if (pose === "read" && r.held === "none") r.held = "book";
-      if (pose === "read") r.twoHands = true;
-      break;
-    case "walk":
-    case "run": {
-      const s = pose === "walk" ? 1 : 2;
-      const sw = pose === "walk" ? 2 : 3;
-      if (f === 1 || f === 3) r.ub -= 1;
-      if (side) {
-        const d = [2 + s, 0, -(2 + s), 0][f];
-        r.legA = { dx: d, dy: f === 1 ? -2 : 0 };
-        r.legB = { dx: -d, dy: f === 3 ? -2 : 0 };
-        const a = [-sw, 0, sw, 0][f];
-        r.armB = swing(hang(sB), a, pose === "run" ? -1 : 0);
-        r.armA = swing(hang(sA), -a, pose === "run" ? -1 : 0);
-        if (pose === "run") r.lean = -1;
-      } else {
-        r.legA = { dx: 0, dy: [1, 0, 0, -s][f] };
-        r.legB = { dx: 0, dy: [0, -s, 1, 0][f] };
-        const h = pose === "walk" ? 1 : 2;
-        const v = [h, 0, -h, 0][f];
-        r.armA = swing(hang(sA), 0, v - (pose === "run" ? 1 : 0));
-        r.armB = swing(hang(sB), 0, -v - (pose === "run" ? 1 : 0));
-      }
-      break;
-    }
-    case "type": {
-      const down = f % 2;
-      if (side) {
-        r.armA = arm([sA, 18], [sA - 2, 20], [sA - 4, 21 + (1 - down)]);
-        r.armB = arm([sB, 18], [sB - 2, 20], [sB - 5, 21 + down]);
-      } else if (view === "up") {
-        r.armA = arm([6, 18], [7, 17], [8, 15 + down]);
-        r.armB = arm([16, 18], [15, 17], [14, 15 + (1 - down)]);
-      } else {
-        r.armA = arm([6, 18], [7, 21], [9, 22 + down]);
-        r.armB = arm([16, 18], [15, 21], [13, 22 + (1 - down)]);
-      }
-      break;
-    }
-    case "sleep":
-      r.eyes = "closed";
-      r.hd = f === 0 ? 2 : 3;
-      if (!side) {
-        r.armA = arm([6, 18], [7, 21], [10, 22]);
-        r.armB = arm([16, 18], [15, 21], [12, 22]);
-      }
-      break;
-    case "drink":
-      if (r.held === "none") r.held = "coffee";
-      r.armB =
-        f === 0
-          ? side
-            ? arm([sB, 18], [sB - 1, 20], [sB - 3, 21])
-            : arm([16, 18], [16, 20], [15, 21])
-          : side
-            ? arm([sB, 18], [sB - 2, 19], [sB - 4, 16])
-            : arm([16, 18], [15, 18], [13, 15]);
-      break;
-    case "use": {
-      const m = f;
-      if (side) r.armB = arm([sB, 18], [sB - 2, 19], [sB - 5 - m, 19]);
-      else if (view === "up") r.armB = arm([16, 18], [15, 17], [14, 15 - m]);
-      else r.armB = arm([16, 18], [16, 21], [15, 23 + m]);
-      break;
-    }
-    case "talk":
-      if (f === 0) r.mouth = "open";
-      if (side)
-        r.armB = f === 0 ? arm([sB, 18], [sB - 2, 20], [sB - 4, 19]) : arm([sB, 18], [sB - 1, 20], [sB - 3, 21]);
-      else if (f === 0) r.armB = arm([16, 18], [17, 20], [18, 18]);
-      else r.armA = arm([6, 18], [5, 20], [4, 18]);
-      break;
-    case "stretch":
-      r.eyes = "closed";
-      if (view === "down") r.mouth = "open";
-      if (f === 1) r.ub -= 1;
-      r.armA = side ? arm([sA, 18], [sA, 14], [sA, 9]) : arm([6, 18], [6, 13], [7, 8]);
-      r.armB = side ? arm([sB, 18], [sB, 14], [sB - 1, 9]) : arm([16, 18], [16, 13], [15, 8]);
-      break;
-    case "play":
-      r.held = "paddle";
-      r.armB =
-        f === 0
-          ? side
-            ? arm([sB, 18], [sB - 2, 20], [sB - 4, 22])
-            : arm([16, 18], [17, 20], [18, 22])
-          : side
-            ? arm([sB, 18], [sB - 2, 17], [sB - 4, 15])
-            : arm([16, 18], [17, 16], [18, 14]);
-      break;
-    case "wait":
-      if (r.held === "popcorn") {
-        r.itemAt = view === "up" ? [16, 22] : side ? [4, 22] : [9, 23];
-        r.itemBehind = false;
-        if (side) {
-          r.armB = f === 0 ? arm([sB, 18], [sB - 2, 20], [sB - 4, 21]) : arm([sB, 18], [sB - 2, 18], [sB - 4, 14]);
-        } else {
-          r.armA = arm([6, 18], [7, 21], [9, 22]);
-          r.armB = f === 0 ? arm([16, 18], [15, 21], [13, 22]) : arm([16, 18], [15, 17], [13, 14]);
-        }
-        if (f === 0) r.mouth = "open";
-        else r.kernelAt = side ? [sB - 4, 13] : [13, 13];
-      }
-      break;
-    case "cheer":
-      r.mouth = "open";
-      r.armA = side ? arm([sA, 18], [sA + 1, 14], [sA + 2, 10]) : arm([6, 18], [4, 14], [3, 10]);
-      r.armB = side ? arm([sB, 18], [sB - 1, 14], [sB - 2, 10]) : arm([16, 18], [18, 14], [19, 10]);
-      if (f === 1) {
-        r.eyes = "happy";
-        if (seated) r.ub -= 1;
-        else {
-          r.ub -= 2;
-          r.legA = { dx: 0, dy: -2 };
-          r.legB = { dx: 0, dy: -2 };
-        }
-      }
-      break;
-    case "laugh":
-      r.eyes = "happy";
-      r.mouth = f === 0 ? "wide" : "open";
-      if (f === 0) r.ub -= 1;
-      if (side) r.lean = f === 0 ? -1 : 1;
-      break;
-    case "game":
-      r.held = "controller";
-      r.twoHands = true;
-      r.itemAt = side ? [5, 22] : [9, 22];
-      r.itemBehind = false;
-      if (side) {
-        r.armA = arm([sA, 18], [sA - 3, 20], [sA - 6, 21 + f]);
-        r.armB = arm([sB, 18], [sB - 2, 20], [sB - 4, 22 - f]);
-      } else {
-        r.armA = arm([6, 18], [7, 21], [8, 22 + f]);
-        r.armB = arm([16, 18], [15, 21], [14, 23 - f]);
-      }
-      break;
-    case "rps": {
-      const gesture = GESTURES.includes(r.held);
-      r.itemBehind = false;
-      if (gesture) {
-        r.armB = side ? arm([sB, 18], [sB - 3, 19], [sB - 6, 19 - f]) : arm([16, 18], [16, 20], [15, 21 - f]);
-      } else {
-        r.held = "rock";
-        if (f === 0) r.mouth = "open";
-        r.armB = side
-          ? arm([sB, 18], [sB - 2, 18], [sB - 4, f === 0 ? 15 : 19])
-          : arm([16, 18], [17, 17], [17, f === 0 ? 14 : 19]);
-      }
-      break;
-    }
-    case "groom":
-      r.itemBehind = false;
-      if (view === "up") r.armB = arm([16, 18], [17, 14], [15, 9 + f]);
-      else if (r.held === "comb")
-        r.armB = side ? arm([sB, 18], [sB - 1, 14], [sB - 1, 8 + f]) : arm([16, 18], [18, 14], [16, 8 + f]);
-      else r.armB = side ? arm([sB, 18], [sB - 2, 18], [sB - 5, 15]) : arm([16, 18], [16, 17], [14, 15]);
-      break;
-    case "sulk":
-      r.eyes = "half";
-      r.mouth = "frown";
-      r.hd = f === 0 ? 1 : 2;
-      if (!seated) r.ub += 1;
-      if (side) r.lean = -1;
-      break;
-    default:
-  }
-  // Carrying, after the pose's own rules.
-  const holds = r.held !== "none";
-  if (
-    holds &&
-    !r.itemAt &&
-    !["play", "drink", "stretch", "cheer", "laugh", "game", "rps", "groom", "sulk"].includes(pose)
-  ) {
-    if (TWO_HANDED.includes(r.held) || pose === "read") {
-      r.twoHands = true;
-      if (side) {
-        r.armA = arm([sA, 18], [sA - 2, 20], [sA - 5, 20]);
-        r.armB = arm([sB, 18], [sB - 2, 20], [sB - 4, 21]);
-      } else {
-        r.armA = arm([6, 18], [7, 20], [9, 21]);
-        r.armB = arm([16, 18], [15, 20], [13, 21]);
-      }
-    } else if (!["type", "use", "sleep", "talk"].includes(pose)) {
-      if (r.held === "paddle" && !["stand", "walk", "run"].includes(pose)) r.held = "none";
-    }
-  }
-  if (pose === "wait" || pose === "rps" || pose === "groom") r.itemBehind = false;
+}
+
+export function poseRig(req: {
+  dir: string;
+  pose: string;
+  frame: number;
+  held?: string | null;
+  seated?: boolean;
+}): PoseRig {
+  const view = req.dir === "up" ? "up" : req.dir === "down" ? "down" : "side";
+  const side = view === "side";
+  const c: PoseContext = {
+    pose: own(POSES, req.pose) ? req.pose : "stand",
+    f: wrapFrame(req.pose, req.frame),
+    view,
+    side,
+    seated: effectiveSeated(req.pose, req.seated),
+    sA: side ? 12 : 6,
+    sB: side ? 10 : 16,
+  };
+  const r = restingRig(c, req.held);
+  POSE_RULES[c.pose](r, c);
+  carry(r, c);
+  if (c.pose === "wait" || c.pose === "rps" || c.pose === "groom") r.itemBehind = false;
   if (view !== "up") r.itemBehind = false;
   return r;
 }
