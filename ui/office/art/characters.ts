@@ -1193,6 +1193,121 @@ function paintFacialHair(
   }
 }
 
+/** Where an accessory is drawn: the head's corner, the eye row's top and the view. */
+interface AccessoryPlace {
+  b: PixelBuffer;
+  it: ShadeRamp;
+  hx: number;
+  hy: number;
+  y0: number;
+  side: boolean;
+  up: boolean;
+}
+type AccessoryPainter = (at: AccessoryPlace, sun: boolean) => void;
+
+const paintGlassLenses = ({ b, hx, y0 }: AccessoryPlace, sun: boolean, frame: string) => {
+  for (const c of [3, 8]) {
+    if (sun) b.rect(hx + c, y0 + 4, 3, 2, frame);
+    else {
+      b.hline(hx + c, hx + c + 2, y0 + 4, frame);
+      b.hline(hx + c, hx + c + 2, y0 + 6, frame);
+      b.set(hx + c, y0 + 5, frame);
+      b.set(hx + c + 2, y0 + 5, frame);
+      b.set(hx + c + 1, y0 + 5, "rgba(225,240,255,0.6)");
+    }
+  }
+  if (sun) {
+    b.set(hx + 4, y0 + 4, "#5a6b8a");
+    b.set(hx + 9, y0 + 4, "#5a6b8a");
+  }
+};
+
+const paintGlasses: AccessoryPainter = (at, sun) => {
+  const { b, hx, y0 } = at;
+  const frame = sun ? "#15161c" : at.it.base;
+  if (at.up) {
+    b.set(hx + 0, y0 + 4, frame);
+    b.set(hx + 13, y0 + 4, frame);
+    return;
+  }
+  if (at.side) {
+    b.rect(hx + 2, y0 + 4, 3, 2, frame);
+    b.set(hx + 3, y0 + 4, sun ? "#5a6b8a" : "rgba(225,240,255,0.6)");
+    b.hline(hx + 5, hx + 8, y0 + 4, frame);
+    return;
+  }
+  paintGlassLenses(at, sun, frame);
+  b.hline(hx + 6, hx + 7, y0 + 4, frame);
+  b.set(hx + 1, y0 + 4, frame);
+  b.set(hx + 12, y0 + 4, frame);
+};
+
+const paintHeadphones: AccessoryPainter = ({ b, it, hx, hy, y0, side }) => {
+  if (side) {
+    b.hline(hx + 3, hx + 9, hy + 3, it.base);
+    b.vline(hx + 9, hy + 3, y0 + 3, it.base);
+    b.rect(hx + 8, y0 + 3, 3, 4, it.dk);
+    b.set(hx + 8, y0 + 3, it.lt);
+    return;
+  }
+  b.hline(hx + 2, hx + 11, hy + 3, it.base);
+  b.hline(hx + 4, hx + 9, hy + 2, it.lt);
+  b.vline(hx + 1, hy + 4, y0 + 3, it.base);
+  b.vline(hx + 12, hy + 4, y0 + 3, it.base);
+  b.rect(hx - 1, y0 + 3, 3, 4, it.dk);
+  b.rect(hx + 12, y0 + 3, 3, 4, it.dk);
+  b.set(hx - 1, y0 + 3, it.lt);
+};
+
+const paintCap: AccessoryPainter = ({ b, it, hx, hy, side, up }) => {
+  b.rect(hx + 2, hy + 3, 10, 3, it.base);
+  b.hline(hx + 3, hx + 10, hy + 2, it.lt);
+  b.hline(hx + 2, hx + 11, hy + 5, it.dk);
+  if (side) b.hline(hx - 1, hx + 3, hy + 6, it.dd);
+  else if (!up) {
+    b.hline(hx + 1, hx + 12, hy + 6, it.dd);
+    b.hline(hx + 6, hx + 7, hy + 4, "#f4f2ee");
+  }
+};
+
+const paintBeanie: AccessoryPainter = ({ b, it, hx, hy }) => {
+  b.rect(hx + 2, hy + 3, 10, 3, it.base);
+  b.hline(hx + 3, hx + 10, hy + 2, it.lt);
+  for (let x = 2; x < 12; x += 2) b.set(hx + x, hy + 4, it.lt);
+  b.hline(hx + 1, hx + 12, hy + 6, it.dk);
+  for (let x = 1; x < 13; x += 2) b.set(hx + x, hy + 6, it.dd);
+  b.rect(hx + 6, hy, 2, 2, "#f4f2ee");
+};
+
+const paintEarrings: AccessoryPainter = ({ b, it, hx, y0, side, up }) => {
+  if (up) return;
+  if (side) b.set(hx + 9, y0 + 7, it.base);
+  else {
+    b.set(hx + 0, y0 + 6, it.base);
+    b.set(hx + 13, y0 + 6, it.base);
+  }
+};
+
+const paintBow: AccessoryPainter = ({ b, it, hx, hy, side }) => {
+  const bx = side ? hx + 7 : hx + 9;
+  b.stamp(
+    ["o.o.o", "ooDoo", "o...o"].map((r) => r),
+    bx,
+    hy + 3,
+    { o: it.base, D: it.dk },
+  );
+};
+
+const ACCESSORY_PAINTERS: Readonly<Record<string, AccessoryPainter>> = {
+  glasses: paintGlasses,
+  sunglasses: paintGlasses,
+  headphones: paintHeadphones,
+  cap: paintCap,
+  beanie: paintBeanie,
+  earrings: paintEarrings,
+  bow: paintBow,
+};
+
 function paintAccessory(
   b: PixelBuffer,
   a: Appearance,
@@ -1201,99 +1316,9 @@ function paintAccessory(
   hx: number,
   hy: number,
 ): void {
-  const it = p.item;
-  const y0 = hy + 4;
-  const side = rig.view === "side";
-  const up = rig.view === "up";
-  switch (a.accessory) {
-    case "glasses":
-    case "sunglasses": {
-      const sun = a.accessory === "sunglasses";
-      const frame = sun ? "#15161c" : it.base;
-      if (up) {
-        b.set(hx + 0, y0 + 4, frame);
-        b.set(hx + 13, y0 + 4, frame);
-        return;
-      }
-      if (side) {
-        b.rect(hx + 2, y0 + 4, 3, 2, frame);
-        b.set(hx + 3, y0 + 4, sun ? "#5a6b8a" : "rgba(225,240,255,0.6)");
-        b.hline(hx + 5, hx + 8, y0 + 4, frame);
-        return;
-      }
-      for (const c of [3, 8]) {
-        if (sun) b.rect(hx + c, y0 + 4, 3, 2, frame);
-        else {
-          b.hline(hx + c, hx + c + 2, y0 + 4, frame);
-          b.hline(hx + c, hx + c + 2, y0 + 6, frame);
-          b.set(hx + c, y0 + 5, frame);
-          b.set(hx + c + 2, y0 + 5, frame);
-          b.set(hx + c + 1, y0 + 5, "rgba(225,240,255,0.6)");
-        }
-      }
-      if (sun) {
-        b.set(hx + 4, y0 + 4, "#5a6b8a");
-        b.set(hx + 9, y0 + 4, "#5a6b8a");
-      }
-      b.hline(hx + 6, hx + 7, y0 + 4, frame);
-      b.set(hx + 1, y0 + 4, frame);
-      b.set(hx + 12, y0 + 4, frame);
-      return;
-    }
-    case "headphones":
-      if (side) {
-        b.hline(hx + 3, hx + 9, hy + 3, it.base);
-        b.vline(hx + 9, hy + 3, y0 + 3, it.base);
-        b.rect(hx + 8, y0 + 3, 3, 4, it.dk);
-        b.set(hx + 8, y0 + 3, it.lt);
-        return;
-      }
-      b.hline(hx + 2, hx + 11, hy + 3, it.base);
-      b.hline(hx + 4, hx + 9, hy + 2, it.lt);
-      b.vline(hx + 1, hy + 4, y0 + 3, it.base);
-      b.vline(hx + 12, hy + 4, y0 + 3, it.base);
-      b.rect(hx - 1, y0 + 3, 3, 4, it.dk);
-      b.rect(hx + 12, y0 + 3, 3, 4, it.dk);
-      b.set(hx - 1, y0 + 3, it.lt);
-      return;
-    case "cap":
-      b.rect(hx + 2, hy + 3, 10, 3, it.base);
-      b.hline(hx + 3, hx + 10, hy + 2, it.lt);
-      b.hline(hx + 2, hx + 11, hy + 5, it.dk);
-      if (side) b.hline(hx - 1, hx + 3, hy + 6, it.dd);
-      else if (!up) {
-        b.hline(hx + 1, hx + 12, hy + 6, it.dd);
-        b.hline(hx + 6, hx + 7, hy + 4, "#f4f2ee");
-      }
-      return;
-    case "beanie":
-      b.rect(hx + 2, hy + 3, 10, 3, it.base);
-      b.hline(hx + 3, hx + 10, hy + 2, it.lt);
-      for (let x = 2; x < 12; x += 2) b.set(hx + x, hy + 4, it.lt);
-      b.hline(hx + 1, hx + 12, hy + 6, it.dk);
-      for (let x = 1; x < 13; x += 2) b.set(hx + x, hy + 6, it.dd);
-      b.rect(hx + 6, hy, 2, 2, "#f4f2ee");
-      return;
-    case "earrings":
-      if (up) return;
-      if (side) b.set(hx + 9, y0 + 7, it.base);
-      else {
-        b.set(hx + 0, y0 + 6, it.base);
-        b.set(hx + 13, y0 + 6, it.base);
-      }
-      return;
-    case "bow": {
-      const bx = side ? hx + 7 : hx + 9;
-      b.stamp(
-        ["o.o.o", "ooDoo", "o...o"].map((r) => r),
-        bx,
-        hy + 3,
-        { o: it.base, D: it.dk },
-      );
-      return;
-    }
-    default:
-  }
+  if (!own(ACCESSORY_PAINTERS, a.accessory)) return;
+  const at = { b, it: p.item, hx, hy, y0: hy + 4, side: rig.view === "side", up: rig.view === "up" };
+  ACCESSORY_PAINTERS[a.accessory](at, a.accessory === "sunglasses");
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1549,133 +1574,158 @@ const GESTURE_GRIDS: Readonly<Record<string, { front: readonly string[]; side: r
 };
 
 /** Paints the held item with its top-left corner at the item position (gestures are centred on the hand). */
-function paintItem(b: PixelBuffer, p: CharacterPalette, rig: PoseRig, at: Pt): void {
-  const [x, y] = at;
-  const side = rig.view === "side";
-  switch (rig.held) {
-    case "coffee":
-      b.stamp(
-        ["ccc.", "wwwh", "rrrh", "www.", ".ww."],
-        x,
-        y,
-        { c: "#6b4226", w: "#f4f2ee", r: "#e2604f", h: "#d6d2c8" },
-        side,
-      );
-      return;
-    case "water":
-      b.stamp(["bbb", "ggg", "ggg", "ggg"], x, y, { b: "#9ad4f5", g: "#eef6fb" });
-      return;
-    case "papers":
-      if (side) b.rect(x, y, 2, 6, "#f7f8fa");
-      else {
-        b.rect(x + 1, y, 5, 6, "#dfe3e8");
-        b.rect(x, y + 1, 5, 5, "#f7f8fa");
-        for (const r of [2, 3, 4]) b.hline(x + 1, x + (r === 4 ? 2 : 3), y + r, "#b9c0ca");
+type ItemPainter = (b: PixelBuffer, x: number, y: number, rig: PoseRig, p: CharacterPalette) => void;
+
+const NEIGHBOURS: readonly Pt[] = [
+  [-1, 0],
+  [1, 0],
+  [0, -1],
+  [0, 1],
+];
+
+/** Separates the hand from the clothes behind it: darkens the opaque, non-skin pixels around the gesture. */
+function outlineGesture(b: PixelBuffer, p: CharacterPalette, rows: readonly string[], gx: number, gy: number) {
+  const skinColours = new Set(Object.values(p.skin));
+  const sep = mix(p.skin.dd, "#1d2433", 0.45);
+  rows.forEach((row, r) => {
+    for (let c = 0; c < row.length; c++) {
+      if (row[c] === ".") continue;
+      for (const [dx, dy] of NEIGHBOURS) {
+        const nx = gx + c + dx;
+        const ny = gy + r + dy;
+        const inside =
+          row[c + dx] !== undefined && rows[r + dy]?.[c + dx] !== undefined && rows[r + dy][c + dx] !== ".";
+        if (inside) continue;
+        const [pr, pg, pb, pa] = b.get(nx, ny);
+        if (pa < 255) continue;
+        const hex = "#" + [pr, pg, pb].map((v) => v.toString(16).padStart(2, "0")).join("");
+        if (!skinColours.has(hex)) b.set(nx, ny, sep);
       }
-      return;
-    case "book":
-      if (side) b.rect(x, y, 2, 6, "#3f63a8");
-      else if (rig.twoHands && rig.view === "down") {
-        b.rect(x, y, 8, 5, "#f7f8fa");
-        b.vline(x + 4, y, y + 4, "#c9ced6");
-        for (const r of [1, 3]) {
-          b.hline(x + 1, x + 2, y + r, "#b9c0ca");
-          b.hline(x + 5, x + 6, y + r, "#b9c0ca");
-        }
-      } else {
-        b.rect(x, y, 5, 6, "#3f63a8");
-        b.rect(x + 1, y + 1, 3, 1, "#f2c14e");
-      }
-      return;
-    case "laptop":
-      if (side) b.rect(x, y, 2, 7, "#b9c0cb");
-      else {
-        b.rect(x, y, 8, 5, "#b9c0cb");
-        b.hline(x, x + 7, y, "#d5dae2");
-        b.set(x + 4, y + 2, "#eef2f6");
-      }
-      return;
-    case "box": {
-      const w = side ? 6 : 10;
-      b.rect(x, y, w, 7, "#c99a5e");
-      b.hline(x, x + w - 1, y, "#e2b47a");
-      b.vline(x + Math.floor(w / 2), y, y + 6, "#e8d3a8");
-      b.hline(x, x + w - 1, y + 6, "#a87b45");
-      return;
     }
-    case "paddle":
-      b.ellipse(x + 1.5, y + 1.5, 2, 2, "#d64545");
-      b.vline(x + 1, y + 3, y + 5, "#6b4a32");
-      return;
-    case "popcorn":
-      b.stamp([".yfyf.", "fyfyfy", "rwrwrw", "rwrwrw", "rwrwrw", ".rwrw.", ".rwrw."], x, y, {
-        y: "#ffd75e",
-        f: "#fff9e6",
-        r: "#e2604f",
-        w: "#f4f2ee",
-      });
-      return;
-    case "controller":
-      if (side) b.rect(x, y, 3, 2, "#4c5263");
-      else {
-        b.rect(x, y, 7, 3, "#4c5263");
-        b.set(x + 5, y + 1, "#e05a5a");
-        b.set(x + 6, y, "#3f7fd8");
-      }
-      return;
-    case "phone":
-      if (side) b.rect(x, y, 2, 4, "#2b2f3a");
-      else {
-        b.rect(x, y, 3, 5, "#2b2f3a");
-        b.rect(x + 1, y + 1, 1, 3, "#9fd0f0");
-      }
-      return;
-    case "lipstick":
-      if (rig.view === "up") return;
-      b.set(x, y, "#d8365a");
-      b.hline(x + 1, x + 2, y, "#d9a42e");
-      return;
-    case "comb":
-      b.hline(x, x + 3, y, "#3d4252");
-      b.set(x, y + 1, "#3d4252");
-      b.set(x + 2, y + 1, "#3d4252");
-      return;
-    case "rock":
-    case "paper":
-    case "scissors": {
-      const g = GESTURE_GRIDS[rig.held];
-      const rows = side ? g.side : g.front;
-      const gx = x - 1;
-      const gy = y - Math.floor(rows.length / 2);
-      const skinColours = new Set(Object.values(p.skin));
-      // Separate the hand from the clothes behind it.
-      const sep = mix(p.skin.dd, "#1d2433", 0.45);
-      rows.forEach((row, r) => {
-        for (let c = 0; c < row.length; c++) {
-          if (row[c] === ".") continue;
-          for (const [dx, dy] of [
-            [-1, 0],
-            [1, 0],
-            [0, -1],
-            [0, 1],
-          ]) {
-            const nx = gx + c + dx;
-            const ny = gy + r + dy;
-            const inside =
-              row[c + dx] !== undefined && rows[r + dy]?.[c + dx] !== undefined && rows[r + dy][c + dx] !== ".";
-            if (inside) continue;
-            const [pr, pg, pb, pa] = b.get(nx, ny);
-            if (pa < 255) continue;
-            const hex = "#" + [pr, pg, pb].map((v) => v.toString(16).padStart(2, "0")).join("");
-            if (!skinColours.has(hex)) b.set(nx, ny, sep);
-          }
-        }
-      });
-      b.stamp(rows, gx, gy, { l: p.skin.lt, b: p.skin.base, d: p.skin.dk, k: p.skin.dd }, rig.view === "up");
-      return;
-    }
-    default:
+  });
+}
+
+const paintGesture: ItemPainter = (b, x, y, rig, p) => {
+  const g = GESTURE_GRIDS[rig.held];
+  const rows = rig.view === "side" ? g.side : g.front;
+  const gx = x - 1;
+  const gy = y - Math.floor(rows.length / 2);
+  outlineGesture(b, p, rows, gx, gy);
+  b.stamp(rows, gx, gy, { l: p.skin.lt, b: p.skin.base, d: p.skin.dk, k: p.skin.dd }, rig.view === "up");
+};
+
+const paintCoffee: ItemPainter = (b, x, y, rig) =>
+  b.stamp(
+    ["ccc.", "wwwh", "rrrh", "www.", ".ww."],
+    x,
+    y,
+    { c: "#6b4226", w: "#f4f2ee", r: "#e2604f", h: "#d6d2c8" },
+    rig.view === "side",
+  );
+
+const paintPapers: ItemPainter = (b, x, y, rig) => {
+  if (rig.view === "side") b.rect(x, y, 2, 6, "#f7f8fa");
+  else {
+    b.rect(x + 1, y, 5, 6, "#dfe3e8");
+    b.rect(x, y + 1, 5, 5, "#f7f8fa");
+    for (const r of [2, 3, 4]) b.hline(x + 1, x + (r === 4 ? 2 : 3), y + r, "#b9c0ca");
   }
+};
+
+const paintBook: ItemPainter = (b, x, y, rig) => {
+  if (rig.view === "side") b.rect(x, y, 2, 6, "#3f63a8");
+  else if (rig.twoHands && rig.view === "down") {
+    b.rect(x, y, 8, 5, "#f7f8fa");
+    b.vline(x + 4, y, y + 4, "#c9ced6");
+    for (const r of [1, 3]) {
+      b.hline(x + 1, x + 2, y + r, "#b9c0ca");
+      b.hline(x + 5, x + 6, y + r, "#b9c0ca");
+    }
+  } else {
+    b.rect(x, y, 5, 6, "#3f63a8");
+    b.rect(x + 1, y + 1, 3, 1, "#f2c14e");
+  }
+};
+
+const paintLaptop: ItemPainter = (b, x, y, rig) => {
+  if (rig.view === "side") b.rect(x, y, 2, 7, "#b9c0cb");
+  else {
+    b.rect(x, y, 8, 5, "#b9c0cb");
+    b.hline(x, x + 7, y, "#d5dae2");
+    b.set(x + 4, y + 2, "#eef2f6");
+  }
+};
+
+const paintBox: ItemPainter = (b, x, y, rig) => {
+  const w = rig.view === "side" ? 6 : 10;
+  b.rect(x, y, w, 7, "#c99a5e");
+  b.hline(x, x + w - 1, y, "#e2b47a");
+  b.vline(x + Math.floor(w / 2), y, y + 6, "#e8d3a8");
+  b.hline(x, x + w - 1, y + 6, "#a87b45");
+};
+
+const paintPaddle: ItemPainter = (b, x, y) => {
+  b.ellipse(x + 1.5, y + 1.5, 2, 2, "#d64545");
+  b.vline(x + 1, y + 3, y + 5, "#6b4a32");
+};
+
+const paintPopcorn: ItemPainter = (b, x, y) =>
+  b.stamp([".yfyf.", "fyfyfy", "rwrwrw", "rwrwrw", "rwrwrw", ".rwrw.", ".rwrw."], x, y, {
+    y: "#ffd75e",
+    f: "#fff9e6",
+    r: "#e2604f",
+    w: "#f4f2ee",
+  });
+
+const paintController: ItemPainter = (b, x, y, rig) => {
+  if (rig.view === "side") b.rect(x, y, 3, 2, "#4c5263");
+  else {
+    b.rect(x, y, 7, 3, "#4c5263");
+    b.set(x + 5, y + 1, "#e05a5a");
+    b.set(x + 6, y, "#3f7fd8");
+  }
+};
+
+const paintPhone: ItemPainter = (b, x, y, rig) => {
+  if (rig.view === "side") b.rect(x, y, 2, 4, "#2b2f3a");
+  else {
+    b.rect(x, y, 3, 5, "#2b2f3a");
+    b.rect(x + 1, y + 1, 1, 3, "#9fd0f0");
+  }
+};
+
+const paintLipstick: ItemPainter = (b, x, y, rig) => {
+  if (rig.view === "up") return;
+  b.set(x, y, "#d8365a");
+  b.hline(x + 1, x + 2, y, "#d9a42e");
+};
+
+const paintComb: ItemPainter = (b, x, y) => {
+  b.hline(x, x + 3, y, "#3d4252");
+  b.set(x, y + 1, "#3d4252");
+  b.set(x + 2, y + 1, "#3d4252");
+};
+
+const ITEM_PAINTERS: Readonly<Record<string, ItemPainter>> = {
+  coffee: paintCoffee,
+  water: (b, x, y) => b.stamp(["bbb", "ggg", "ggg", "ggg"], x, y, { b: "#9ad4f5", g: "#eef6fb" }),
+  papers: paintPapers,
+  book: paintBook,
+  laptop: paintLaptop,
+  box: paintBox,
+  paddle: paintPaddle,
+  popcorn: paintPopcorn,
+  controller: paintController,
+  phone: paintPhone,
+  lipstick: paintLipstick,
+  comb: paintComb,
+  rock: paintGesture,
+  paper: paintGesture,
+  scissors: paintGesture,
+};
+
+function paintItem(b: PixelBuffer, p: CharacterPalette, rig: PoseRig, at: Pt): void {
+  if (own(ITEM_PAINTERS, rig.held)) ITEM_PAINTERS[rig.held](b, at[0], at[1], rig, p);
 }
 
 // ---------------------------------------------------------------------------------------------------------
