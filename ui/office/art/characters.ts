@@ -477,20 +477,242 @@ const swing = (arm: Arm, dx: number, dy: number): Arm => {
 };
 const arm = (...pts: Pt[]): Arm => ({ pts });
 
-export function poseRig(req: {
-  dir: string;
+/** What a pose's rule reads besides the rig it shapes. */
+interface PoseContext {
   pose: string;
-  frame: number;
-  held?: string | null;
-  seated?: boolean;
-}): PoseRig {
-  const view = req.dir === "up" ? "up" : req.dir === "down" ? "down" : "side";
-  const pose = own(POSES, req.pose) ? req.pose : "stand";
-  const f = wrapFrame(req.pose, req.frame);
-  const seated = effectiveSeated(req.pose, req.seated);
-  const side = view === "side";
+  f: number;
+  view: PoseRig["view"];
+  side: boolean;
+  seated: boolean;
+  /** The shoulders of arm A and arm B. */
+  sA: number;
+  sB: number;
+}
+type PoseRule = (r: PoseRig, c: PoseContext) => void;
+
+const still: PoseRule = (r, { pose, f }) => {
+  if (f === 1) r.hd = 1;
+  if (pose === "read" && r.held === "none") r.held = "book";
+  if (pose === "read") r.twoHands = true;
+};
+
+const stride: PoseRule = (r, { pose, f, side, sA, sB }) => {
+  const s = pose === "walk" ? 1 : 2;
+  const sw = pose === "walk" ? 2 : 3;
+  if (f === 1 || f === 3) r.ub -= 1;
+  if (side) {
+    const d = [2 + s, 0, -(2 + s), 0][f];
+    r.legA = { dx: d, dy: f === 1 ? -2 : 0 };
+    r.legB = { dx: -d, dy: f === 3 ? -2 : 0 };
+    const a = [-sw, 0, sw, 0][f];
+    r.armB = swing(hang(sB), a, pose === "run" ? -1 : 0);
+    r.armA = swing(hang(sA), -a, pose === "run" ? -1 : 0);
+    if (pose === "run") r.lean = -1;
+  } else {
+    r.legA = { dx: 0, dy: [1, 0, 0, -s][f] };
+    r.legB = { dx: 0, dy: [0, -s, 1, 0][f] };
+    const h = pose === "walk" ? 1 : 2;
+    const v = [h, 0, -h, 0][f];
+    r.armA = swing(hang(sA), 0, v - (pose === "run" ? 1 : 0));
+    r.armB = swing(hang(sB), 0, -v - (pose === "run" ? 1 : 0));
+  }
+};
+
+const typing: PoseRule = (r, { f, view, side, sA, sB }) => {
+  const down = f % 2;
+  if (side) {
+    r.armA = arm([sA, 18], [sA - 2, 20], [sA - 4, 21 + (1 - down)]);
+    r.armB = arm([sB, 18], [sB - 2, 20], [sB - 5, 21 + down]);
+  } else if (view === "up") {
+    r.armA = arm([6, 18], [7, 17], [8, 15 + down]);
+    r.armB = arm([16, 18], [15, 17], [14, 15 + (1 - down)]);
+  } else {
+    r.armA = arm([6, 18], [7, 21], [9, 22 + down]);
+    r.armB = arm([16, 18], [15, 21], [13, 22 + (1 - down)]);
+  }
+};
+
+const sleep: PoseRule = (r, { f, side }) => {
+  r.eyes = "closed";
+  r.hd = f === 0 ? 2 : 3;
+  if (!side) {
+    r.armA = arm([6, 18], [7, 21], [10, 22]);
+    r.armB = arm([16, 18], [15, 21], [12, 22]);
+  }
+};
+
+const drink: PoseRule = (r, { f, side, sB }) => {
+  if (r.held === "none") r.held = "coffee";
+  r.armB =
+    f === 0
+      ? side
+        ? arm([sB, 18], [sB - 1, 20], [sB - 3, 21])
+        : arm([16, 18], [16, 20], [15, 21])
+      : side
+        ? arm([sB, 18], [sB - 2, 19], [sB - 4, 16])
+        : arm([16, 18], [15, 18], [13, 15]);
+};
+
+const operate: PoseRule = (r, { f: m, view, side, sB }) => {
+  if (side) r.armB = arm([sB, 18], [sB - 2, 19], [sB - 5 - m, 19]);
+  else if (view === "up") r.armB = arm([16, 18], [15, 17], [14, 15 - m]);
+  else r.armB = arm([16, 18], [16, 21], [15, 23 + m]);
+};
+
+const talk: PoseRule = (r, { f, side, sB }) => {
+  if (f === 0) r.mouth = "open";
+  if (side) r.armB = f === 0 ? arm([sB, 18], [sB - 2, 20], [sB - 4, 19]) : arm([sB, 18], [sB - 1, 20], [sB - 3, 21]);
+  else if (f === 0) r.armB = arm([16, 18], [17, 20], [18, 18]);
+  else r.armA = arm([6, 18], [5, 20], [4, 18]);
+};
+
+const stretch: PoseRule = (r, { f, view, side, sA, sB }) => {
+  r.eyes = "closed";
+  if (view === "down") r.mouth = "open";
+  if (f === 1) r.ub -= 1;
+  r.armA = side ? arm([sA, 18], [sA, 14], [sA, 9]) : arm([6, 18], [6, 13], [7, 8]);
+  r.armB = side ? arm([sB, 18], [sB, 14], [sB - 1, 9]) : arm([16, 18], [16, 13], [15, 8]);
+};
+
+const play: PoseRule = (r, { f, side, sB }) => {
+  r.held = "paddle";
+  r.armB =
+    f === 0
+      ? side
+        ? arm([sB, 18], [sB - 2, 20], [sB - 4, 22])
+        : arm([16, 18], [17, 20], [18, 22])
+      : side
+        ? arm([sB, 18], [sB - 2, 17], [sB - 4, 15])
+        : arm([16, 18], [17, 16], [18, 14]);
+};
+
+const wait: PoseRule = (r, { f, view, side, sB }) => {
+  if (r.held !== "popcorn") return;
+  r.itemAt = view === "up" ? [16, 22] : side ? [4, 22] : [9, 23];
+  r.itemBehind = false;
+  if (side) {
+    r.armB = f === 0 ? arm([sB, 18], [sB - 2, 20], [sB - 4, 21]) : arm([sB, 18], [sB - 2, 18], [sB - 4, 14]);
+  } else {
+    r.armA = arm([6, 18], [7, 21], [9, 22]);
+    r.armB = f === 0 ? arm([16, 18], [15, 21], [13, 22]) : arm([16, 18], [15, 17], [13, 14]);
+  }
+  if (f === 0) r.mouth = "open";
+  else r.kernelAt = side ? [sB - 4, 13] : [13, 13];
+};
+
+const cheer: PoseRule = (r, { f, side, seated, sA, sB }) => {
+  r.mouth = "open";
+  r.armA = side ? arm([sA, 18], [sA + 1, 14], [sA + 2, 10]) : arm([6, 18], [4, 14], [3, 10]);
+  r.armB = side ? arm([sB, 18], [sB - 1, 14], [sB - 2, 10]) : arm([16, 18], [18, 14], [19, 10]);
+  if (f !== 1) return;
+  r.eyes = "happy";
+  if (seated) r.ub -= 1;
+  else {
+    r.ub -= 2;
+    r.legA = { dx: 0, dy: -2 };
+    r.legB = { dx: 0, dy: -2 };
+  }
+};
+
+const laugh: PoseRule = (r, { f, side }) => {
+  r.eyes = "happy";
+  r.mouth = f === 0 ? "wide" : "open";
+  if (f === 0) r.ub -= 1;
+  if (side) r.lean = f === 0 ? -1 : 1;
+};
+
+const game: PoseRule = (r, { f, side, sA, sB }) => {
+  r.held = "controller";
+  r.twoHands = true;
+  r.itemAt = side ? [5, 22] : [9, 22];
+  r.itemBehind = false;
+  if (side) {
+    r.armA = arm([sA, 18], [sA - 3, 20], [sA - 6, 21 + f]);
+    r.armB = arm([sB, 18], [sB - 2, 20], [sB - 4, 22 - f]);
+  } else {
+    r.armA = arm([6, 18], [7, 21], [8, 22 + f]);
+    r.armB = arm([16, 18], [15, 21], [14, 23 - f]);
+  }
+};
+
+const rps: PoseRule = (r, { f, side, sB }) => {
+  const gesture = GESTURES.includes(r.held);
+  r.itemBehind = false;
+  if (gesture) {
+    r.armB = side ? arm([sB, 18], [sB - 3, 19], [sB - 6, 19 - f]) : arm([16, 18], [16, 20], [15, 21 - f]);
+  } else {
+    r.held = "rock";
+    if (f === 0) r.mouth = "open";
+    r.armB = side
+      ? arm([sB, 18], [sB - 2, 18], [sB - 4, f === 0 ? 15 : 19])
+      : arm([16, 18], [17, 17], [17, f === 0 ? 14 : 19]);
+  }
+};
+
+const groom: PoseRule = (r, { f, view, side, sB }) => {
+  r.itemBehind = false;
+  if (view === "up") r.armB = arm([16, 18], [17, 14], [15, 9 + f]);
+  else if (r.held === "comb")
+    r.armB = side ? arm([sB, 18], [sB - 1, 14], [sB - 1, 8 + f]) : arm([16, 18], [18, 14], [16, 8 + f]);
+  else r.armB = side ? arm([sB, 18], [sB - 2, 18], [sB - 5, 15]) : arm([16, 18], [16, 17], [14, 15]);
+};
+
+const sulk: PoseRule = (r, { f, side, seated }) => {
+  r.eyes = "half";
+  r.mouth = "frown";
+  r.hd = f === 0 ? 1 : 2;
+  if (!seated) r.ub += 1;
+  if (side) r.lean = -1;
+};
+
+/** Each pose's own rule; a pose without one keeps the resting rig. */
+const POSE_RULES: Readonly<Record<string, PoseRule>> = {
+  stand: still,
+  sit: still,
+  read: still,
+  walk: stride,
+  run: stride,
+  type: typing,
+  sleep,
+  drink,
+  use: operate,
+  talk,
+  stretch,
+  play,
+  wait,
+  cheer,
+  laugh,
+  game,
+  rps,
+  groom,
+  sulk,
+};
+
+/** Poses whose arms are their own, whatever is held. */
+const OWN_ARMS = ["play", "drink", "stretch", "cheer", "laugh", "game", "rps", "groom", "sulk"];
+
+/** Carrying, after the pose's own rules. */
+function carry(r: PoseRig, { pose, side, sA, sB }: PoseContext): void {
+  if (r.held === "none" || r.itemAt || OWN_ARMS.includes(pose)) return;
+  if (TWO_HANDED.includes(r.held) || pose === "read") {
+    r.twoHands = true;
+    if (side) {
+      r.armA = arm([sA, 18], [sA - 2, 20], [sA - 5, 20]);
+      r.armB = arm([sB, 18], [sB - 2, 20], [sB - 4, 21]);
+    } else {
+      r.armA = arm([6, 18], [7, 20], [9, 21]);
+      r.armB = arm([16, 18], [15, 20], [13, 21]);
+    }
+  } else if (!["type", "use", "sleep", "talk"].includes(pose)) {
+    if (r.held === "paddle" && !["stand", "walk", "run"].includes(pose)) r.held = "none";
+  }
+}
+
+/** The resting rig: arms hanging, legs straight, eyes open. */
+function restingRig(c: PoseContext, held: string | null | undefined): PoseRig {
+  const { view, side, seated } = c;
   // A is the left arm in the front views and the far arm in the side view; B the right, near arm.
-  const r: PoseRig = {
+  return {
     view,
     seated,
     ub: seated ? 4 : 0,
@@ -502,208 +724,36 @@ export function poseRig(req: {
     armB: side ? hang(10) : hang(16),
     eyes: "open",
     mouth: "none",
-    held: req.held && req.held !== "none" ? req.held : "none",
+    held: held && held !== "none" ? held : "none",
     itemBehind: view === "up",
     twoHands: false,
     itemAt: null,
     kernelAt: null,
   };
-  const sA = side ? 12 : 6;
-  const sB = side ? 10 : 16;
-  switch (pose) {
-    case "stand":
-    case "sit":
-    case "read":
-      if (f === 1) r.hd = 1;
-      if (pose === "read" && r.held === "none") r.held = "book";
-      if (pose === "read") r.twoHands = true;
-      break;
-    case "walk":
-    case "run": {
-      const s = pose === "walk" ? 1 : 2;
-      const sw = pose === "walk" ? 2 : 3;
-      if (f === 1 || f === 3) r.ub -= 1;
-      if (side) {
-        const d = [2 + s, 0, -(2 + s), 0][f];
-        r.legA = { dx: d, dy: f === 1 ? -2 : 0 };
-        r.legB = { dx: -d, dy: f === 3 ? -2 : 0 };
-        const a = [-sw, 0, sw, 0][f];
-        r.armB = swing(hang(sB), a, pose === "run" ? -1 : 0);
-        r.armA = swing(hang(sA), -a, pose === "run" ? -1 : 0);
-        if (pose === "run") r.lean = -1;
-      } else {
-        r.legA = { dx: 0, dy: [1, 0, 0, -s][f] };
-        r.legB = { dx: 0, dy: [0, -s, 1, 0][f] };
-        const h = pose === "walk" ? 1 : 2;
-        const v = [h, 0, -h, 0][f];
-        r.armA = swing(hang(sA), 0, v - (pose === "run" ? 1 : 0));
-        r.armB = swing(hang(sB), 0, -v - (pose === "run" ? 1 : 0));
-      }
-      break;
-    }
-    case "type": {
-      const down = f % 2;
-      if (side) {
-        r.armA = arm([sA, 18], [sA - 2, 20], [sA - 4, 21 + (1 - down)]);
-        r.armB = arm([sB, 18], [sB - 2, 20], [sB - 5, 21 + down]);
-      } else if (view === "up") {
-        r.armA = arm([6, 18], [7, 17], [8, 15 + down]);
-        r.armB = arm([16, 18], [15, 17], [14, 15 + (1 - down)]);
-      } else {
-        r.armA = arm([6, 18], [7, 21], [9, 22 + down]);
-        r.armB = arm([16, 18], [15, 21], [13, 22 + (1 - down)]);
-      }
-      break;
-    }
-    case "sleep":
-      r.eyes = "closed";
-      r.hd = f === 0 ? 2 : 3;
-      if (!side) {
-        r.armA = arm([6, 18], [7, 21], [10, 22]);
-        r.armB = arm([16, 18], [15, 21], [12, 22]);
-      }
-      break;
-    case "drink":
-      if (r.held === "none") r.held = "coffee";
-      r.armB =
-        f === 0
-          ? side
-            ? arm([sB, 18], [sB - 1, 20], [sB - 3, 21])
-            : arm([16, 18], [16, 20], [15, 21])
-          : side
-            ? arm([sB, 18], [sB - 2, 19], [sB - 4, 16])
-            : arm([16, 18], [15, 18], [13, 15]);
-      break;
-    case "use": {
-      const m = f;
-      if (side) r.armB = arm([sB, 18], [sB - 2, 19], [sB - 5 - m, 19]);
-      else if (view === "up") r.armB = arm([16, 18], [15, 17], [14, 15 - m]);
-      else r.armB = arm([16, 18], [16, 21], [15, 23 + m]);
-      break;
-    }
-    case "talk":
-      if (f === 0) r.mouth = "open";
-      if (side)
-        r.armB = f === 0 ? arm([sB, 18], [sB - 2, 20], [sB - 4, 19]) : arm([sB, 18], [sB - 1, 20], [sB - 3, 21]);
-      else if (f === 0) r.armB = arm([16, 18], [17, 20], [18, 18]);
-      else r.armA = arm([6, 18], [5, 20], [4, 18]);
-      break;
-    case "stretch":
-      r.eyes = "closed";
-      if (view === "down") r.mouth = "open";
-      if (f === 1) r.ub -= 1;
-      r.armA = side ? arm([sA, 18], [sA, 14], [sA, 9]) : arm([6, 18], [6, 13], [7, 8]);
-      r.armB = side ? arm([sB, 18], [sB, 14], [sB - 1, 9]) : arm([16, 18], [16, 13], [15, 8]);
-      break;
-    case "play":
-      r.held = "paddle";
-      r.armB =
-        f === 0
-          ? side
-            ? arm([sB, 18], [sB - 2, 20], [sB - 4, 22])
-            : arm([16, 18], [17, 20], [18, 22])
-          : side
-            ? arm([sB, 18], [sB - 2, 17], [sB - 4, 15])
-            : arm([16, 18], [17, 16], [18, 14]);
-      break;
-    case "wait":
-      if (r.held === "popcorn") {
-        r.itemAt = view === "up" ? [16, 22] : side ? [4, 22] : [9, 23];
-        r.itemBehind = false;
-        if (side) {
-          r.armB = f === 0 ? arm([sB, 18], [sB - 2, 20], [sB - 4, 21]) : arm([sB, 18], [sB - 2, 18], [sB - 4, 14]);
-        } else {
-          r.armA = arm([6, 18], [7, 21], [9, 22]);
-          r.armB = f === 0 ? arm([16, 18], [15, 21], [13, 22]) : arm([16, 18], [15, 17], [13, 14]);
-        }
-        if (f === 0) r.mouth = "open";
-        else r.kernelAt = side ? [sB - 4, 13] : [13, 13];
-      }
-      break;
-    case "cheer":
-      r.mouth = "open";
-      r.armA = side ? arm([sA, 18], [sA + 1, 14], [sA + 2, 10]) : arm([6, 18], [4, 14], [3, 10]);
-      r.armB = side ? arm([sB, 18], [sB - 1, 14], [sB - 2, 10]) : arm([16, 18], [18, 14], [19, 10]);
-      if (f === 1) {
-        r.eyes = "happy";
-        if (seated) r.ub -= 1;
-        else {
-          r.ub -= 2;
-          r.legA = { dx: 0, dy: -2 };
-          r.legB = { dx: 0, dy: -2 };
-        }
-      }
-      break;
-    case "laugh":
-      r.eyes = "happy";
-      r.mouth = f === 0 ? "wide" : "open";
-      if (f === 0) r.ub -= 1;
-      if (side) r.lean = f === 0 ? -1 : 1;
-      break;
-    case "game":
-      r.held = "controller";
-      r.twoHands = true;
-      r.itemAt = side ? [5, 22] : [9, 22];
-      r.itemBehind = false;
-      if (side) {
-        r.armA = arm([sA, 18], [sA - 3, 20], [sA - 6, 21 + f]);
-        r.armB = arm([sB, 18], [sB - 2, 20], [sB - 4, 22 - f]);
-      } else {
-        r.armA = arm([6, 18], [7, 21], [8, 22 + f]);
-        r.armB = arm([16, 18], [15, 21], [14, 23 - f]);
-      }
-      break;
-    case "rps": {
-      const gesture = GESTURES.includes(r.held);
-      r.itemBehind = false;
-      if (gesture) {
-        r.armB = side ? arm([sB, 18], [sB - 3, 19], [sB - 6, 19 - f]) : arm([16, 18], [16, 20], [15, 21 - f]);
-      } else {
-        r.held = "rock";
-        if (f === 0) r.mouth = "open";
-        r.armB = side
-          ? arm([sB, 18], [sB - 2, 18], [sB - 4, f === 0 ? 15 : 19])
-          : arm([16, 18], [17, 17], [17, f === 0 ? 14 : 19]);
-      }
-      break;
-    }
-    case "groom":
-      r.itemBehind = false;
-      if (view === "up") r.armB = arm([16, 18], [17, 14], [15, 9 + f]);
-      else if (r.held === "comb")
-        r.armB = side ? arm([sB, 18], [sB - 1, 14], [sB - 1, 8 + f]) : arm([16, 18], [18, 14], [16, 8 + f]);
-      else r.armB = side ? arm([sB, 18], [sB - 2, 18], [sB - 5, 15]) : arm([16, 18], [16, 17], [14, 15]);
-      break;
-    case "sulk":
-      r.eyes = "half";
-      r.mouth = "frown";
-      r.hd = f === 0 ? 1 : 2;
-      if (!seated) r.ub += 1;
-      if (side) r.lean = -1;
-      break;
-    default:
-  }
-  // Carrying, after the pose's own rules.
-  const holds = r.held !== "none";
-  if (
-    holds &&
-    !r.itemAt &&
-    !["play", "drink", "stretch", "cheer", "laugh", "game", "rps", "groom", "sulk"].includes(pose)
-  ) {
-    if (TWO_HANDED.includes(r.held) || pose === "read") {
-      r.twoHands = true;
-      if (side) {
-        r.armA = arm([sA, 18], [sA - 2, 20], [sA - 5, 20]);
-        r.armB = arm([sB, 18], [sB - 2, 20], [sB - 4, 21]);
-      } else {
-        r.armA = arm([6, 18], [7, 20], [9, 21]);
-        r.armB = arm([16, 18], [15, 20], [13, 21]);
-      }
-    } else if (!["type", "use", "sleep", "talk"].includes(pose)) {
-      if (r.held === "paddle" && !["stand", "walk", "run"].includes(pose)) r.held = "none";
-    }
-  }
-  if (pose === "wait" || pose === "rps" || pose === "groom") r.itemBehind = false;
+}
+
+export function poseRig(req: {
+  dir: string;
+  pose: string;
+  frame: number;
+  held?: string | null;
+  seated?: boolean;
+}): PoseRig {
+  const view = req.dir === "up" ? "up" : req.dir === "down" ? "down" : "side";
+  const side = view === "side";
+  const c: PoseContext = {
+    pose: own(POSES, req.pose) ? req.pose : "stand",
+    f: wrapFrame(req.pose, req.frame),
+    view,
+    side,
+    seated: effectiveSeated(req.pose, req.seated),
+    sA: side ? 12 : 6,
+    sB: side ? 10 : 16,
+  };
+  const r = restingRig(c, req.held);
+  POSE_RULES[c.pose](r, c);
+  carry(r, c);
+  if (c.pose === "wait" || c.pose === "rps" || c.pose === "groom") r.itemBehind = false;
   if (view !== "up") r.itemBehind = false;
   return r;
 }
@@ -1143,6 +1193,121 @@ function paintFacialHair(
   }
 }
 
+/** Where an accessory is drawn: the head's corner, the eye row's top and the view. */
+interface AccessoryPlace {
+  b: PixelBuffer;
+  it: ShadeRamp;
+  hx: number;
+  hy: number;
+  y0: number;
+  side: boolean;
+  up: boolean;
+}
+type AccessoryPainter = (at: AccessoryPlace, sun: boolean) => void;
+
+const paintGlassLenses = ({ b, hx, y0 }: AccessoryPlace, sun: boolean, frame: string) => {
+  for (const c of [3, 8]) {
+    if (sun) b.rect(hx + c, y0 + 4, 3, 2, frame);
+    else {
+      b.hline(hx + c, hx + c + 2, y0 + 4, frame);
+      b.hline(hx + c, hx + c + 2, y0 + 6, frame);
+      b.set(hx + c, y0 + 5, frame);
+      b.set(hx + c + 2, y0 + 5, frame);
+      b.set(hx + c + 1, y0 + 5, "rgba(225,240,255,0.6)");
+    }
+  }
+  if (sun) {
+    b.set(hx + 4, y0 + 4, "#5a6b8a");
+    b.set(hx + 9, y0 + 4, "#5a6b8a");
+  }
+};
+
+const paintGlasses: AccessoryPainter = (at, sun) => {
+  const { b, hx, y0 } = at;
+  const frame = sun ? "#15161c" : at.it.base;
+  if (at.up) {
+    b.set(hx + 0, y0 + 4, frame);
+    b.set(hx + 13, y0 + 4, frame);
+    return;
+  }
+  if (at.side) {
+    b.rect(hx + 2, y0 + 4, 3, 2, frame);
+    b.set(hx + 3, y0 + 4, sun ? "#5a6b8a" : "rgba(225,240,255,0.6)");
+    b.hline(hx + 5, hx + 8, y0 + 4, frame);
+    return;
+  }
+  paintGlassLenses(at, sun, frame);
+  b.hline(hx + 6, hx + 7, y0 + 4, frame);
+  b.set(hx + 1, y0 + 4, frame);
+  b.set(hx + 12, y0 + 4, frame);
+};
+
+const paintHeadphones: AccessoryPainter = ({ b, it, hx, hy, y0, side }) => {
+  if (side) {
+    b.hline(hx + 3, hx + 9, hy + 3, it.base);
+    b.vline(hx + 9, hy + 3, y0 + 3, it.base);
+    b.rect(hx + 8, y0 + 3, 3, 4, it.dk);
+    b.set(hx + 8, y0 + 3, it.lt);
+    return;
+  }
+  b.hline(hx + 2, hx + 11, hy + 3, it.base);
+  b.hline(hx + 4, hx + 9, hy + 2, it.lt);
+  b.vline(hx + 1, hy + 4, y0 + 3, it.base);
+  b.vline(hx + 12, hy + 4, y0 + 3, it.base);
+  b.rect(hx - 1, y0 + 3, 3, 4, it.dk);
+  b.rect(hx + 12, y0 + 3, 3, 4, it.dk);
+  b.set(hx - 1, y0 + 3, it.lt);
+};
+
+const paintCap: AccessoryPainter = ({ b, it, hx, hy, side, up }) => {
+  b.rect(hx + 2, hy + 3, 10, 3, it.base);
+  b.hline(hx + 3, hx + 10, hy + 2, it.lt);
+  b.hline(hx + 2, hx + 11, hy + 5, it.dk);
+  if (side) b.hline(hx - 1, hx + 3, hy + 6, it.dd);
+  else if (!up) {
+    b.hline(hx + 1, hx + 12, hy + 6, it.dd);
+    b.hline(hx + 6, hx + 7, hy + 4, "#f4f2ee");
+  }
+};
+
+const paintBeanie: AccessoryPainter = ({ b, it, hx, hy }) => {
+  b.rect(hx + 2, hy + 3, 10, 3, it.base);
+  b.hline(hx + 3, hx + 10, hy + 2, it.lt);
+  for (let x = 2; x < 12; x += 2) b.set(hx + x, hy + 4, it.lt);
+  b.hline(hx + 1, hx + 12, hy + 6, it.dk);
+  for (let x = 1; x < 13; x += 2) b.set(hx + x, hy + 6, it.dd);
+  b.rect(hx + 6, hy, 2, 2, "#f4f2ee");
+};
+
+const paintEarrings: AccessoryPainter = ({ b, it, hx, y0, side, up }) => {
+  if (up) return;
+  if (side) b.set(hx + 9, y0 + 7, it.base);
+  else {
+    b.set(hx + 0, y0 + 6, it.base);
+    b.set(hx + 13, y0 + 6, it.base);
+  }
+};
+
+const paintBow: AccessoryPainter = ({ b, it, hx, hy, side }) => {
+  const bx = side ? hx + 7 : hx + 9;
+  b.stamp(
+    ["o.o.o", "ooDoo", "o...o"].map((r) => r),
+    bx,
+    hy + 3,
+    { o: it.base, D: it.dk },
+  );
+};
+
+const ACCESSORY_PAINTERS: Readonly<Record<string, AccessoryPainter>> = {
+  glasses: paintGlasses,
+  sunglasses: paintGlasses,
+  headphones: paintHeadphones,
+  cap: paintCap,
+  beanie: paintBeanie,
+  earrings: paintEarrings,
+  bow: paintBow,
+};
+
 function paintAccessory(
   b: PixelBuffer,
   a: Appearance,
@@ -1151,99 +1316,9 @@ function paintAccessory(
   hx: number,
   hy: number,
 ): void {
-  const it = p.item;
-  const y0 = hy + 4;
-  const side = rig.view === "side";
-  const up = rig.view === "up";
-  switch (a.accessory) {
-    case "glasses":
-    case "sunglasses": {
-      const sun = a.accessory === "sunglasses";
-      const frame = sun ? "#15161c" : it.base;
-      if (up) {
-        b.set(hx + 0, y0 + 4, frame);
-        b.set(hx + 13, y0 + 4, frame);
-        return;
-      }
-      if (side) {
-        b.rect(hx + 2, y0 + 4, 3, 2, frame);
-        b.set(hx + 3, y0 + 4, sun ? "#5a6b8a" : "rgba(225,240,255,0.6)");
-        b.hline(hx + 5, hx + 8, y0 + 4, frame);
-        return;
-      }
-      for (const c of [3, 8]) {
-        if (sun) b.rect(hx + c, y0 + 4, 3, 2, frame);
-        else {
-          b.hline(hx + c, hx + c + 2, y0 + 4, frame);
-          b.hline(hx + c, hx + c + 2, y0 + 6, frame);
-          b.set(hx + c, y0 + 5, frame);
-          b.set(hx + c + 2, y0 + 5, frame);
-          b.set(hx + c + 1, y0 + 5, "rgba(225,240,255,0.6)");
-        }
-      }
-      if (sun) {
-        b.set(hx + 4, y0 + 4, "#5a6b8a");
-        b.set(hx + 9, y0 + 4, "#5a6b8a");
-      }
-      b.hline(hx + 6, hx + 7, y0 + 4, frame);
-      b.set(hx + 1, y0 + 4, frame);
-      b.set(hx + 12, y0 + 4, frame);
-      return;
-    }
-    case "headphones":
-      if (side) {
-        b.hline(hx + 3, hx + 9, hy + 3, it.base);
-        b.vline(hx + 9, hy + 3, y0 + 3, it.base);
-        b.rect(hx + 8, y0 + 3, 3, 4, it.dk);
-        b.set(hx + 8, y0 + 3, it.lt);
-        return;
-      }
-      b.hline(hx + 2, hx + 11, hy + 3, it.base);
-      b.hline(hx + 4, hx + 9, hy + 2, it.lt);
-      b.vline(hx + 1, hy + 4, y0 + 3, it.base);
-      b.vline(hx + 12, hy + 4, y0 + 3, it.base);
-      b.rect(hx - 1, y0 + 3, 3, 4, it.dk);
-      b.rect(hx + 12, y0 + 3, 3, 4, it.dk);
-      b.set(hx - 1, y0 + 3, it.lt);
-      return;
-    case "cap":
-      b.rect(hx + 2, hy + 3, 10, 3, it.base);
-      b.hline(hx + 3, hx + 10, hy + 2, it.lt);
-      b.hline(hx + 2, hx + 11, hy + 5, it.dk);
-      if (side) b.hline(hx - 1, hx + 3, hy + 6, it.dd);
-      else if (!up) {
-        b.hline(hx + 1, hx + 12, hy + 6, it.dd);
-        b.hline(hx + 6, hx + 7, hy + 4, "#f4f2ee");
-      }
-      return;
-    case "beanie":
-      b.rect(hx + 2, hy + 3, 10, 3, it.base);
-      b.hline(hx + 3, hx + 10, hy + 2, it.lt);
-      for (let x = 2; x < 12; x += 2) b.set(hx + x, hy + 4, it.lt);
-      b.hline(hx + 1, hx + 12, hy + 6, it.dk);
-      for (let x = 1; x < 13; x += 2) b.set(hx + x, hy + 6, it.dd);
-      b.rect(hx + 6, hy, 2, 2, "#f4f2ee");
-      return;
-    case "earrings":
-      if (up) return;
-      if (side) b.set(hx + 9, y0 + 7, it.base);
-      else {
-        b.set(hx + 0, y0 + 6, it.base);
-        b.set(hx + 13, y0 + 6, it.base);
-      }
-      return;
-    case "bow": {
-      const bx = side ? hx + 7 : hx + 9;
-      b.stamp(
-        ["o.o.o", "ooDoo", "o...o"].map((r) => r),
-        bx,
-        hy + 3,
-        { o: it.base, D: it.dk },
-      );
-      return;
-    }
-    default:
-  }
+  if (!own(ACCESSORY_PAINTERS, a.accessory)) return;
+  const at = { b, it: p.item, hx, hy, y0: hy + 4, side: rig.view === "side", up: rig.view === "up" };
+  ACCESSORY_PAINTERS[a.accessory](at, a.accessory === "sunglasses");
 }
 
 // ---------------------------------------------------------------------------------------------------------
@@ -1499,133 +1574,158 @@ const GESTURE_GRIDS: Readonly<Record<string, { front: readonly string[]; side: r
 };
 
 /** Paints the held item with its top-left corner at the item position (gestures are centred on the hand). */
-function paintItem(b: PixelBuffer, p: CharacterPalette, rig: PoseRig, at: Pt): void {
-  const [x, y] = at;
-  const side = rig.view === "side";
-  switch (rig.held) {
-    case "coffee":
-      b.stamp(
-        ["ccc.", "wwwh", "rrrh", "www.", ".ww."],
-        x,
-        y,
-        { c: "#6b4226", w: "#f4f2ee", r: "#e2604f", h: "#d6d2c8" },
-        side,
-      );
-      return;
-    case "water":
-      b.stamp(["bbb", "ggg", "ggg", "ggg"], x, y, { b: "#9ad4f5", g: "#eef6fb" });
-      return;
-    case "papers":
-      if (side) b.rect(x, y, 2, 6, "#f7f8fa");
-      else {
-        b.rect(x + 1, y, 5, 6, "#dfe3e8");
-        b.rect(x, y + 1, 5, 5, "#f7f8fa");
-        for (const r of [2, 3, 4]) b.hline(x + 1, x + (r === 4 ? 2 : 3), y + r, "#b9c0ca");
+type ItemPainter = (b: PixelBuffer, x: number, y: number, rig: PoseRig, p: CharacterPalette) => void;
+
+const NEIGHBOURS: readonly Pt[] = [
+  [-1, 0],
+  [1, 0],
+  [0, -1],
+  [0, 1],
+];
+
+/** Separates the hand from the clothes behind it: darkens the opaque, non-skin pixels around the gesture. */
+function outlineGesture(b: PixelBuffer, p: CharacterPalette, rows: readonly string[], gx: number, gy: number) {
+  const skinColours = new Set(Object.values(p.skin));
+  const sep = mix(p.skin.dd, "#1d2433", 0.45);
+  rows.forEach((row, r) => {
+    for (let c = 0; c < row.length; c++) {
+      if (row[c] === ".") continue;
+      for (const [dx, dy] of NEIGHBOURS) {
+        const nx = gx + c + dx;
+        const ny = gy + r + dy;
+        const inside =
+          row[c + dx] !== undefined && rows[r + dy]?.[c + dx] !== undefined && rows[r + dy][c + dx] !== ".";
+        if (inside) continue;
+        const [pr, pg, pb, pa] = b.get(nx, ny);
+        if (pa < 255) continue;
+        const hex = "#" + [pr, pg, pb].map((v) => v.toString(16).padStart(2, "0")).join("");
+        if (!skinColours.has(hex)) b.set(nx, ny, sep);
       }
-      return;
-    case "book":
-      if (side) b.rect(x, y, 2, 6, "#3f63a8");
-      else if (rig.twoHands && rig.view === "down") {
-        b.rect(x, y, 8, 5, "#f7f8fa");
-        b.vline(x + 4, y, y + 4, "#c9ced6");
-        for (const r of [1, 3]) {
-          b.hline(x + 1, x + 2, y + r, "#b9c0ca");
-          b.hline(x + 5, x + 6, y + r, "#b9c0ca");
-        }
-      } else {
-        b.rect(x, y, 5, 6, "#3f63a8");
-        b.rect(x + 1, y + 1, 3, 1, "#f2c14e");
-      }
-      return;
-    case "laptop":
-      if (side) b.rect(x, y, 2, 7, "#b9c0cb");
-      else {
-        b.rect(x, y, 8, 5, "#b9c0cb");
-        b.hline(x, x + 7, y, "#d5dae2");
-        b.set(x + 4, y + 2, "#eef2f6");
-      }
-      return;
-    case "box": {
-      const w = side ? 6 : 10;
-      b.rect(x, y, w, 7, "#c99a5e");
-      b.hline(x, x + w - 1, y, "#e2b47a");
-      b.vline(x + Math.floor(w / 2), y, y + 6, "#e8d3a8");
-      b.hline(x, x + w - 1, y + 6, "#a87b45");
-      return;
     }
-    case "paddle":
-      b.ellipse(x + 1.5, y + 1.5, 2, 2, "#d64545");
-      b.vline(x + 1, y + 3, y + 5, "#6b4a32");
-      return;
-    case "popcorn":
-      b.stamp([".yfyf.", "fyfyfy", "rwrwrw", "rwrwrw", "rwrwrw", ".rwrw.", ".rwrw."], x, y, {
-        y: "#ffd75e",
-        f: "#fff9e6",
-        r: "#e2604f",
-        w: "#f4f2ee",
-      });
-      return;
-    case "controller":
-      if (side) b.rect(x, y, 3, 2, "#4c5263");
-      else {
-        b.rect(x, y, 7, 3, "#4c5263");
-        b.set(x + 5, y + 1, "#e05a5a");
-        b.set(x + 6, y, "#3f7fd8");
-      }
-      return;
-    case "phone":
-      if (side) b.rect(x, y, 2, 4, "#2b2f3a");
-      else {
-        b.rect(x, y, 3, 5, "#2b2f3a");
-        b.rect(x + 1, y + 1, 1, 3, "#9fd0f0");
-      }
-      return;
-    case "lipstick":
-      if (rig.view === "up") return;
-      b.set(x, y, "#d8365a");
-      b.hline(x + 1, x + 2, y, "#d9a42e");
-      return;
-    case "comb":
-      b.hline(x, x + 3, y, "#3d4252");
-      b.set(x, y + 1, "#3d4252");
-      b.set(x + 2, y + 1, "#3d4252");
-      return;
-    case "rock":
-    case "paper":
-    case "scissors": {
-      const g = GESTURE_GRIDS[rig.held];
-      const rows = side ? g.side : g.front;
-      const gx = x - 1;
-      const gy = y - Math.floor(rows.length / 2);
-      const skinColours = new Set(Object.values(p.skin));
-      // Separate the hand from the clothes behind it.
-      const sep = mix(p.skin.dd, "#1d2433", 0.45);
-      rows.forEach((row, r) => {
-        for (let c = 0; c < row.length; c++) {
-          if (row[c] === ".") continue;
-          for (const [dx, dy] of [
-            [-1, 0],
-            [1, 0],
-            [0, -1],
-            [0, 1],
-          ]) {
-            const nx = gx + c + dx;
-            const ny = gy + r + dy;
-            const inside =
-              row[c + dx] !== undefined && rows[r + dy]?.[c + dx] !== undefined && rows[r + dy][c + dx] !== ".";
-            if (inside) continue;
-            const [pr, pg, pb, pa] = b.get(nx, ny);
-            if (pa < 255) continue;
-            const hex = "#" + [pr, pg, pb].map((v) => v.toString(16).padStart(2, "0")).join("");
-            if (!skinColours.has(hex)) b.set(nx, ny, sep);
-          }
-        }
-      });
-      b.stamp(rows, gx, gy, { l: p.skin.lt, b: p.skin.base, d: p.skin.dk, k: p.skin.dd }, rig.view === "up");
-      return;
-    }
-    default:
+  });
+}
+
+const paintGesture: ItemPainter = (b, x, y, rig, p) => {
+  const g = GESTURE_GRIDS[rig.held];
+  const rows = rig.view === "side" ? g.side : g.front;
+  const gx = x - 1;
+  const gy = y - Math.floor(rows.length / 2);
+  outlineGesture(b, p, rows, gx, gy);
+  b.stamp(rows, gx, gy, { l: p.skin.lt, b: p.skin.base, d: p.skin.dk, k: p.skin.dd }, rig.view === "up");
+};
+
+const paintCoffee: ItemPainter = (b, x, y, rig) =>
+  b.stamp(
+    ["ccc.", "wwwh", "rrrh", "www.", ".ww."],
+    x,
+    y,
+    { c: "#6b4226", w: "#f4f2ee", r: "#e2604f", h: "#d6d2c8" },
+    rig.view === "side",
+  );
+
+const paintPapers: ItemPainter = (b, x, y, rig) => {
+  if (rig.view === "side") b.rect(x, y, 2, 6, "#f7f8fa");
+  else {
+    b.rect(x + 1, y, 5, 6, "#dfe3e8");
+    b.rect(x, y + 1, 5, 5, "#f7f8fa");
+    for (const r of [2, 3, 4]) b.hline(x + 1, x + (r === 4 ? 2 : 3), y + r, "#b9c0ca");
   }
+};
+
+const paintBook: ItemPainter = (b, x, y, rig) => {
+  if (rig.view === "side") b.rect(x, y, 2, 6, "#3f63a8");
+  else if (rig.twoHands && rig.view === "down") {
+    b.rect(x, y, 8, 5, "#f7f8fa");
+    b.vline(x + 4, y, y + 4, "#c9ced6");
+    for (const r of [1, 3]) {
+      b.hline(x + 1, x + 2, y + r, "#b9c0ca");
+      b.hline(x + 5, x + 6, y + r, "#b9c0ca");
+    }
+  } else {
+    b.rect(x, y, 5, 6, "#3f63a8");
+    b.rect(x + 1, y + 1, 3, 1, "#f2c14e");
+  }
+};
+
+const paintLaptop: ItemPainter = (b, x, y, rig) => {
+  if (rig.view === "side") b.rect(x, y, 2, 7, "#b9c0cb");
+  else {
+    b.rect(x, y, 8, 5, "#b9c0cb");
+    b.hline(x, x + 7, y, "#d5dae2");
+    b.set(x + 4, y + 2, "#eef2f6");
+  }
+};
+
+const paintBox: ItemPainter = (b, x, y, rig) => {
+  const w = rig.view === "side" ? 6 : 10;
+  b.rect(x, y, w, 7, "#c99a5e");
+  b.hline(x, x + w - 1, y, "#e2b47a");
+  b.vline(x + Math.floor(w / 2), y, y + 6, "#e8d3a8");
+  b.hline(x, x + w - 1, y + 6, "#a87b45");
+};
+
+const paintPaddle: ItemPainter = (b, x, y) => {
+  b.ellipse(x + 1.5, y + 1.5, 2, 2, "#d64545");
+  b.vline(x + 1, y + 3, y + 5, "#6b4a32");
+};
+
+const paintPopcorn: ItemPainter = (b, x, y) =>
+  b.stamp([".yfyf.", "fyfyfy", "rwrwrw", "rwrwrw", "rwrwrw", ".rwrw.", ".rwrw."], x, y, {
+    y: "#ffd75e",
+    f: "#fff9e6",
+    r: "#e2604f",
+    w: "#f4f2ee",
+  });
+
+const paintController: ItemPainter = (b, x, y, rig) => {
+  if (rig.view === "side") b.rect(x, y, 3, 2, "#4c5263");
+  else {
+    b.rect(x, y, 7, 3, "#4c5263");
+    b.set(x + 5, y + 1, "#e05a5a");
+    b.set(x + 6, y, "#3f7fd8");
+  }
+};
+
+const paintPhone: ItemPainter = (b, x, y, rig) => {
+  if (rig.view === "side") b.rect(x, y, 2, 4, "#2b2f3a");
+  else {
+    b.rect(x, y, 3, 5, "#2b2f3a");
+    b.rect(x + 1, y + 1, 1, 3, "#9fd0f0");
+  }
+};
+
+const paintLipstick: ItemPainter = (b, x, y, rig) => {
+  if (rig.view === "up") return;
+  b.set(x, y, "#d8365a");
+  b.hline(x + 1, x + 2, y, "#d9a42e");
+};
+
+const paintComb: ItemPainter = (b, x, y) => {
+  b.hline(x, x + 3, y, "#3d4252");
+  b.set(x, y + 1, "#3d4252");
+  b.set(x + 2, y + 1, "#3d4252");
+};
+
+const ITEM_PAINTERS: Readonly<Record<string, ItemPainter>> = {
+  coffee: paintCoffee,
+  water: (b, x, y) => b.stamp(["bbb", "ggg", "ggg", "ggg"], x, y, { b: "#9ad4f5", g: "#eef6fb" }),
+  papers: paintPapers,
+  book: paintBook,
+  laptop: paintLaptop,
+  box: paintBox,
+  paddle: paintPaddle,
+  popcorn: paintPopcorn,
+  controller: paintController,
+  phone: paintPhone,
+  lipstick: paintLipstick,
+  comb: paintComb,
+  rock: paintGesture,
+  paper: paintGesture,
+  scissors: paintGesture,
+};
+
+function paintItem(b: PixelBuffer, p: CharacterPalette, rig: PoseRig, at: Pt): void {
+  if (own(ITEM_PAINTERS, rig.held)) ITEM_PAINTERS[rig.held](b, at[0], at[1], rig, p);
 }
 
 // ---------------------------------------------------------------------------------------------------------

@@ -405,115 +405,139 @@ export function wallTopColor(style: WallStyle): string {
 const FACE_TOP = 4;
 const FACE_ROWS = 25;
 
-/** One 16 × 32 segment of a north wall face. */
-export function paintWallSegment(style: WallStyle, k: number, parity: number): PixelBuffer {
-  const s = resolveWallStyle(style);
-  const buf = new PixelBuffer(16, 32);
-  const rowColour = (e: number) => shade(s.base, 0.02 - (0.035 * e) / FACE_ROWS);
-  for (let e = 0; e < FACE_ROWS; e++) buf.hline(0, 15, FACE_TOP + e, rowColour(e));
-  const faceY = (e: number) => FACE_TOP + e;
-  switch (s.pattern) {
-    case "stripes":
-      for (let e = 0; e < FACE_ROWS; e++) {
-        for (let x = 0; x < 16; x += 4) {
-          buf.set(x, faceY(e), shade(rowColour(e), -0.035));
-          buf.set(x + 1, faceY(e), shade(rowColour(e), -0.02));
-        }
-      }
-      break;
-    case "tiles":
-      for (let e = 0; e < FACE_ROWS; e++) {
-        const course = Math.floor(e / 6);
-        const inCourse = e % 6;
-        const c = rowColour(e);
-        if (inCourse === 5) {
-          buf.hline(0, 15, faceY(e), shade(c, -0.09));
-          continue;
-        }
-        if (inCourse === 0) buf.hline(0, 15, faceY(e), shade(c, 0.035));
-        const offset = course % 2 === 1 ? 4 : 0;
-        for (let x = offset; x < 16; x += 8) buf.set(x, faceY(e), shade(c, -0.09));
-      }
-      break;
-    case "wood_panel": {
-      const w = ramp(mix("#b98a5e", s.base, 0.15), 0.04);
-      const top = 11;
-      for (let e = top; e < FACE_ROWS; e++) buf.hline(0, 15, faceY(e), w.base);
-      for (let e = top + 3; e < FACE_ROWS; e++) {
-        for (let x = 0; x < 16; x += 4) {
-          buf.set(x, faceY(e), w.dk);
-          buf.set(x + 1, faceY(e), w.lt);
-        }
-      }
-      buf.hline(0, 15, faceY(top), w.hi);
-      buf.hline(0, 15, faceY(top + 1), w.lt);
-      buf.hline(0, 15, faceY(top + 2), w.dk);
-      break;
+/** A wall segment's face being painted: its buffer, style, place along the wall and the colour of each row. */
+interface WallFace {
+  buf: PixelBuffer;
+  s: ResolvedStyle;
+  k: number;
+  parity: number;
+  rowColour: (e: number) => string;
+}
+type WallPatternPainter = (face: WallFace) => void;
+
+const faceY = (e: number) => FACE_TOP + e;
+
+const paintStripes: WallPatternPainter = ({ buf, rowColour }) => {
+  for (let e = 0; e < FACE_ROWS; e++) {
+    for (let x = 0; x < 16; x += 4) {
+      buf.set(x, faceY(e), shade(rowColour(e), -0.035));
+      buf.set(x + 1, faceY(e), shade(rowColour(e), -0.02));
     }
-    case "brick": {
-      const b = ramp(s.base, 0.035);
-      const mortar = mix(s.base, "#e9e4dc", 0.5);
-      const rnd = objectStream(31 * k + parity, 43);
-      for (let course = 0; course * 4 < FACE_ROWS; course++) {
-        const y0 = faceY(course * 4);
-        const shift = course % 2 === 1 ? 4 : 0;
-        for (let bx = -8 + shift; bx < 16; bx += 8) {
-          const tone = [b.lt, b.base, b.base, b.dk][Math.floor(rnd() * 4) % 4];
-          for (let row = 0; row < 3; row++) {
-            const y = y0 + row;
-            if (y >= FACE_TOP + FACE_ROWS) break;
-            for (let x = bx; x < bx + 7; x++) if (x >= 0 && x < 16) buf.set(x, y, row === 0 ? shade(tone, 0.03) : tone);
-          }
-          const mx = bx + 7;
-          for (let row = 0; row < 3; row++)
-            if (mx >= 0 && mx < 16 && y0 + row < FACE_TOP + FACE_ROWS) buf.set(mx, y0 + row, mortar);
-        }
-        if (y0 + 3 < FACE_TOP + FACE_ROWS) buf.hline(0, 15, y0 + 3, mortar);
-      }
-      break;
-    }
-    case "glass":
-      buf.clearRect(0, FACE_TOP, 16, FACE_ROWS);
-      buf.rect(0, FACE_TOP, 16, FACE_ROWS, "rgba(175,215,238,0.38)");
-      buf.vline(0, FACE_TOP, FACE_TOP + FACE_ROWS - 1, "rgba(195,202,212,0.95)");
-      buf.hline(0, 15, FACE_TOP, "rgba(255,255,255,0.45)");
-      for (let e = 0; e < FACE_ROWS; e++) {
-        const col = mod(5 * parity + 11 - e, 16);
-        buf.set(col, faceY(e), "rgba(255,255,255,0.35)");
-        buf.set(col + 1, faceY(e), "rgba(255,255,255,0.18)");
-      }
-      break;
-    case "marble": {
-      const face = mix("#c9cdd3", s.base, 0.25);
-      buf.rect(0, FACE_TOP, 16, FACE_ROWS, face);
-      const rnd = objectStream(13 * k + parity, 77);
-      const veins: Array<[number, string]> = [
-        [2 + rnd() * 5, "rgba(250,250,252,0.55)"],
-        [9 + rnd() * 5, "rgba(120,126,138,0.4)"],
-      ];
-      for (let e = 0; e < FACE_ROWS; e++) {
-        for (const v of veins) {
-          buf.set(Math.round(v[0]), faceY(e), v[1]);
-          v[0] = Math.max(0, Math.min(15, v[0] + (rnd() - 0.35) * 1.4));
-        }
-      }
-      for (let i = 0; i < 8; i++) {
-        buf.set(Math.floor(rnd() * 16), faceY(Math.floor(rnd() * FACE_ROWS)), rnd() < 0.5 ? "#d8dbe0" : "#b8bdc6");
-      }
-      buf.hline(0, 15, faceY(12), "rgba(120,126,138,0.35)");
-      if (parity === 1) buf.vline(15, FACE_TOP, FACE_TOP + FACE_ROWS - 1, "rgba(120,126,138,0.35)");
-      break;
-    }
-    default:
-      if (s.exterior) {
-        const rnd = objectStream(13 * k + parity, 91);
-        for (let i = 0; i < 5; i++) {
-          const x = Math.floor(rnd() * 16);
-          const e = Math.floor(rnd() * FACE_ROWS);
-          buf.set(x, faceY(e), shade(rowColour(e), rnd() < 0.5 ? 0.03 : -0.03));
-        }
-      }
   }
+};
+
+const paintTiles: WallPatternPainter = ({ buf, rowColour }) => {
+  for (let e = 0; e < FACE_ROWS; e++) {
+    const course = Math.floor(e / 6);
+    const inCourse = e % 6;
+    const c = rowColour(e);
+    if (inCourse === 5) {
+      buf.hline(0, 15, faceY(e), shade(c, -0.09));
+      continue;
+    }
+    if (inCourse === 0) buf.hline(0, 15, faceY(e), shade(c, 0.035));
+    const offset = course % 2 === 1 ? 4 : 0;
+    for (let x = offset; x < 16; x += 8) buf.set(x, faceY(e), shade(c, -0.09));
+  }
+};
+
+const paintWoodPanel: WallPatternPainter = ({ buf, s }) => {
+  const w = ramp(mix("#b98a5e", s.base, 0.15), 0.04);
+  const top = 11;
+  for (let e = top; e < FACE_ROWS; e++) buf.hline(0, 15, faceY(e), w.base);
+  for (let e = top + 3; e < FACE_ROWS; e++) {
+    for (let x = 0; x < 16; x += 4) {
+      buf.set(x, faceY(e), w.dk);
+      buf.set(x + 1, faceY(e), w.lt);
+    }
+  }
+  buf.hline(0, 15, faceY(top), w.hi);
+  buf.hline(0, 15, faceY(top + 1), w.lt);
+  buf.hline(0, 15, faceY(top + 2), w.dk);
+};
+
+/** One brick of a course, from column `bx`, with the mortar joint after it. */
+function paintBrick(buf: PixelBuffer, bx: number, y0: number, tone: string, mortar: string) {
+  for (let row = 0; row < 3; row++) {
+    const y = y0 + row;
+    if (y >= FACE_TOP + FACE_ROWS) break;
+    for (let x = bx; x < bx + 7; x++) if (x >= 0 && x < 16) buf.set(x, y, row === 0 ? shade(tone, 0.03) : tone);
+  }
+  const mx = bx + 7;
+  for (let row = 0; row < 3; row++)
+    if (mx >= 0 && mx < 16 && y0 + row < FACE_TOP + FACE_ROWS) buf.set(mx, y0 + row, mortar);
+}
+
+const paintBricks: WallPatternPainter = ({ buf, s, k, parity }) => {
+  const b = ramp(s.base, 0.035);
+  const mortar = mix(s.base, "#e9e4dc", 0.5);
+  const rnd = objectStream(31 * k + parity, 43);
+  for (let course = 0; course * 4 < FACE_ROWS; course++) {
+    const y0 = faceY(course * 4);
+    const shift = course % 2 === 1 ? 4 : 0;
+    for (let bx = -8 + shift; bx < 16; bx += 8) {
+      const tone = [b.lt, b.base, b.base, b.dk][Math.floor(rnd() * 4) % 4];
+      paintBrick(buf, bx, y0, tone, mortar);
+    }
+    if (y0 + 3 < FACE_TOP + FACE_ROWS) buf.hline(0, 15, y0 + 3, mortar);
+  }
+};
+
+const paintGlass: WallPatternPainter = ({ buf, parity }) => {
+  buf.clearRect(0, FACE_TOP, 16, FACE_ROWS);
+  buf.rect(0, FACE_TOP, 16, FACE_ROWS, "rgba(175,215,238,0.38)");
+  buf.vline(0, FACE_TOP, FACE_TOP + FACE_ROWS - 1, "rgba(195,202,212,0.95)");
+  buf.hline(0, 15, FACE_TOP, "rgba(255,255,255,0.45)");
+  for (let e = 0; e < FACE_ROWS; e++) {
+    const col = mod(5 * parity + 11 - e, 16);
+    buf.set(col, faceY(e), "rgba(255,255,255,0.35)");
+    buf.set(col + 1, faceY(e), "rgba(255,255,255,0.18)");
+  }
+};
+
+const paintMarble: WallPatternPainter = ({ buf, s, k, parity }) => {
+  const face = mix("#c9cdd3", s.base, 0.25);
+  buf.rect(0, FACE_TOP, 16, FACE_ROWS, face);
+  const rnd = objectStream(13 * k + parity, 77);
+  const veins: Array<[number, string]> = [
+    [2 + rnd() * 5, "rgba(250,250,252,0.55)"],
+    [9 + rnd() * 5, "rgba(120,126,138,0.4)"],
+  ];
+  for (let e = 0; e < FACE_ROWS; e++) {
+    for (const v of veins) {
+      buf.set(Math.round(v[0]), faceY(e), v[1]);
+      v[0] = Math.max(0, Math.min(15, v[0] + (rnd() - 0.35) * 1.4));
+    }
+  }
+  for (let i = 0; i < 8; i++) {
+    buf.set(Math.floor(rnd() * 16), faceY(Math.floor(rnd() * FACE_ROWS)), rnd() < 0.5 ? "#d8dbe0" : "#b8bdc6");
+  }
+  buf.hline(0, 15, faceY(12), "rgba(120,126,138,0.35)");
+  if (parity === 1) buf.vline(15, FACE_TOP, FACE_TOP + FACE_ROWS - 1, "rgba(120,126,138,0.35)");
+};
+
+/** A plain face: bare inside, a few weathered specks outside. */
+const paintPlain: WallPatternPainter = ({ buf, s, k, parity, rowColour }) => {
+  if (!s.exterior) return;
+  const rnd = objectStream(13 * k + parity, 91);
+  for (let i = 0; i < 5; i++) {
+    const x = Math.floor(rnd() * 16);
+    const e = Math.floor(rnd() * FACE_ROWS);
+    buf.set(x, faceY(e), shade(rowColour(e), rnd() < 0.5 ? 0.03 : -0.03));
+  }
+};
+
+const WALL_PATTERN_PAINTERS: Readonly<Record<string, WallPatternPainter>> = {
+  stripes: paintStripes,
+  tiles: paintTiles,
+  wood_panel: paintWoodPanel,
+  brick: paintBricks,
+  glass: paintGlass,
+  marble: paintMarble,
+};
+
+/** The wall's top above the face and the skirting below it. */
+function paintWallEdges(buf: PixelBuffer, s: ResolvedStyle, rowColour: (e: number) => string) {
   if (s.pattern !== "glass") buf.hline(0, 15, FACE_TOP, shade(rowColour(0), -0.06));
   for (let y = 0; y < 4; y++) buf.hline(0, 15, y, s.top);
   buf.hline(0, 15, 0, shade(s.top, 0.08));
@@ -521,6 +545,19 @@ export function paintWallSegment(style: WallStyle, k: number, parity: number): P
   for (let y = 29; y < 32; y++) buf.hline(0, 15, y, s.trim);
   buf.hline(0, 15, 29, shade(s.trim, 0.08));
   buf.hline(0, 15, 31, shade(s.trim, -0.08));
+}
+
+/** One 16 × 32 segment of a north wall face. */
+export function paintWallSegment(style: WallStyle, k: number, parity: number): PixelBuffer {
+  const s = resolveWallStyle(style);
+  const buf = new PixelBuffer(16, 32);
+  const rowColour = (e: number) => shade(s.base, 0.02 - (0.035 * e) / FACE_ROWS);
+  for (let e = 0; e < FACE_ROWS; e++) buf.hline(0, 15, FACE_TOP + e, rowColour(e));
+  const pattern = Object.prototype.hasOwnProperty.call(WALL_PATTERN_PAINTERS, s.pattern)
+    ? WALL_PATTERN_PAINTERS[s.pattern]
+    : paintPlain;
+  pattern({ buf, s, k, parity, rowColour });
+  paintWallEdges(buf, s, rowColour);
   return buf;
 }
 

@@ -251,156 +251,181 @@ const MONOGRAM: Record<string, readonly string[]> = {
   K: ["#..#.", "#.#..", "##...", "#.#..", "#..#.", "#...#"],
 };
 
-export function paintProp(kind: string, seed: number): { buf: PixelBuffer; ax: number; ay: number } {
-  const rnd = mulberry32(((seed % 7) + 7) % 7);
-  switch (kind) {
-    case "tree": {
-      const b = new PixelBuffer(36, 48);
-      softShadow(b, 18, 45, 12, 3, 0.25);
-      for (let y = 30; y <= 45; y++) {
-        b.set(16, y, "#8a6243");
-        b.hline(17, 19, y, "#6b4a32");
-        b.set(20, y, "#4a3222");
-      }
-      b.set(15, 45, "#6b4a32");
-      b.set(21, 45, "#4a3222");
-      const r = 11 + Math.floor(3 * rnd());
-      blob(b, 18, 18, r, TREE_GREENS[Math.floor(rnd() * 3) % 3], "#25463a", rnd);
-      return { buf: b, ax: 18, ay: 45 };
-    }
-    case "pine": {
-      const b = new PixelBuffer(28, 48);
-      softShadow(b, 14, 45, 9, 3, 0.25);
-      b.rect(12, 38, 4, 8, "#6b4a32");
-      b.vline(12, 38, 45, "#8a6243");
-      const greens = ["#24533f", "#2f6b4f", "#3f8a5f", "#62ab79"];
-      for (let k = 0; k < 4; k++) {
-        const top = 4 + 8 * k;
-        for (let j = 0; j < 14; j++) {
-          const half = Math.round(((j + 1) / 14) * (5 + 2.2 * k));
-          for (let x = -half; x <= half; x++) {
-            const edge = Math.abs(x) === half || j === 13;
-            const lit = -x / Math.max(1, half) - j / 14 + (rnd() - 0.5) * 0.4;
-            b.set(
-              14 + x,
-              top + j,
-              edge ? "#1d3f33" : lit > 0.35 ? greens[3] : lit > -0.1 ? greens[2] : lit > -0.6 ? greens[1] : greens[0],
-            );
-          }
-        }
-      }
-      return { buf: b, ax: 14, ay: 45 };
-    }
-    case "bush": {
-      const b = new PixelBuffer(22, 16);
-      softShadow(b, 11, 14, 9, 2, 0.22);
-      blob(b, 11, 9, 6, ["#34663f", "#47864c", "#62a45a", "#8cc66f"], "#264a36", rnd);
-      if (rnd() < 0.6) {
-        const c = ["#f2d14b", "#f28aa5", "#ffffff"][Math.floor(rnd() * 3) % 3];
-        for (let i = 0; i < 4; i++) b.set(7 + Math.floor(rnd() * 8), 5 + Math.floor(rnd() * 6), c);
-      }
-      return { buf: b, ax: 11, ay: 14 };
-    }
-    case "flowers": {
-      const b = new PixelBuffer(30, 14);
-      b.rect(1, 7, 28, 6, "#b9b5aa");
-      b.hline(1, 28, 12, "#8d8a82");
-      b.rect(2, 8, 26, 4, "#6a4b35");
-      const blossoms = ["#e8574a", "#f2c94c", "#f08bb0", "#ffffff", "#9b7be0"];
-      for (let i = 0; i < 26; i++) {
-        const x = 2 + Math.floor(rnd() * 26);
-        const y = 4 + Math.floor(rnd() * 6);
-        b.vline(x, y + 1, Math.min(11, y + 2), "#3f8550");
-        b.set(x, y, rnd() < 0.75 ? blossoms[Math.floor(rnd() * 5) % 5] : "#5aa45d");
-      }
-      return { buf: b, ax: 15, ay: 13 };
-    }
-    case "hedge": {
-      const b = new PixelBuffer(34, 16);
-      softShadow(b, 17, 14, 15, 2, 0.2);
-      for (let y = 2; y <= 13; y++) {
-        const inset = y === 2 ? 2 : y === 3 ? 1 : 0;
-        for (let x = 1 + inset; x <= 32 - inset; x++) {
-          const edge = y === 2 || y === 13 || x === 1 + inset || x === 32 - inset;
-          const t = (y - 2) / 11 + (rnd() - 0.5) * 0.35;
-          b.set(x, y, edge ? "#264a36" : t < 0.33 ? "#6aa956" : t < 0.7 ? "#4b8a45" : "#356b3c");
-        }
-      }
-      return { buf: b, ax: 17, ay: 14 };
-    }
-    case "lamp": {
-      const b = new PixelBuffer(10, 36);
-      softShadow(b, 5, 34, 4, 1, 0.25);
-      b.rect(4, 8, 2, 25, "#2e3648");
-      b.vline(4, 8, 32, "#4a5468");
-      b.rect(3, 32, 4, 2, "#3a4152");
-      b.rect(2, 1, 6, 7, "#2e3648");
-      b.rect(3, 2, 4, 4, "#ffe9a8");
-      b.set(3, 2, "#fff6d6");
-      b.set(4, 2, "#fff6d6");
-      return { buf: b, ax: 5, ay: 34 };
-    }
-    case "bench": {
-      const b = new PixelBuffer(26, 14);
-      softShadow(b, 13, 12, 11, 2, 0.22);
-      b.rect(4, 6, 2, 6, "#2e3648");
-      b.rect(20, 6, 2, 6, "#2e3648");
-      for (const y of [1, 6]) {
-        b.rect(1, y, 24, 3, "#7a5232");
-        b.hline(1, 24, y, "#a0703f");
-        b.hline(1, 24, y + 2, "#5b3c25");
-      }
-      return { buf: b, ax: 13, ay: 12 };
-    }
-    case "rock": {
-      const b = new PixelBuffer(16, 12);
-      blob(b, 8, 7, 4, ["#7d8590", "#959da8", "#b3bac4", "#d3d8de"], "#4d5562", rnd);
-      return { buf: b, ax: 8, ay: 11 };
-    }
-    case "parasol": {
-      const b = new PixelBuffer(32, 34);
-      softShadow(b, 16, 29, 12, 3, 0.24);
-      for (const x of [6, 23]) {
-        b.rect(x, 24, 4, 2, "#a0703f");
-        b.vline(x, 26, 29, "#5b3c25");
-        b.vline(x + 3, 26, 29, "#5b3c25");
-      }
-      b.ellipse(16, 22, 5, 2, "#f6f6f2");
-      b.vline(15, 14, 28, "#4a5468");
-      const sets = [
-        ["#e8574a", "#f6efe2", "#a83a33"],
-        ["#2fb3a3", "#f6efe2", "#1f8579"],
-        ["#f2b33d", "#fbf4e4", "#c88a1f"],
-      ][(((seed % 7) + 7) % 7) % 3];
-      for (let y = 0; y < 17; y++) {
-        for (let x = 0; x < 32; x++) {
-          const u = (x - 15.5) / 14.5;
-          const v = (y - 8) / 7.5;
-          const d = Math.abs(u) + 0.55 * Math.abs(v) + 0.45 * Math.sqrt(u * u + v * v);
-          if (d > 1) continue;
-          const seg = Math.floor(((Math.atan2(v, u) + Math.PI) / (2 * Math.PI)) * 8) % 2;
-          const above = y < 8;
-          const colour = d > 0.86 ? sets[2] : seg === 0 ? (above ? "#ffffff" : sets[1]) : above ? sets[0] : sets[2];
-          b.set(x, y, colour);
-        }
-      }
-      return { buf: b, ax: 16, ay: 29 };
-    }
-    case "totem": {
-      const b = new PixelBuffer(14, 34);
-      softShadow(b, 7, 32, 6, 1.5, 0.25);
-      b.rect(2, 2, 10, 27, "#141b30");
-      b.rect(3, 3, 8, 25, "#1c2541");
-      b.vline(3, 3, 27, "#2a355a");
-      b.rect(3, 5, 8, 2, "#f2a33a");
-      b.stamp(MONOGRAM.V, 5, 9, { "#": "#f5f1e6" });
-      b.stamp(MONOGRAM.K, 5, 17, { "#": "#f2a33a" });
-      b.rect(1, 29, 12, 3, "#8d96a3");
-      return { buf: b, ax: 7, ay: 32 };
-    }
-    default:
-      return { buf: new PixelBuffer(1, 1), ax: 0, ay: 0 };
+type PaintedProp = { buf: PixelBuffer; ax: number; ay: number };
+/** Paints one kind of prop from its random stream (and, for the parasol, the seed that picks its colours). */
+type PropPainter = (rnd: () => number, seed: number) => PaintedProp;
+
+const paintTree: PropPainter = (rnd) => {
+  const b = new PixelBuffer(36, 48);
+  softShadow(b, 18, 45, 12, 3, 0.25);
+  for (let y = 30; y <= 45; y++) {
+    b.set(16, y, "#8a6243");
+    b.hline(17, 19, y, "#6b4a32");
+    b.set(20, y, "#4a3222");
   }
+  b.set(15, 45, "#6b4a32");
+  b.set(21, 45, "#4a3222");
+  const r = 11 + Math.floor(3 * rnd());
+  blob(b, 18, 18, r, TREE_GREENS[Math.floor(rnd() * 3) % 3], "#25463a", rnd);
+  return { buf: b, ax: 18, ay: 45 };
+};
+
+const paintPine: PropPainter = (rnd) => {
+  const b = new PixelBuffer(28, 48);
+  softShadow(b, 14, 45, 9, 3, 0.25);
+  b.rect(12, 38, 4, 8, "#6b4a32");
+  b.vline(12, 38, 45, "#8a6243");
+  const greens = ["#24533f", "#2f6b4f", "#3f8a5f", "#62ab79"];
+  for (let k = 0; k < 4; k++) {
+    const top = 4 + 8 * k;
+    for (let j = 0; j < 14; j++) {
+      const half = Math.round(((j + 1) / 14) * (5 + 2.2 * k));
+      for (let x = -half; x <= half; x++) {
+        const edge = Math.abs(x) === half || j === 13;
+        const lit = -x / Math.max(1, half) - j / 14 + (rnd() - 0.5) * 0.4;
+        b.set(
+          14 + x,
+          top + j,
+          edge ? "#1d3f33" : lit > 0.35 ? greens[3] : lit > -0.1 ? greens[2] : lit > -0.6 ? greens[1] : greens[0],
+        );
+      }
+    }
+  }
+  return { buf: b, ax: 14, ay: 45 };
+};
+
+const paintBush: PropPainter = (rnd) => {
+  const b = new PixelBuffer(22, 16);
+  softShadow(b, 11, 14, 9, 2, 0.22);
+  blob(b, 11, 9, 6, ["#34663f", "#47864c", "#62a45a", "#8cc66f"], "#264a36", rnd);
+  if (rnd() < 0.6) {
+    const c = ["#f2d14b", "#f28aa5", "#ffffff"][Math.floor(rnd() * 3) % 3];
+    for (let i = 0; i < 4; i++) b.set(7 + Math.floor(rnd() * 8), 5 + Math.floor(rnd() * 6), c);
+  }
+  return { buf: b, ax: 11, ay: 14 };
+};
+
+const paintFlowerBed: PropPainter = (rnd) => {
+  const b = new PixelBuffer(30, 14);
+  b.rect(1, 7, 28, 6, "#b9b5aa");
+  b.hline(1, 28, 12, "#8d8a82");
+  b.rect(2, 8, 26, 4, "#6a4b35");
+  const blossoms = ["#e8574a", "#f2c94c", "#f08bb0", "#ffffff", "#9b7be0"];
+  for (let i = 0; i < 26; i++) {
+    const x = 2 + Math.floor(rnd() * 26);
+    const y = 4 + Math.floor(rnd() * 6);
+    b.vline(x, y + 1, Math.min(11, y + 2), "#3f8550");
+    b.set(x, y, rnd() < 0.75 ? blossoms[Math.floor(rnd() * 5) % 5] : "#5aa45d");
+  }
+  return { buf: b, ax: 15, ay: 13 };
+};
+
+const paintHedge: PropPainter = (rnd) => {
+  const b = new PixelBuffer(34, 16);
+  softShadow(b, 17, 14, 15, 2, 0.2);
+  for (let y = 2; y <= 13; y++) {
+    const inset = y === 2 ? 2 : y === 3 ? 1 : 0;
+    for (let x = 1 + inset; x <= 32 - inset; x++) {
+      const edge = y === 2 || y === 13 || x === 1 + inset || x === 32 - inset;
+      const t = (y - 2) / 11 + (rnd() - 0.5) * 0.35;
+      b.set(x, y, edge ? "#264a36" : t < 0.33 ? "#6aa956" : t < 0.7 ? "#4b8a45" : "#356b3c");
+    }
+  }
+  return { buf: b, ax: 17, ay: 14 };
+};
+
+const paintLamp: PropPainter = () => {
+  const b = new PixelBuffer(10, 36);
+  softShadow(b, 5, 34, 4, 1, 0.25);
+  b.rect(4, 8, 2, 25, "#2e3648");
+  b.vline(4, 8, 32, "#4a5468");
+  b.rect(3, 32, 4, 2, "#3a4152");
+  b.rect(2, 1, 6, 7, "#2e3648");
+  b.rect(3, 2, 4, 4, "#ffe9a8");
+  b.set(3, 2, "#fff6d6");
+  b.set(4, 2, "#fff6d6");
+  return { buf: b, ax: 5, ay: 34 };
+};
+
+const paintBench: PropPainter = () => {
+  const b = new PixelBuffer(26, 14);
+  softShadow(b, 13, 12, 11, 2, 0.22);
+  b.rect(4, 6, 2, 6, "#2e3648");
+  b.rect(20, 6, 2, 6, "#2e3648");
+  for (const y of [1, 6]) {
+    b.rect(1, y, 24, 3, "#7a5232");
+    b.hline(1, 24, y, "#a0703f");
+    b.hline(1, 24, y + 2, "#5b3c25");
+  }
+  return { buf: b, ax: 13, ay: 12 };
+};
+
+const paintRock: PropPainter = (rnd) => {
+  const b = new PixelBuffer(16, 12);
+  blob(b, 8, 7, 4, ["#7d8590", "#959da8", "#b3bac4", "#d3d8de"], "#4d5562", rnd);
+  return { buf: b, ax: 8, ay: 11 };
+};
+
+const paintParasol: PropPainter = (_rnd, seed) => {
+  const b = new PixelBuffer(32, 34);
+  softShadow(b, 16, 29, 12, 3, 0.24);
+  for (const x of [6, 23]) {
+    b.rect(x, 24, 4, 2, "#a0703f");
+    b.vline(x, 26, 29, "#5b3c25");
+    b.vline(x + 3, 26, 29, "#5b3c25");
+  }
+  b.ellipse(16, 22, 5, 2, "#f6f6f2");
+  b.vline(15, 14, 28, "#4a5468");
+  const sets = [
+    ["#e8574a", "#f6efe2", "#a83a33"],
+    ["#2fb3a3", "#f6efe2", "#1f8579"],
+    ["#f2b33d", "#fbf4e4", "#c88a1f"],
+  ][(((seed % 7) + 7) % 7) % 3];
+  for (let y = 0; y < 17; y++) {
+    for (let x = 0; x < 32; x++) {
+      const u = (x - 15.5) / 14.5;
+      const v = (y - 8) / 7.5;
+      const d = Math.abs(u) + 0.55 * Math.abs(v) + 0.45 * Math.sqrt(u * u + v * v);
+      if (d > 1) continue;
+      const seg = Math.floor(((Math.atan2(v, u) + Math.PI) / (2 * Math.PI)) * 8) % 2;
+      const above = y < 8;
+      const colour = d > 0.86 ? sets[2] : seg === 0 ? (above ? "#ffffff" : sets[1]) : above ? sets[0] : sets[2];
+      b.set(x, y, colour);
+    }
+  }
+  return { buf: b, ax: 16, ay: 29 };
+};
+
+const paintTotem: PropPainter = () => {
+  const b = new PixelBuffer(14, 34);
+  softShadow(b, 7, 32, 6, 1.5, 0.25);
+  b.rect(2, 2, 10, 27, "#141b30");
+  b.rect(3, 3, 8, 25, "#1c2541");
+  b.vline(3, 3, 27, "#2a355a");
+  b.rect(3, 5, 8, 2, "#f2a33a");
+  b.stamp(MONOGRAM.V, 5, 9, { "#": "#f5f1e6" });
+  b.stamp(MONOGRAM.K, 5, 17, { "#": "#f2a33a" });
+  b.rect(1, 29, 12, 3, "#8d96a3");
+  return { buf: b, ax: 7, ay: 32 };
+};
+
+const PROP_PAINTERS: Readonly<Record<string, PropPainter>> = {
+  tree: paintTree,
+  pine: paintPine,
+  bush: paintBush,
+  flowers: paintFlowerBed,
+  hedge: paintHedge,
+  lamp: paintLamp,
+  bench: paintBench,
+  rock: paintRock,
+  parasol: paintParasol,
+  totem: paintTotem,
+};
+
+export function paintProp(kind: string, seed: number): PaintedProp {
+  const rnd = mulberry32(((seed % 7) + 7) % 7);
+  if (!Object.prototype.hasOwnProperty.call(PROP_PAINTERS, kind)) return { buf: new PixelBuffer(1, 1), ax: 0, ay: 0 };
+  return PROP_PAINTERS[kind](rnd, seed);
 }
 
 const PER_KIND = ["lamp", "bench", "totem"];

@@ -615,6 +615,245 @@ export function coreLayouts(): AreaLayout[] {
 
 const MIRRORED_DIRECTION: Record<Direction, Direction> = { left: "right", right: "left", up: "up", down: "down" };
 
+const ROOM_TALL_PLANTS = ["palm", "ficus", "monstera", "bonsai"];
+const ROOM_SMALL_PLANTS = ["fern", "succulent", "flower"];
+const ROOM_POSTERS = ["code", "coffee", "rocket", "cat", "bug", "ship_it"];
+const ROOM_BEANBAGS = ["red", "blue", "yellow", "green"];
+
+/**
+ * A project room being placed. Everything is placed unmirrored; these methods mirror what mirrors, and `pick`
+ * draws the room's decorations from its own random stream, so the order of the calls is the room's look.
+ */
+class ProjectRoomPlacer {
+  readonly b: RoomBuilder;
+  readonly theme: RoomTheme;
+  readonly seed: number;
+  readonly north: boolean;
+  readonly picks: () => number;
+  readonly #mirror: boolean;
+  readonly #catalogue: FurnitureCatalogue;
+
+  constructor(
+    b: RoomBuilder,
+    theme: RoomTheme,
+    seed: number,
+    north: boolean,
+    mirror: boolean,
+    catalogue: FurnitureCatalogue,
+  ) {
+    this.b = b;
+    this.theme = theme;
+    this.seed = seed;
+    this.north = north;
+    this.#mirror = mirror;
+    this.#catalogue = catalogue;
+    this.picks = mulberry32((seed ^ 24301) >>> 0);
+  }
+
+  pick(list: readonly string[]): string {
+    return list[Math.floor(this.picks() * list.length) % list.length];
+  }
+
+  md(dir: Direction): Direction {
+    return this.#mirror ? MIRRORED_DIRECTION[dir] : dir;
+  }
+
+  #mx(x: number): number {
+    return this.#mirror ? 15 - x : x;
+  }
+
+  #mdx(dx: number | undefined): number | undefined {
+    return this.#mirror && dx !== undefined ? -dx : dx;
+  }
+
+  furn(kind: string, lx: number, ly: number, variant?: string, options: FurnitureOptions = {}): string {
+    const width = this.#catalogue[kind]?.footprint.w ?? 1;
+    const x = this.#mirror ? 16 - lx - width : lx;
+    return this.b.furn(kind, x, ly, variant, { ...options, dx: this.#mdx(options.dx) });
+  }
+
+  spot(kind: string, lx: number, ly: number, dir: Direction, options: SpotOptions = {}): string {
+    return this.b.spot(kind, this.#mx(lx), ly, this.md(dir), { ...options, dx: this.#mdx(options.dx) });
+  }
+
+  seat(
+    spotKind: string,
+    kind: string,
+    lx: number,
+    ly: number,
+    dir: Direction,
+    variant?: string,
+    options: SeatOptions = {},
+  ) {
+    const mirrored = { ...options, dx: this.#mdx(options.dx) };
+    return this.b.seat(spotKind, kind, this.#mx(lx), ly, this.md(dir), variant, mirrored);
+  }
+
+  wall(kind: string, lx: number, variant?: string, options: ItemOptions = {}): string {
+    return this.b.wall(kind, this.#mirror ? 16 - lx : lx, variant, options);
+  }
+
+  rug(lx: number, ly: number, w: number, h: number, color: string, rugSeed: number): void {
+    this.b.rug(this.#mirror ? 16 - lx - w : lx, ly, w, h, color, rugSeed);
+  }
+}
+
+function placeFloorAndWalls(m: ProjectRoomPlacer, rect: TileRect): void {
+  const { b, theme, seed, north } = m;
+  b.floor("marble", 0, 0, 16, 12, seed);
+  m.rug(1.5, 3.25, 7, 5.5, theme.carpet, seed);
+  m.rug(6.75, north ? 9.5 : 2, 2.5, 1.25, shadeHex(theme.carpet2, -0.1), seed + 1);
+
+  const doorway = [{ lx: 7, w: 2 }];
+  if (north) {
+    b.face(0.5, 15, theme.wall);
+    b.south(0.5, 15, 11, theme.wall, doorway);
+  } else {
+    b.face(0.5, 15, theme.wall, doorway);
+    b.south(0.5, 15, 11, { ...theme.wall, exterior: true });
+    b.wall("door_frame", 8, undefined, { order: 0.05 });
+  }
+  caps(b, theme.wall);
+  b.walk(1, 2, 14, 9);
+  const door = north ? { x: rect.x + 7, y: rect.y + 11, w: 2, h: 1 } : { x: rect.x + 7, y: rect.y, w: 2, h: 2 };
+  b.layout.door = door;
+  b.layout.walkable.push({ ...door });
+  m.wall("sign", north ? 8 : 10.5, undefined, { order: 0.95 });
+}
+
+function placeWallItems(m: ProjectRoomPlacer): void {
+  if (m.north) {
+    m.wall("whiteboard", 4.5, undefined, { order: 0.6 });
+    m.wall("clock", 10, undefined, { order: 0.7 });
+    m.wall("poster", 11.1, m.pick(ROOM_POSTERS), { order: 0.5 });
+    m.wall("window", 12.75, undefined, { order: 0.4 });
+    m.wall("light_switch", 6.5, "on", { ly: 12, on: "south", order: 0.8 });
+    m.spot("switch", 6, 10, "down", { dy: -1 });
+  } else {
+    m.wall("whiteboard", 2.5, undefined, { order: 0.6 });
+    m.wall("light_switch", 6.5, "on", { order: 0.8 });
+    m.wall("clock", 12.3, undefined, { order: 0.7 });
+    m.wall("poster", 13.35, m.pick(ROOM_POSTERS), { order: 0.5 });
+    m.spot("switch", 6, 2, "up", { dy: -3 });
+  }
+  m.spot("whiteboard", m.north ? 4 : 2, 2, "up", { dx: 8, dy: 2 });
+}
+
+/** The desks: the middle pair is taken first, the chair facing up before the one facing down. */
+function placeDesks(m: ProjectRoomPlacer): void {
+  const { theme } = m;
+  for (let e = 0; e < 3; e++) {
+    const x = 2 + 2 * e;
+    const back = m.furn("desk_back", x, 5, theme.deskVariant, { order: 0.35 + 0.05 * e, seat: `N${e}` });
+    const front = m.furn("desk", x, 6, undefined, { order: 0.4 + 0.05 * e, seat: `S${e}` });
+    m.seat("desk", "office_chair_front", x, 4, "down", theme.chairVariant, {
+      dx: 8,
+      deskId: back,
+      rank: [3, 1, 5][e],
+      order: 0.55 + 0.03 * e,
+    });
+    m.seat("desk", "office_chair", x, 7, "up", theme.chairVariant, {
+      dx: 8,
+      deskId: front,
+      rank: [2, 0, 4][e],
+      order: 0.6 + 0.03 * e,
+    });
+  }
+}
+
+function placeMeetingCorner(m: ProjectRoomPlacer, meeting: string): void {
+  m.furn("trash_bin", 9, 6, undefined, { order: 0.7 });
+  if (meeting === "table") {
+    m.furn("meeting_table", 10, 5, undefined, { order: 0.45 });
+    m.seat("stool", "stool", 10, 4, "down", undefined, { order: 0.65 });
+    m.seat("stool", "stool", 12, 4, "down", undefined, { order: 0.66 });
+    m.seat("stool", "stool", 10, 7, "up", undefined, { order: 0.67 });
+    m.seat("stool", "stool", 12, 7, "up", undefined, { order: 0.68 });
+  } else if (meeting === "round") {
+    m.furn("cafe_table", 11, 4, undefined, { order: 0.45 });
+    m.seat("stool", "stool", 10, 4, "right", undefined, { order: 0.65 });
+    m.seat("stool", "stool", 12, 4, "left", undefined, { order: 0.66 });
+    m.furn("cafe_table", 11, 7, undefined, { order: 0.46 });
+    m.seat("stool", "stool", 10, 7, "right", undefined, { order: 0.67 });
+    m.seat("stool", "stool", 12, 7, "left", undefined, { order: 0.68 });
+    m.furn("plant_small", 12, 5, m.pick(ROOM_SMALL_PLANTS), { order: 0.47 });
+  } else {
+    m.rug(9.6, 3.7, 4.8, 4.6, shadeHex(m.theme.carpet2, 0.25), m.seed + 2);
+    m.furn("coffee_table", 10, 5, undefined, { order: 0.45 });
+    m.seat("nook", "armchair", 9, 5, "right", m.md("right"), { order: 0.65 });
+    m.seat("nook", "armchair", 12, 5, "left", m.md("left"), { order: 0.66 });
+    m.seat("nook", "beanbag", 10, 7, "up", m.pick(ROOM_BEANBAGS), { order: 0.67 });
+    m.seat("nook", "beanbag", 11, 7, "up", m.pick(ROOM_BEANBAGS), { order: 0.68 });
+    m.seat("nook", "beanbag", 11, 3, "down", m.pick(ROOM_BEANBAGS), { order: 0.69 });
+  }
+}
+
+function placeShelfAndPlants(m: ProjectRoomPlacer): void {
+  const shelfPlant = m.pick(ROOM_TALL_PLANTS);
+  const shelfX = m.north ? 1 : 4;
+  m.furn("bookshelf", shelfX, 2, undefined, { order: 0.25 });
+  m.spot("shelf", shelfX, 3, "up", { dx: 8, dy: -2 });
+  m.furn("plant_tall", 14, 2, shelfPlant, { order: 0.2 });
+  if (m.north) m.spot("window", 12, 2, "up", { dx: 12, dy: 1 });
+  else m.furn("plant_small", 1, 2, m.pick(ROOM_SMALL_PLANTS), { order: 0.22 });
+}
+
+function placeEastWall(m: ProjectRoomPlacer): void {
+  const east = Math.floor(m.picks() * 3);
+  if (east === 0) {
+    m.furn("binder_shelf", 14, 4, undefined, { order: 0.3 });
+    m.furn("printer", 14, 6, undefined, { order: 0.32 });
+    m.furn("floor_lamp", 14, 8, undefined, { order: 0.34 });
+  } else if (east === 1) {
+    m.furn("binder_shelf", 14, 4, undefined, { order: 0.3 });
+    m.furn("binder_shelf", 14, 5, undefined, { order: 0.31 });
+    m.furn("floor_lamp", 14, 8, undefined, { order: 0.34 });
+  } else {
+    m.furn("floor_lamp", 14, 4, undefined, { order: 0.3 });
+    m.furn("filing_cabinet", 14, 6, undefined, { order: 0.32 });
+    m.furn("plant_tall", 14, 8, m.pick(ROOM_TALL_PLANTS), { order: 0.34 });
+  }
+}
+
+/** One of the two corners on row 10, from its left column `i`, drawn above `base`. */
+type CornerPlacer = (m: ProjectRoomPlacer, i: number, base: number, isLeft: boolean) => void;
+
+const CORNERS: Readonly<Record<string, CornerPlacer>> = {
+  rest: (m, i, base, isLeft) => {
+    m.rug(i + 0.5, 8.85, 4, 2, shadeHex(m.theme.carpet, 0.35), m.seed + 3);
+    m.seat("nook", "beanbag", i + 1, 10, "up", m.pick(ROOM_BEANBAGS), { order: base + 0.4 });
+    m.seat("nook", "beanbag", i + 3, 10, "up", m.pick(ROOM_BEANBAGS), { order: base + 0.41 });
+    m.furn("plant_small", i + 2, 10, m.pick(ROOM_SMALL_PLANTS), { order: base });
+    m.furn("plant_tall", isLeft ? i : i + 4, 10, m.pick(ROOM_TALL_PLANTS), { order: base + 0.01 });
+  },
+  print: (m, i, base) => {
+    m.furn("printer", i, 10, undefined, { order: base });
+    m.furn("binder_shelf", i + 1, 10, undefined, { order: base + 0.01 });
+    m.furn("binder_shelf", i + 2, 10, undefined, { order: base + 0.02 });
+    m.furn("filing_cabinet", i + 3, 10, undefined, { order: base + 0.03 });
+    m.furn("trash_bin", i + 4, 10, undefined, { order: base + 0.04 });
+  },
+  green: (m, i, base) => {
+    m.furn("plant_tall", i, 10, m.pick(ROOM_TALL_PLANTS), { order: base });
+    m.furn("floor_lamp", i + 1, 10, undefined, { order: base + 0.01 });
+    m.seat("nook", "armchair", i + 2, 10, "up", "up", { order: base + 0.4 });
+    m.furn("plant_small", i + 3, 10, m.pick(ROOM_SMALL_PLANTS), { order: base + 0.02 });
+    m.furn("plant_tall", i + 4, 10, m.pick(ROOM_TALL_PLANTS), { order: base + 0.03 });
+  },
+  standdesk: (m, i, base) => {
+    m.furn("cafe_table", i + 2, 10, undefined, { order: base });
+    m.spot("stand", i + 2, 9, "down", { dy: -1 });
+    m.furn("plant_small", i + 4, 10, m.pick(ROOM_SMALL_PLANTS), { order: base + 0.01 });
+    m.furn("trash_bin", i, 10, undefined, { order: base + 0.02 });
+  },
+  stands: (m, i, base) => {
+    m.furn("filing_cabinet", i + 4, 10, undefined, { order: base });
+    m.furn("plant_small", i, 10, m.pick(ROOM_SMALL_PLANTS), { order: base + 0.01 });
+    m.spot("stand", i + 1, 9, "up", { dy: -2 });
+    m.spot("stand", i + 2, 9, "up", { dy: -2 });
+  },
+};
+
 /** A project room of a slot, laid out from its seed and theme. */
 export function projectRoomLayout(
   id: string,
@@ -633,197 +872,22 @@ export function projectRoomLayout(
   let rightCorner = ["standdesk", "stands", "green"][Math.floor(plan() * 3) % 3];
   if (leftCorner === "green" && rightCorner === "green") rightCorner = "stands";
 
-  const picks = mulberry32((seed ^ 24301) >>> 0);
-  const pick = (list: readonly string[]) => list[Math.floor(picks() * list.length) % list.length];
-  const tallPlants = ["palm", "ficus", "monstera", "bonsai"];
-  const smallPlants = ["fern", "succulent", "flower"];
-  const posters = ["code", "coffee", "rocket", "cat", "bug", "ship_it"];
-  const beanbags = ["red", "blue", "yellow", "green"];
-
   const b = new RoomBuilder(id, "room", rect);
   b.layout.side = side;
   b.layout.floorTint = theme.carpet;
-
-  // Everything below is placed unmirrored; these wrappers mirror what mirrors.
-  const mx = (x: number) => (mirror ? 15 - x : x);
-  const md = (dir: Direction) => (mirror ? MIRRORED_DIRECTION[dir] : dir);
-  const mdx = (dx: number | undefined) => (mirror && dx !== undefined ? -dx : dx);
-  const furn = (kind: string, lx: number, ly: number, variant?: string, options: FurnitureOptions = {}) => {
-    const width = catalogue[kind]?.footprint.w ?? 1;
-    return b.furn(kind, mirror ? 16 - lx - width : lx, ly, variant, { ...options, dx: mdx(options.dx) });
-  };
-  const spot = (kind: string, lx: number, ly: number, dir: Direction, options: SpotOptions = {}) =>
-    b.spot(kind, mx(lx), ly, md(dir), { ...options, dx: mdx(options.dx) });
-  const seat = (
-    spotKind: string,
-    kind: string,
-    lx: number,
-    ly: number,
-    dir: Direction,
-    variant?: string,
-    options: SeatOptions = {},
-  ) => b.seat(spotKind, kind, mx(lx), ly, md(dir), variant, { ...options, dx: mdx(options.dx) });
-  const wall = (kind: string, lx: number, variant?: string, options: ItemOptions = {}) =>
-    b.wall(kind, mirror ? 16 - lx : lx, variant, options);
-  const rug = (lx: number, ly: number, w: number, h: number, color: string, rugSeed: number) =>
-    b.rug(mirror ? 16 - lx - w : lx, ly, w, h, color, rugSeed);
-
-  // 4. Floor and rugs.
-  b.floor("marble", 0, 0, 16, 12, seed);
-  rug(1.5, 3.25, 7, 5.5, theme.carpet, seed);
-  rug(6.75, north ? 9.5 : 2, 2.5, 1.25, shadeHex(theme.carpet2, -0.1), seed + 1);
-
-  // 5. Walls, door and sign.
-  const doorway = [{ lx: 7, w: 2 }];
-  if (north) {
-    b.face(0.5, 15, theme.wall);
-    b.south(0.5, 15, 11, theme.wall, doorway);
-  } else {
-    b.face(0.5, 15, theme.wall, doorway);
-    b.south(0.5, 15, 11, { ...theme.wall, exterior: true });
-    b.wall("door_frame", 8, undefined, { order: 0.05 });
-  }
-  caps(b, theme.wall);
-  b.walk(1, 2, 14, 9);
-  const door = north ? { x: rect.x + 7, y: rect.y + 11, w: 2, h: 1 } : { x: rect.x + 7, y: rect.y, w: 2, h: 2 };
-  b.layout.door = door;
-  b.layout.walkable.push({ ...door });
-  wall("sign", north ? 8 : 10.5, undefined, { order: 0.95 });
-
-  // 6. Wall items.
-  if (north) {
-    wall("whiteboard", 4.5, undefined, { order: 0.6 });
-    wall("clock", 10, undefined, { order: 0.7 });
-    wall("poster", 11.1, pick(posters), { order: 0.5 });
-    wall("window", 12.75, undefined, { order: 0.4 });
-    wall("light_switch", 6.5, "on", { ly: 12, on: "south", order: 0.8 });
-    spot("switch", 6, 10, "down", { dy: -1 });
-  } else {
-    wall("whiteboard", 2.5, undefined, { order: 0.6 });
-    wall("light_switch", 6.5, "on", { order: 0.8 });
-    wall("clock", 12.3, undefined, { order: 0.7 });
-    wall("poster", 13.35, pick(posters), { order: 0.5 });
-    spot("switch", 6, 2, "up", { dy: -3 });
-  }
-  spot("whiteboard", north ? 4 : 2, 2, "up", { dx: 8, dy: 2 });
-
-  // 7. Desks: the middle pair is taken first, the chair facing up before the one facing down.
-  for (let e = 0; e < 3; e++) {
-    const x = 2 + 2 * e;
-    const back = furn("desk_back", x, 5, theme.deskVariant, { order: 0.35 + 0.05 * e, seat: `N${e}` });
-    const front = furn("desk", x, 6, undefined, { order: 0.4 + 0.05 * e, seat: `S${e}` });
-    seat("desk", "office_chair_front", x, 4, "down", theme.chairVariant, {
-      dx: 8,
-      deskId: back,
-      rank: [3, 1, 5][e],
-      order: 0.55 + 0.03 * e,
-    });
-    seat("desk", "office_chair", x, 7, "up", theme.chairVariant, {
-      dx: 8,
-      deskId: front,
-      rank: [2, 0, 4][e],
-      order: 0.6 + 0.03 * e,
-    });
-  }
-
-  // 8. Meeting corner.
-  furn("trash_bin", 9, 6, undefined, { order: 0.7 });
-  if (meeting === "table") {
-    furn("meeting_table", 10, 5, undefined, { order: 0.45 });
-    seat("stool", "stool", 10, 4, "down", undefined, { order: 0.65 });
-    seat("stool", "stool", 12, 4, "down", undefined, { order: 0.66 });
-    seat("stool", "stool", 10, 7, "up", undefined, { order: 0.67 });
-    seat("stool", "stool", 12, 7, "up", undefined, { order: 0.68 });
-  } else if (meeting === "round") {
-    furn("cafe_table", 11, 4, undefined, { order: 0.45 });
-    seat("stool", "stool", 10, 4, "right", undefined, { order: 0.65 });
-    seat("stool", "stool", 12, 4, "left", undefined, { order: 0.66 });
-    furn("cafe_table", 11, 7, undefined, { order: 0.46 });
-    seat("stool", "stool", 10, 7, "right", undefined, { order: 0.67 });
-    seat("stool", "stool", 12, 7, "left", undefined, { order: 0.68 });
-    furn("plant_small", 12, 5, pick(smallPlants), { order: 0.47 });
-  } else {
-    rug(9.6, 3.7, 4.8, 4.6, shadeHex(theme.carpet2, 0.25), seed + 2);
-    furn("coffee_table", 10, 5, undefined, { order: 0.45 });
-    seat("nook", "armchair", 9, 5, "right", md("right"), { order: 0.65 });
-    seat("nook", "armchair", 12, 5, "left", md("left"), { order: 0.66 });
-    seat("nook", "beanbag", 10, 7, "up", pick(beanbags), { order: 0.67 });
-    seat("nook", "beanbag", 11, 7, "up", pick(beanbags), { order: 0.68 });
-    seat("nook", "beanbag", 11, 3, "down", pick(beanbags), { order: 0.69 });
-  }
-
-  // 9. Bookshelf and plants.
-  const shelfPlant = pick(tallPlants);
-  const shelfX = north ? 1 : 4;
-  furn("bookshelf", shelfX, 2, undefined, { order: 0.25 });
-  spot("shelf", shelfX, 3, "up", { dx: 8, dy: -2 });
-  furn("plant_tall", 14, 2, shelfPlant, { order: 0.2 });
-  if (north) spot("window", 12, 2, "up", { dx: 12, dy: 1 });
-  else furn("plant_small", 1, 2, pick(smallPlants), { order: 0.22 });
-
-  // 10. East wall.
-  const east = Math.floor(picks() * 3);
-  if (east === 0) {
-    furn("binder_shelf", 14, 4, undefined, { order: 0.3 });
-    furn("printer", 14, 6, undefined, { order: 0.32 });
-    furn("floor_lamp", 14, 8, undefined, { order: 0.34 });
-  } else if (east === 1) {
-    furn("binder_shelf", 14, 4, undefined, { order: 0.3 });
-    furn("binder_shelf", 14, 5, undefined, { order: 0.31 });
-    furn("floor_lamp", 14, 8, undefined, { order: 0.34 });
-  } else {
-    furn("floor_lamp", 14, 4, undefined, { order: 0.3 });
-    furn("filing_cabinet", 14, 6, undefined, { order: 0.32 });
-    furn("plant_tall", 14, 8, pick(tallPlants), { order: 0.34 });
-  }
-
-  // 11. The two corners on row 10.
-  const corner = (kind: string, i: number, base: number, isLeft: boolean) => {
-    switch (kind) {
-      case "rest":
-        rug(i + 0.5, 8.85, 4, 2, shadeHex(theme.carpet, 0.35), seed + 3);
-        seat("nook", "beanbag", i + 1, 10, "up", pick(beanbags), { order: base + 0.4 });
-        seat("nook", "beanbag", i + 3, 10, "up", pick(beanbags), { order: base + 0.41 });
-        furn("plant_small", i + 2, 10, pick(smallPlants), { order: base });
-        furn("plant_tall", isLeft ? i : i + 4, 10, pick(tallPlants), { order: base + 0.01 });
-        break;
-      case "print":
-        furn("printer", i, 10, undefined, { order: base });
-        furn("binder_shelf", i + 1, 10, undefined, { order: base + 0.01 });
-        furn("binder_shelf", i + 2, 10, undefined, { order: base + 0.02 });
-        furn("filing_cabinet", i + 3, 10, undefined, { order: base + 0.03 });
-        furn("trash_bin", i + 4, 10, undefined, { order: base + 0.04 });
-        break;
-      case "green":
-        furn("plant_tall", i, 10, pick(tallPlants), { order: base });
-        furn("floor_lamp", i + 1, 10, undefined, { order: base + 0.01 });
-        seat("nook", "armchair", i + 2, 10, "up", "up", { order: base + 0.4 });
-        furn("plant_small", i + 3, 10, pick(smallPlants), { order: base + 0.02 });
-        furn("plant_tall", i + 4, 10, pick(tallPlants), { order: base + 0.03 });
-        break;
-      case "standdesk":
-        furn("cafe_table", i + 2, 10, undefined, { order: base });
-        spot("stand", i + 2, 9, "down", { dy: -1 });
-        furn("plant_small", i + 4, 10, pick(smallPlants), { order: base + 0.01 });
-        furn("trash_bin", i, 10, undefined, { order: base + 0.02 });
-        break;
-      case "stands":
-        furn("filing_cabinet", i + 4, 10, undefined, { order: base });
-        furn("plant_small", i, 10, pick(smallPlants), { order: base + 0.01 });
-        spot("stand", i + 1, 9, "up", { dy: -2 });
-        spot("stand", i + 2, 9, "up", { dy: -2 });
-        break;
-    }
-  };
-  corner(leftCorner, 1, 0.2, true);
-  corner(rightCorner, 10, 0.25, false);
-
-  // 12. Standing spots.
-  spot("stand", 9, 3, "left", { dy: -2 });
-  spot("stand", 1, 7, "right", { dy: -2 });
-  spot("stand", 13, 9, "up", { dy: -2 });
-
-  // 13. The shade over the room.
+  const m = new ProjectRoomPlacer(b, theme, seed, north, mirror, catalogue);
+  placeFloorAndWalls(m, rect);
+  placeWallItems(m);
+  placeDesks(m);
+  placeMeetingCorner(m, meeting);
+  placeShelfAndPlants(m);
+  placeEastWall(m);
+  CORNERS[leftCorner](m, 1, 0.2, true);
+  CORNERS[rightCorner](m, 10, 0.25, false);
+  m.spot("stand", 9, 3, "left", { dy: -2 });
+  m.spot("stand", 1, 7, "right", { dy: -2 });
+  m.spot("stand", 13, 9, "up", { dy: -2 });
+  // The shade over the room.
   b.layout.shade = {
     x: rect.x * TILE,
     y: rect.y * TILE,
