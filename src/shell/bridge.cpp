@@ -33,7 +33,7 @@ void Bridge::receive(std::string_view message) {
   const std::optional<wire::Envelope> envelope = wire::open_envelope(message);
   if (!envelope) return;
   const ipc::Resolver resolve = [this, id = envelope->id](ipc::Answer answer) {
-    outbox_.post_answer(wire::encode_answer(id, std::move(answer)));
+    outbox_.post_answer(id, wire::encode_answer(id, std::move(answer)));
   };
   // This runs under a C callback of WebKit, which an exception would end the process in. A defect of a handler is
   // answered too: the page would otherwise wait for ever.

@@ -30,13 +30,15 @@ class BridgeTest : public testing::Test {
       if (args.is_null()) throw std::out_of_range("index out of range");
       throw 42;
     };
-    bridge.route_to(keep,
-                    {{"tool", {{"succeed", succeed}, {"fail", fail}, {"defect", defect}, {"forbidden", succeed}}}},
-                    {.operations = {{"event", {"listen", "unlisten"}},
-                                    {"tool", {"succeed", "fail", "defect", "missing"}}}});
+    bridge.route_to(
+        keep, {{"tool", {{"succeed", succeed}, {"fail", fail}, {"defect", defect}, {"forbidden", succeed}}}},
+        {.operations = {{"event", {"listen", "unlisten"}}, {"tool", {"succeed", "fail", "defect", "missing"}}}});
   }
 
-  std::string sent() { return outbox.take_batch().value_or(""); }
+  std::string sent() {
+    std::optional<Batch> batch = outbox.take_batch();
+    return batch ? batch->text : "";
+  }
 
   std::string call(const std::string& json) {
     bridge.receive("7 " + json);
@@ -62,8 +64,14 @@ TEST_F(BridgeTest, AnswersReachTheirCallsInAnyOrder) {
 
   kept[1].resolve({.ok = false, .text = "bad \xff\n"});
   kept[0].resolve({.ok = true, .text = "[true]"});
-  EXPECT_EQ(sent(), R"([["reject",2,"bad �\n"]])");
-  EXPECT_EQ(sent(), R"([["resolve",4503599627370496,[true]]])");
+  // Each batch names the call whose answer ends it.
+  const std::optional<Batch> rejected = outbox.take_batch();
+  const std::optional<Batch> resolved = outbox.take_batch();
+  ASSERT_TRUE(rejected && resolved);
+  EXPECT_EQ(rejected->text, R"([["reject",2,"bad �\n"]])");
+  EXPECT_EQ(rejected->answer, 2u);
+  EXPECT_EQ(resolved->text, R"([["resolve",4503599627370496,[true]]])");
+  EXPECT_EQ(resolved->answer, 4503599627370496u);
 }
 
 TEST_F(BridgeTest, RoutesByNameAndPermission) {
