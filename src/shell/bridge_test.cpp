@@ -55,8 +55,8 @@ class BridgeTest : public testing::Test {
 };
 
 TEST_F(BridgeTest, AnswersReachTheirCallsInAnyOrder) {
-  bridge.receive(R"(4503599627370496 {"command":"keep","args":{"a":1}})");
-  bridge.receive(R"(2 {"command":"keep","bytes":"AP8Q"})");
+  EXPECT_EQ(bridge.receive(R"(4503599627370496 {"command":"keep","args":{"a":1}})"), 4503599627370496u);
+  EXPECT_EQ(bridge.receive(R"(2 {"command":"keep","bytes":"AP8Q"})"), 2u);
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(std::get<json::value>(kept[0].payload), parse_json(R"({"a":1})"));
   EXPECT_EQ(std::get<ipc::BytesPayload>(kept[1].payload).bytes, std::string("\0\xff\x10", 3));
@@ -93,7 +93,7 @@ TEST_F(BridgeTest, ACallThatCannotBeReadIsStillAnswered) {
   for (const char* message : {"", "{", "[]", R"({"command":1})", R"({"command":"keep","args":"\ud800"})"}) {
     EXPECT_THAT(call(message), StartsWith(R"([["reject",7,)")) << message;
   }
-  bridge.receive("no id");
+  EXPECT_EQ(bridge.receive("no id"), std::nullopt);
   EXPECT_EQ(sent(), "");
   EXPECT_TRUE(kept.empty());
 }

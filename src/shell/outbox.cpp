@@ -29,9 +29,9 @@ void Outbox::post(std::string_view message, std::optional<std::uint64_t> answer)
   if (was_empty && !(by_taker && taker_busy_)) wake_taker_();
 }
 
-std::optional<Batch> Outbox::take_answered_batch() {
+std::optional<Batch> Outbox::take_answered_batch(std::uint64_t call) {
   const std::lock_guard lock(mutex_);
-  if (batches_.size() != 1 || !last_batch_ended_) return std::nullopt;
+  if (batches_.size() != 1 || batches_.front().answer != call) return std::nullopt;
   return take_front();
 }
 

@@ -41,9 +41,9 @@ class Outbox {
   /// The oldest messages.
   std::optional<Batch> take_batch();
 
-  /// take_batch() when all that is queued is one ended batch, as an answer leaves it, so that it can go to the page
+  /// take_batch() when all that is queued is one batch, ended by the answer to `call`, so that it can go to the page
   /// with the reply to the message that asked for it; nothing otherwise.
-  std::optional<Batch> take_answered_batch();
+  std::optional<Batch> take_answered_batch(std::uint64_t call);
 
   /// While the taker handles a message of the page, after which it takes what is queued anyway, its own posts need not
   /// wake it.

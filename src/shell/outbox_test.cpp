@@ -47,23 +47,29 @@ TEST(Outbox, BatchesEventsUpToTheNextAnswerAndWakesTheTakerOnce) {
 
 TEST(Outbox, HandsAnAnswerToTheReplyOnlyWhenNothingWaitsBesideIt) {
   Outbox outbox([] {});
-  EXPECT_EQ(outbox.take_answered_batch(), std::nullopt);
+  EXPECT_EQ(outbox.take_answered_batch(10), std::nullopt);
   outbox.post_answer(10, "1");
-  EXPECT_EQ(take(outbox.take_answered_batch()), Taken("[1]", 10));
+  EXPECT_EQ(take(outbox.take_answered_batch(10)), Taken("[1]", 10));
 
   // Events ahead of the answer go with it, in their order; one that is not yet ended by an answer stays.
   outbox.post_event("2");
-  EXPECT_EQ(outbox.take_answered_batch(), std::nullopt);
+  EXPECT_EQ(outbox.take_answered_batch(30), std::nullopt);
   outbox.post_answer(30, "3");
-  EXPECT_EQ(take(outbox.take_answered_batch()), Taken("[2,3]", 30));
+  EXPECT_EQ(take(outbox.take_answered_batch(30)), Taken("[2,3]", 30));
+
+  // The answer to another call stays for the ordinary way: the reply is for one call, whose page rejects it when it
+  // cannot take the reply's batch.
+  outbox.post_answer(50, "5");
+  EXPECT_EQ(outbox.take_answered_batch(60), std::nullopt);
+  EXPECT_EQ(take(outbox.take_batch()), Taken("[5]", 50));
 
   // An event that races the answer, from another thread, keeps both on the ordinary way, in order.
   outbox.post_answer(40, "4");
   post_from_another_thread(outbox).get();
-  EXPECT_EQ(outbox.take_answered_batch(), std::nullopt);
+  EXPECT_EQ(outbox.take_answered_batch(40), std::nullopt);
   EXPECT_EQ(take(outbox.take_batch()), Taken("[4]", 40));
   EXPECT_EQ(take(outbox.take_batch()), Taken("[1]", -1));
-  EXPECT_EQ(outbox.take_answered_batch(), std::nullopt);
+  EXPECT_EQ(outbox.take_answered_batch(40), std::nullopt);
 }
 
 TEST(Outbox, WhenFullMakesOtherThreadsWaitButNeverTheTaker) {

@@ -89,29 +89,23 @@ void PageChannel::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
   if (page_is_ours_ && prefix_.begins_with(message, secret_)) {
     const CharsPtr text(jsc_value_to_string(message));
     outbox_.set_taker_busy(true);
-    bridge_.receive(std::string_view(text.get()).substr(secret_.size()));
+    const std::optional<std::uint64_t> call = bridge_.receive(std::string_view(text.get()).substr(secret_.size()));
     outbox_.set_taker_busy(false);
     // A synchronous command's answer goes back with the reply, unless something was sent or queued before it that the
-    // page has yet to see: a batch on its way could arrive after the reply. A long one goes in parts instead.
-    if (batches_in_flight_ == 0 && long_batch_.text.empty()) answered = outbox_.take_answered_batch();
+    // page has yet to see: a batch on its way could arrive after the reply. A long one goes in parts instead. The page
+    // knows which call a reply is for, and rejects it when it cannot take the reply's batch.
+    if (call && batches_in_flight_ == 0 && long_batch_.text.empty()) answered = outbox_.take_answered_batch(*call);
     if (answered && answered->text.size() > kPartBytes) {
       long_batch_ = std::move(*answered);
       long_batch_sent_ = 0;
       answered.reset();
     }
   }
-  const ObjectPtr<JSCValue> value(reply_value(jsc_value_get_context(message), answered));
-  webkit_script_message_reply_return_value(reply, value.get());
+  JSCContext* context = jsc_value_get_context(message);
+  JSCValue* value = answered ? jsc_value_new_string(context, answered->text.c_str()) : jsc_value_new_null(context);
+  webkit_script_message_reply_return_value(reply, value);
+  g_object_unref(value);
   deliver();  // saves an answer that could not go with the reply a turn of the event loop
-}
-
-JSCValue* PageChannel::reply_value(JSCContext* context, const std::optional<Batch>& answered) {
-  if (!answered) return jsc_value_new_null(context);
-  // The page numbers its calls below 2^53, which a number holds exactly.
-  const ObjectPtr<JSCValue> answer(answered->answer
-                                       ? jsc_value_new_number(context, static_cast<double>(*answered->answer))
-                                       : jsc_value_new_null(context));
-  return jsc_value_new_array(context, G_TYPE_STRING, answered->text.c_str(), JSC_TYPE_VALUE, answer.get(), G_TYPE_NONE);
 }
 
 void PageChannel::deliver() {

@@ -34,8 +34,6 @@ class PageChannel {
   struct Delivery;
 
   void receive(JSCValue* message, WebKitScriptMessageReply* reply);
-  /// What goes back with the reply: null, or the batch beside the call whose answer ends it.
-  static JSCValue* reply_value(JSCContext* context, const std::optional<Batch>& answered);
   /// Calls the page's `call` with the text as `batch`; `answer` is the call to reject if that fails.
   void send(const char* call, std::string batch, std::optional<std::uint64_t> answer = std::nullopt);
   void send_part();

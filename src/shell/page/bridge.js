@@ -14,15 +14,13 @@
   // Answers to the calls of the page before a reload may still arrive, so ids must not start over.
   let nextId = Math.floor(Math.random() * 2 ** 52);
 
-  // The reply may bring a batch like those that the shell hands the page, beside the call whose answer ends it, which
-  // is not always the call that the reply is for.
-  function receiveReply(reply) {
-    if (reply === null) return;
-    const [batch, answer] = reply;
+  // The reply may bring the call's answer, at the end of a batch like those that the shell hands the page.
+  function receiveReply(id, batch) {
+    if (typeof batch !== "string") return;
     try {
       receive(batch);
     } catch (error) {
-      settle(answer, "reject", undelivered);
+      settle(id, "reject", undelivered);
       reportError(error);
     }
   }
@@ -33,7 +31,10 @@
       const message = `${secret}${id} ${JSON.stringify(call)}`;
       pendingCalls.set(id, { resolve, reject });
       // A message that could not be posted gets no answer.
-      postMessage(message).then(receiveReply, (error) => settle(id, "reject", String(error?.message ?? error)));
+      postMessage(message).then(
+        (batch) => receiveReply(id, batch),
+        (error) => settle(id, "reject", String(error?.message ?? error)),
+      );
     });
   }
 
