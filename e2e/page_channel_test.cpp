@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/json.hpp"
+#include "base/text.hpp"
 #include "shell/bridge.hpp"
 #include "shell/glib_support.hpp"
 #include "shell/outbox.hpp"
@@ -53,11 +54,9 @@ constexpr const char* kPatchingPage = R"(<script>
     .finally(() => (document.title = "sent"));
 </script>)";
 
-/// Calls twice for an answer of `size` characters, given now or on a later turn of the main loop, while the page's
-/// receive throws once, as a defect of the page could make it; then tells how each call ended, after the label.
-std::string faulty_page(const std::string& label, bool later, std::size_t size) {
-  const std::string args = to_json_text(json::object{{"later", later}, {"size", size}});
-  return R"(<script>
+/// Calls twice for an answer as `args` asks, while the page's receive throws once, as a defect of the page could make
+/// it; then tells how each call ended, after `label`.
+constexpr const char* kFaultyScript = R"(
   const parse = JSON.parse;
   JSON.parse = () => {
     JSON.parse = parse;
@@ -68,12 +67,16 @@ std::string faulty_page(const std::string& label, bool later, std::size_t size) 
     return Promise.race([ended, new Promise((resolve) => setTimeout(() => resolve("pending"), 20000))]);
   };
   (async () => {
-    const first = await outcome(__VELMORA__.invoke("answer", )" +
-         args + R"());
-    document.title = `)" +
-         label + R"(: ${first}; ${await outcome(__VELMORA__.invoke("answer", )" + args + R"())}`;
+    const first = await outcome(__VELMORA__.invoke("answer", args));
+    document.title = `${label}: ${first}; ${await outcome(__VELMORA__.invoke("answer", args))}`;
   })();
 </script>)";
+
+/// For an answer of `size` characters, given now or on a later turn of the main loop.
+std::string faulty_page(const std::string& label, bool later, std::size_t size) {
+  const json::value args = {{"later", later}, {"size", size}};
+  return concat("<script>const label = ", to_json_text(json::value(label)), ", args = ", to_json_text(args), ";",
+                kFaultyScript);
 }
 
 /// Calls when told to, and tells how the call ended.

@@ -131,10 +131,9 @@ void PageChannel::send_part() {
   std::string part = long_batch_.text.substr(long_batch_sent_, end - long_batch_sent_);
   long_batch_sent_ = end;
   if (end < long_batch_.text.size()) return send("__VELMORA__.receivePart(batch, false)", std::move(part));
-  // The last part answers for the whole: the page joins and reads the parts only then.
-  const std::optional<std::uint64_t> answer = long_batch_.answer;
-  long_batch_ = {};
-  send("__VELMORA__.receivePart(batch, true)", std::move(part), answer);
+  // The last part answers for the whole: the page joins and reads the parts only then. The batch's memory goes with it.
+  const Batch whole = std::exchange(long_batch_, {});
+  send("__VELMORA__.receivePart(batch, true)", std::move(part), whole.answer);
 }
 
 void PageChannel::send(const char* call, std::string batch, std::optional<std::uint64_t> answer) {

@@ -30,9 +30,9 @@ class PageChannel {
   void deliver();
 
  private:
-  void inject_scripts();
   struct Delivery;
 
+  void inject_scripts();
   void receive(JSCValue* message, WebKitScriptMessageReply* reply);
   /// Calls the page's `call` with the text as `batch`; `answer` is the call to reject if that fails.
   void send(const char* call, std::string batch, std::optional<std::uint64_t> answer = std::nullopt);
