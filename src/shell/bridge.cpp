@@ -29,11 +29,11 @@ void Bridge::route_to(ipc::InvokeHandler invoke_handler, std::vector<Component> 
   permissions_ = std::move(permissions);
 }
 
-void Bridge::receive(std::string_view message) {
+std::optional<std::uint64_t> Bridge::receive(std::string_view message) {
   const std::optional<wire::Envelope> envelope = wire::open_envelope(message);
-  if (!envelope) return;
+  if (!envelope) return std::nullopt;
   const ipc::Resolver resolve = [this, id = envelope->id](ipc::Answer answer) {
-    outbox_.post_answer(wire::encode_answer(id, std::move(answer)));
+    outbox_.post_answer(id, wire::encode_answer(id, std::move(answer)));
   };
   // This runs under a C callback of WebKit, which an exception would end the process in. A defect of a handler is
   // answered too: the page would otherwise wait for ever.
@@ -46,6 +46,7 @@ void Bridge::receive(std::string_view message) {
   } catch (...) {
     resolve({.ok = false, .text = "unknown failure"});
   }
+  return envelope->id;
 }
 
 void Bridge::route(wire::Call call, const ipc::Resolver& resolve) {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <boost/json/value.hpp>
+#include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -25,8 +27,8 @@ class Bridge {
   /// Says who answers the page's calls. The component "event" is the bridge's own.
   void route_to(ipc::InvokeHandler invoke_handler, std::vector<Component> components, Permissions permissions);
 
-  /// Handles a message of the application's own page, on the UI thread.
-  void receive(std::string_view message);
+  /// Handles a message of the application's own page, on the UI thread. Returns the id of the call, if it is one.
+  std::optional<std::uint64_t> receive(std::string_view message);
 
   /// The page has been replaced, and its listeners with it.
   void forget_listeners();

@@ -35,7 +35,10 @@ class BridgeTest : public testing::Test {
         {.operations = {{"event", {"listen", "unlisten"}}, {"tool", {"succeed", "fail", "defect", "missing"}}}});
   }
 
-  std::string sent() { return outbox.take_batch().value_or(""); }
+  std::string sent() {
+    std::optional<Batch> batch = outbox.take_batch();
+    return batch ? batch->text : "";
+  }
 
   std::string call(const std::string& json) {
     bridge.receive("7 " + json);
@@ -52,8 +55,8 @@ class BridgeTest : public testing::Test {
 };
 
 TEST_F(BridgeTest, AnswersReachTheirCallsInAnyOrder) {
-  bridge.receive(R"(4503599627370496 {"command":"keep","args":{"a":1}})");
-  bridge.receive(R"(2 {"command":"keep","bytes":"AP8Q"})");
+  EXPECT_EQ(bridge.receive(R"(4503599627370496 {"command":"keep","args":{"a":1}})"), 4503599627370496u);
+  EXPECT_EQ(bridge.receive(R"(2 {"command":"keep","bytes":"AP8Q"})"), 2u);
   ASSERT_EQ(kept.size(), 2u);
   EXPECT_EQ(std::get<json::value>(kept[0].payload), parse_json(R"({"a":1})"));
   EXPECT_EQ(std::get<ipc::BytesPayload>(kept[1].payload).bytes, std::string("\0\xff\x10", 3));
@@ -61,8 +64,14 @@ TEST_F(BridgeTest, AnswersReachTheirCallsInAnyOrder) {
 
   kept[1].resolve({.ok = false, .text = "bad \xff\n"});
   kept[0].resolve({.ok = true, .text = "[true]"});
-  EXPECT_EQ(sent(), R"([["reject",2,"bad �\n"]])");
-  EXPECT_EQ(sent(), R"([["resolve",4503599627370496,[true]]])");
+  // Each batch names the call whose answer ends it.
+  const std::optional<Batch> rejected = outbox.take_batch();
+  const std::optional<Batch> resolved = outbox.take_batch();
+  ASSERT_TRUE(rejected && resolved);
+  EXPECT_EQ(rejected->text, R"([["reject",2,"bad �\n"]])");
+  EXPECT_EQ(rejected->answer, 2u);
+  EXPECT_EQ(resolved->text, R"([["resolve",4503599627370496,[true]]])");
+  EXPECT_EQ(resolved->answer, 4503599627370496u);
 }
 
 TEST_F(BridgeTest, RoutesByNameAndPermission) {
@@ -84,7 +93,7 @@ TEST_F(BridgeTest, ACallThatCannotBeReadIsStillAnswered) {
   for (const char* message : {"", "{", "[]", R"({"command":1})", R"({"command":"keep","args":"\ud800"})"}) {
     EXPECT_THAT(call(message), StartsWith(R"([["reject",7,)")) << message;
   }
-  bridge.receive("no id");
+  EXPECT_EQ(bridge.receive("no id"), std::nullopt);
   EXPECT_EQ(sent(), "");
   EXPECT_TRUE(kept.empty());
 }

@@ -6,7 +6,7 @@ namespace velmora::shell {
 
 Outbox::Outbox(std::function<void()> wake_taker) : wake_taker_(std::move(wake_taker)) {}
 
-void Outbox::post(std::string_view message, bool ends_batch) {
+void Outbox::post(std::string_view message, std::optional<std::uint64_t> answer) {
   std::unique_lock lock(mutex_);
   const bool by_taker = std::this_thread::get_id() == taker_;
   if (!by_taker) {
@@ -16,36 +16,37 @@ void Outbox::post(std::string_view message, bool ends_batch) {
 
   const bool was_empty = batches_.empty();
   if (was_empty || last_batch_ended_) batches_.emplace_back();
-  std::string& batch = batches_.back();
+  Batch& batch = batches_.back();
   // With room for the bracket that closes it and the zero that ends it as a C text: a long answer is not copied again.
-  if (batch.empty()) batch.reserve(message.size() + 3);
-  batch += batch.empty() ? '[' : ',';
-  batch += message;
-  last_batch_ended_ = ends_batch || batch.size() >= kBatchBytes;
+  if (batch.text.empty()) batch.text.reserve(message.size() + 3);
+  batch.text += batch.text.empty() ? '[' : ',';
+  batch.text += message;
+  batch.answer = answer;
+  last_batch_ended_ = answer || batch.text.size() >= kBatchBytes;
   queued_bytes_ += 1 + message.size();
 
   lock.unlock();
   if (was_empty && !(by_taker && taker_busy_)) wake_taker_();
 }
 
-std::optional<std::string> Outbox::take_answered_batch() {
+std::optional<Batch> Outbox::take_answered_batch(std::uint64_t call) {
   const std::lock_guard lock(mutex_);
-  if (batches_.size() != 1 || !last_batch_ended_) return std::nullopt;
+  if (batches_.size() != 1 || batches_.front().answer != call) return std::nullopt;
   return take_front();
 }
 
-std::optional<std::string> Outbox::take_batch() {
+std::optional<Batch> Outbox::take_batch() {
   const std::lock_guard lock(mutex_);
   if (batches_.empty()) return std::nullopt;
   return take_front();
 }
 
-std::string Outbox::take_front() {
-  std::string batch = std::move(batches_.front());
+Batch Outbox::take_front() {
+  Batch batch = std::move(batches_.front());
   batches_.pop_front();
-  queued_bytes_ -= batch.size();
+  queued_bytes_ -= batch.text.size();
   has_room_.notify_all();
-  batch += ']';
+  batch.text += ']';
   return batch;
 }
 

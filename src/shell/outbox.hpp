@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <mutex>
@@ -11,6 +12,13 @@
 #include <thread>
 
 namespace velmora::shell {
+
+/// Messages for the page, as one JSON array.
+struct Batch {
+  std::string text;
+  /// The call whose answer ends the batch, if one does: the call to reject when the batch cannot reach the page.
+  std::optional<std::uint64_t> answer;
+};
 
 /// The messages on their way to the page. Answers and events share it, so an answer never overtakes the events sent
 /// before it. Any thread posts; the thread that made it, the UI thread, takes them out in batches.
@@ -24,17 +32,18 @@ class Outbox {
 
   /// Adds an event, a JSON value. While the outbox is full, any thread but the taker waits here: an agent that prints
   /// faster than the page reads is slowed down, as in a terminal, instead of filling the memory.
-  void post_event(std::string_view message) { post(message, false); }
+  void post_event(std::string_view message) { post(message, std::nullopt); }
 
-  /// The same for an answer. It ends its batch, so that the code that awaits it runs before any later event's listener.
-  void post_answer(std::string_view message) { post(message, true); }
+  /// The same for the answer to a call. It ends its batch, so that the code that awaits it runs before any later
+  /// event's listener.
+  void post_answer(std::uint64_t call, std::string_view message) { post(message, call); }
 
-  /// The oldest messages as one JSON array.
-  std::optional<std::string> take_batch();
+  /// The oldest messages.
+  std::optional<Batch> take_batch();
 
-  /// take_batch() when all that is queued is one ended batch, as an answer leaves it, so that it can go to the page
+  /// take_batch() when all that is queued is one batch, ended by the answer to `call`, so that it can go to the page
   /// with the reply to the message that asked for it; nothing otherwise.
-  std::optional<std::string> take_answered_batch();
+  std::optional<Batch> take_answered_batch(std::uint64_t call);
 
   /// While the taker handles a message of the page, after which it takes what is queued anyway, its own posts need not
   /// wake it.
@@ -44,17 +53,18 @@ class Outbox {
   void close();
 
  private:
-  void post(std::string_view message, bool ends_batch);
+  /// An answer, to the call given, ends its batch.
+  void post(std::string_view message, std::optional<std::uint64_t> answer);
   /// Under the lock, with a batch queued.
-  std::string take_front();
+  Batch take_front();
 
   const std::function<void()> wake_taker_;
   const std::thread::id taker_ = std::this_thread::get_id();
 
   std::mutex mutex_;
   std::condition_variable has_room_;
-  /// JSON arrays that lack their closing bracket.
-  std::deque<std::string> batches_;
+  /// Their texts lack the closing bracket.
+  std::deque<Batch> batches_;
   bool last_batch_ended_ = false;
   std::size_t queued_bytes_ = 0;
   bool closed_ = false;

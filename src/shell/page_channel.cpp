@@ -1,5 +1,6 @@
 #include "shell/page_channel.hpp"
 
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -8,9 +9,13 @@
 #include "base/uuid.hpp"
 #include "shell/glib_support.hpp"
 #include "shell/page/scripts.hpp"
+#include "shell/wire.hpp"
 
 namespace velmora::shell {
 namespace {
+
+/// What a call whose answer could not reach the page is rejected with.
+constexpr const char* kUndeliveredAnswer = "A resposta não pôde ser entregue à página.";
 
 /// One for the page to work on, and one on its way.
 constexpr int kMaxBatchesInFlight = 2;
@@ -39,6 +44,12 @@ GVariant* text_variant(std::string text) {
 
 }  // namespace
 
+struct PageChannel::Delivery {
+  PageChannel* channel;
+  std::uint64_t page;
+  std::optional<std::uint64_t> answer;
+};
+
 PageChannel::PageChannel(WebKitWebView* view, std::string origin, Bridge& bridge, Outbox& outbox)
     : view_(view), origin_(std::move(origin)), bridge_(bridge), outbox_(outbox), secret_(new_uuid()) {
   inject_scripts();
@@ -55,7 +66,8 @@ PageChannel::PageChannel(WebKitWebView* view, std::string origin, Bridge& bridge
   connect_signal(view_, "load-changed", [this](WebKitWebView*, WebKitLoadEvent event) {
     if (event != WEBKIT_LOAD_COMMITTED) return;
     page_is_ours_ = std::string_view(webkit_web_view_get_uri(view_)).starts_with(origin_);
-    long_batch_.clear();  // its first parts went to the page before
+    ++page_;
+    long_batch_ = {};  // its first parts went to the page before
     bridge_.forget_listeners();
   });
 }
@@ -64,31 +76,33 @@ void PageChannel::inject_scripts() {
   constexpr auto kFrames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
   constexpr auto kTime = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
-  const std::string bridge = concat(page::kBridgeScript, "(", to_json_text(json::value(secret_)), ");");
+  const std::string bridge = concat(page::kBridgeScript, "(", to_json_text(json::value(secret_)), ",",
+                                    to_json_text(json::value(kUndeliveredAnswer)), ");");
   for (const char* source : {bridge.c_str(), page::kOpenerScript}) {
     add_script(content, webkit_user_script_new(source, kFrames, kTime, nullptr, nullptr));
   }
 }
 
 void PageChannel::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
-  std::optional<std::string> answered;
+  std::optional<Batch> answered;
   // A frame can post texts of any length: one without the secret is dropped before it is converted.
   if (page_is_ours_ && prefix_.begins_with(message, secret_)) {
     const CharsPtr text(jsc_value_to_string(message));
     outbox_.set_taker_busy(true);
-    bridge_.receive(std::string_view(text.get()).substr(secret_.size()));
+    const std::optional<std::uint64_t> call = bridge_.receive(std::string_view(text.get()).substr(secret_.size()));
     outbox_.set_taker_busy(false);
     // A synchronous command's answer goes back with the reply, unless something was sent or queued before it that the
-    // page has yet to see: a batch on its way could arrive after the reply. A long one goes in parts instead.
-    if (batches_in_flight_ == 0 && long_batch_.empty()) answered = outbox_.take_answered_batch();
-    if (answered && answered->size() > kPartBytes) {
+    // page has yet to see: a batch on its way could arrive after the reply. A long one goes in parts instead. The page
+    // knows which call a reply is for, and rejects it when it cannot take the reply's batch.
+    if (call && batches_in_flight_ == 0 && long_batch_.text.empty()) answered = outbox_.take_answered_batch(*call);
+    if (answered && answered->text.size() > kPartBytes) {
       long_batch_ = std::move(*answered);
       long_batch_sent_ = 0;
       answered.reset();
     }
   }
   JSCContext* context = jsc_value_get_context(message);
-  JSCValue* value = answered ? jsc_value_new_string(context, answered->c_str()) : jsc_value_new_null(context);
+  JSCValue* value = answered ? jsc_value_new_string(context, answered->text.c_str()) : jsc_value_new_null(context);
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
   deliver();  // saves an answer that could not go with the reply a turn of the event loop
@@ -96,33 +110,33 @@ void PageChannel::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
 
 void PageChannel::deliver() {
   while (batches_in_flight_ < kMaxBatchesInFlight) {
-    if (!long_batch_.empty()) {
+    if (!long_batch_.text.empty()) {
       send_part();
       continue;
     }
-    std::optional<std::string> batch = outbox_.take_batch();
+    std::optional<Batch> batch = outbox_.take_batch();
     if (!batch) return;
     if (!page_is_ours_) continue;
-    if (batch->size() > kPartBytes) {
+    if (batch->text.size() > kPartBytes) {
       long_batch_ = std::move(*batch);
       long_batch_sent_ = 0;
     } else {
-      send("__VELMORA__.receive(batch)", std::move(*batch));
+      send("__VELMORA__.receive(batch)", std::move(batch->text), batch->answer);
     }
   }
 }
 
 void PageChannel::send_part() {
-  const std::size_t end = part_end(long_batch_, long_batch_sent_);
-  std::string part = long_batch_.substr(long_batch_sent_, end - long_batch_sent_);
+  const std::size_t end = part_end(long_batch_.text, long_batch_sent_);
+  std::string part = long_batch_.text.substr(long_batch_sent_, end - long_batch_sent_);
   long_batch_sent_ = end;
-  if (end < long_batch_.size()) return send("__VELMORA__.receivePart(batch, false)", std::move(part));
-  long_batch_.clear();
-  long_batch_.shrink_to_fit();
-  send("__VELMORA__.receivePart(batch, true)", std::move(part));
+  if (end < long_batch_.text.size()) return send("__VELMORA__.receivePart(batch, false)", std::move(part));
+  // The last part answers for the whole: the page joins and reads the parts only then. The batch's memory goes with it.
+  const Batch whole = std::exchange(long_batch_, {});
+  send("__VELMORA__.receivePart(batch, true)", std::move(part), whole.answer);
 }
 
-void PageChannel::send(const char* call, std::string batch) {
+void PageChannel::send(const char* call, std::string batch, std::optional<std::uint64_t> answer) {
   GVariantDict dict;
   g_variant_dict_init(&dict, nullptr);
   g_variant_dict_insert_value(&dict, "batch", text_variant(std::move(batch)));
@@ -130,15 +144,30 @@ void PageChannel::send(const char* call, std::string batch) {
   // reads from would be kept for ever.
   const VariantPtr arguments(g_variant_ref_sink(g_variant_dict_end(&dict)));
 
-  // WebKit also completes the call, with an error, when the page or its process has gone.
-  const auto on_received = [](GObject*, GAsyncResult*, gpointer data) {
-    auto* channel = static_cast<PageChannel*>(data);
-    --channel->batches_in_flight_;
-    channel->deliver();
+  // WebKit completes the call with an error when the batch could not be handed over, the page's function threw, or the
+  // page or its process has gone.
+  const auto on_done = [](GObject* view, GAsyncResult* result, gpointer data) {
+    const std::unique_ptr<Delivery> delivery(static_cast<Delivery*>(data));
+    GError* error = nullptr;
+    const ObjectPtr<JSCValue> value(
+        webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error));
+    delivery->channel->delivered(*delivery, error != nullptr);
+    g_clear_error(&error);
   };
   ++batches_in_flight_;
-  webkit_web_view_call_async_javascript_function(view_, call, -1, arguments.get(), nullptr, nullptr, nullptr,
-                                                 on_received, this);
+  webkit_web_view_call_async_javascript_function(view_, call, -1, arguments.get(), nullptr, nullptr, nullptr, on_done,
+                                                 new Delivery{.channel = this, .page = page_, .answer = answer});
+}
+
+void PageChannel::delivered(const Delivery& delivery, bool failed) {
+  --batches_in_flight_;
+  // Only the page that lost the answer still waits for it. The rejection goes with no call beside it: one that cannot
+  // be delivered either is not tried again.
+  if (failed && delivery.answer && delivery.page == page_ && page_is_ours_) {
+    const ipc::Answer undelivered{.ok = false, .text = kUndeliveredAnswer};
+    send("__VELMORA__.receive(batch)", concat("[", wire::encode_answer(*delivery.answer, undelivered), "]"));
+  }
+  deliver();
 }
 
 }  // namespace velmora::shell

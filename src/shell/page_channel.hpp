@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -16,6 +17,9 @@ namespace velmora::shell {
 /// The same view shows previews of the user's project in frames. Those cannot call: they can reach the message handler,
 /// as every frame can, but it heeds only messages that begin with a secret of this run, which the shell puts into the
 /// top frame's bridge script alone.
+///
+/// A batch that cannot be delivered, for instance because the page's receive threw, loses its messages; the call whose
+/// answer ended it is rejected instead of waiting for ever.
 class PageChannel {
  public:
   /// Only a page whose address begins with `origin` is listened to.
@@ -26,11 +30,14 @@ class PageChannel {
   void deliver();
 
  private:
+  struct Delivery;
+
   void inject_scripts();
   void receive(JSCValue* message, WebKitScriptMessageReply* reply);
-  /// Calls the page's `call` with the text as `batch`.
-  void send(const char* call, std::string batch);
+  /// Calls the page's `call` with the text as `batch`; `answer` is the call to reject if that fails.
+  void send(const char* call, std::string batch, std::optional<std::uint64_t> answer = std::nullopt);
   void send_part();
+  void delivered(const Delivery& delivery, bool failed);
 
   WebKitWebView* view_;
   std::string origin_;
@@ -39,9 +46,11 @@ class PageChannel {
   std::string secret_;
   MessagePrefix prefix_;
   bool page_is_ours_ = false;
+  /// Counts the pages shown, so that a batch that did not reach one is not made up for in the next.
+  std::uint64_t page_ = 0;
   int batches_in_flight_ = 0;
   /// A batch too long to be handed over at once, and how much of it has gone.
-  std::string long_batch_;
+  Batch long_batch_;
   std::size_t long_batch_sent_ = 0;
 };
 

@@ -1,7 +1,8 @@
 // The page's half of the bridge; wire.hpp describes the messages. Runs in the top frame before the page's own scripts;
-// the shell calls it with a secret of this run. The message handler is seen by every frame of the view, previews too,
-// and heeds only the messages that begin with the secret, which no other frame can read.
-((secret) => {
+// the shell calls it with a secret of this run and the text that a call whose answer could not be delivered is rejected
+// with. The message handler is seen by every frame of the view, previews too, and heeds only the messages that begin
+// with the secret, which no other frame can read.
+((secret, undelivered) => {
   "use strict";
 
   // Taken before any script of the page runs: a page script that later replaces the handler's postMessage, on the
@@ -13,15 +14,27 @@
   // Answers to the calls of the page before a reload may still arrive, so ids must not start over.
   let nextId = Math.floor(Math.random() * 2 ** 52);
 
-  // The reply may bring the call's answer, in a batch like those that the shell hands the page.
-  const receiveReply = (batch) => typeof batch === "string" && receive(batch);
+  // The reply may bring the call's answer, at the end of a batch like those that the shell hands the page.
+  function receiveReply(id, batch) {
+    if (typeof batch !== "string") return;
+    try {
+      receive(batch);
+    } catch (error) {
+      settle(id, "reject", undelivered);
+      reportError(error);
+    }
+  }
 
   function send(call) {
     return new Promise((resolve, reject) => {
       const id = nextId++;
       const message = `${secret}${id} ${JSON.stringify(call)}`;
       pendingCalls.set(id, { resolve, reject });
-      postMessage(message).then(receiveReply);
+      // A message that could not be posted gets no answer.
+      postMessage(message).then(
+        (batch) => receiveReply(id, batch),
+        (error) => settle(id, "reject", String(error?.message ?? error)),
+      );
     });
   }
 
