@@ -71,7 +71,8 @@ it("renders only the deploy bar again while the briefing is typed, and the views
       <Shell />
     </AppProvider>,
   );
-  await screen.findByTestId("office-view");
+  // The office is a chunk of its own, loaded on first sight: on a loaded machine that takes a while.
+  await screen.findByTestId("office-view", {}, { timeout: 20_000 });
   fireEvent.click(screen.getByTitle("Atalho: ⌘1"));
   await settle();
   expect(counter.renders.get("office")).toBeGreaterThan(0);
