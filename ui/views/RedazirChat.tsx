@@ -1,8 +1,7 @@
 // The Redazir tab: a chat with the orchestrator, grounded in the project's search results and pinned files.
-import { type ClipboardEvent, type DragEvent, useEffect, useRef, useState, useSyncExternalStore } from "react";
+import { useEffect, useRef, useState, useSyncExternalStore } from "react";
 import { useApp } from "../app/AppContext";
-import { attachFiles, pagePaths, rewindGit, useShellFileDrop } from "./chatActions";
-import { appendPaths } from "./chatContext";
+import { attachFiles, pageFileHandlers, rewindGit, useShellFileDrop } from "./chatActions";
 import { ChatComposer, ChatContext, ChatMessageBubble, StreamingBubble } from "./ChatParts";
 import { chatStore, loadMessages, sendChat } from "./chatSession";
 import { useConversationEnd } from "./useConversationEnd";
@@ -37,34 +36,14 @@ export function RedazirChat() {
     void sendChat(text, { folder, model, effort: selectedEffort, pinnedFiles, arena });
   };
 
-  const onDrop = (event: DragEvent) => {
-    event.preventDefault();
-    setDragging(false);
-    if (event.dataTransfer.files.length > 0) {
-      setInput((current) => appendPaths(current, pagePaths(event.dataTransfer.files), true));
-    }
-  };
-
-  const onPaste = (event: ClipboardEvent) => {
-    if (event.clipboardData.files.length === 0) return;
-    event.preventDefault();
-    setInput((current) => appendPaths(current, pagePaths(event.clipboardData.files), true));
-  };
+  const { onPaste, ...dragHandlers } = pageFileHandlers(setDragging, setInput);
 
   return (
     <div
       ref={view}
       className="relative flex h-full flex-col bg-pane text-slate-200"
       data-testid="redazir-chat"
-      onDragEnter={(event) => {
-        event.preventDefault();
-        setDragging(true);
-      }}
-      onDragOver={(event) => event.preventDefault()}
-      onDragLeave={(event) => {
-        if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setDragging(false);
-      }}
-      onDrop={onDrop}
+      {...dragHandlers}
     >
       <div ref={list} onScroll={onScroll} className="flex-1 overflow-y-auto" data-testid="chat-messages">
         <div className="space-y-4 p-4">

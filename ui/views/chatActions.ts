@@ -1,5 +1,5 @@
 // What the Redazir chat does outside itself: files let go over it, attached files, and going back to a commit.
-import { type RefObject, useEffect } from "react";
+import { type ClipboardEvent, type DragEvent, type RefObject, useEffect } from "react";
 import { invoke, onFileDrop, openFilesDialog } from "../app/bridge";
 import { toast } from "../app/components/toast";
 import { appendPaths, hasGitChanges } from "./chatContext";
@@ -42,8 +42,34 @@ export async function attachFiles(setInput: SetInput) {
   }
 }
 
-export const pagePaths = (files: FileList) =>
+const pagePaths = (files: FileList) =>
   [...files].map((file) => (file as File & { path?: string }).path || file.name).filter(Boolean);
+
+// Files dragged over or pasted into the chat from the page itself; their paths go into the message.
+export function pageFileHandlers(setDragging: (on: boolean) => void, setInput: SetInput) {
+  return {
+    onDragEnter: (event: DragEvent) => {
+      event.preventDefault();
+      setDragging(true);
+    },
+    onDragOver: (event: DragEvent) => event.preventDefault(),
+    onDragLeave: (event: DragEvent) => {
+      if (!event.currentTarget.contains(event.relatedTarget as Node | null)) setDragging(false);
+    },
+    onDrop: (event: DragEvent) => {
+      event.preventDefault();
+      setDragging(false);
+      if (event.dataTransfer.files.length > 0) {
+        setInput((current) => appendPaths(current, pagePaths(event.dataTransfer.files), true));
+      }
+    },
+    onPaste: (event: ClipboardEvent) => {
+      if (event.clipboardData.files.length === 0) return;
+      event.preventDefault();
+      setInput((current) => appendPaths(current, pagePaths(event.clipboardData.files), true));
+    },
+  };
+}
 
 // Checks the workspace out at a commit the user names, after a warning when it has uncommitted changes.
 export async function rewindGit(folder: string) {

@@ -111,10 +111,9 @@ function useGraphData(folder: string) {
     });
   }, [folder, retry, readLevel, showTree]);
 
-  return {
-    ...{ mode, setMode, graph, setGraph, tree, canvas, setCanvas, selected, setSelected, loading, setLoading },
-    ...{ error, setError, graphNotice, setGraphNotice, setRetry, readLevel, showTree },
-  };
+  const shown = { mode, graph, tree, canvas, selected, loading, error, graphNotice };
+  const setters = { setMode, setGraph, setCanvas, setSelected, setLoading, setError, setGraphNotice, setRetry };
+  return { ...shown, ...setters, readLevel, showTree };
 }
 
 type GraphData = ReturnType<typeof useGraphData>;
