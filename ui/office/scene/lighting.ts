@@ -348,6 +348,7 @@ interface MapPainter {
   glow(colour: RGB, cx: number, cy: number, w: number, h: number, alpha: number): void;
 }
 
+// One class for the light's state: the eased ambient light, the light map's canvas and key, and the glow pictures.
 export class LightingModel {
   readonly art: LightArt;
   readonly sim: LightWorld;

@@ -175,6 +175,7 @@ function guard<T>(fn: () => T): T | null {
   }
 }
 
+// One class for one canvas: all parts of a frame share its context, the camera's view, the cached areas and sprites.
 export class OfficeRenderer {
   readonly canvas: RenderCanvas;
   readonly art: OfficeArt;
