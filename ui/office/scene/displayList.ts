@@ -281,6 +281,7 @@ function fontSize(font: string): number {
  * context. The frame is recorded from its first call each time, so every frame must start by covering the
  * canvas (the office clears it to its lawn colour).
  */
+// Long because it stands in for the whole 2-D context: one short method per drawing call, plus the presenting.
 export class DisplayList {
   readonly canvas: PaintCanvas;
   readonly target: PaintContext;

@@ -342,6 +342,13 @@ const TARGET_MS = 4000;
 const OCCUPANCY_MS = 250;
 const REDUCED_MS = 5000;
 
+interface MapPainter {
+  fill(colour: RGB, x: number, y: number, w: number, h: number): void;
+  image(pic: Picture | null, x: number, y: number, w: number, h: number, alpha: number): void;
+  glow(colour: RGB, cx: number, cy: number, w: number, h: number, alpha: number): void;
+}
+
+// One class for the light's state: the eased ambient light, the light map's canvas and key, and the glow pictures.
 export class LightingModel {
   readonly art: LightArt;
   readonly sim: LightWorld;
@@ -602,10 +609,8 @@ export class LightingModel {
     });
   }
 
-  #paintMap(renderer: LightScene, now: number): void {
-    const ctx = this.mapCtx!;
-    const map = this.map!;
-    const a = this.ambient;
+  /** Drawing on the half-size light map in world pixels. */
+  #mapPainter(ctx: LightContext): MapPainter {
     const mx = this.mapX;
     const my = this.mapY;
     const fill = (colour: RGB, x: number, y: number, w: number, h: number) => {
@@ -619,6 +624,15 @@ export class LightingModel {
     };
     const glow = (colour: RGB, cx: number, cy: number, w: number, h: number, alpha: number) =>
       image(this.glowPicture(colour, "map"), cx - w / 2, cy - h / 2, w, h, alpha);
+    return { fill, image, glow };
+  }
+
+  #paintMap(renderer: LightScene, now: number): void {
+    const ctx = this.mapCtx!;
+    const map = this.map!;
+    const a = this.ambient;
+    const paint = this.#mapPainter(ctx);
+    const { fill, image } = paint;
 
     ctx.save();
     ctx.globalAlpha = 1;
@@ -665,46 +679,55 @@ export class LightingModel {
       }
     }
 
-    if (a.night >= 0.12) {
-      const d = Math.min(1, (a.night - 0.12) / 0.5);
-      ctx.globalCompositeOperation = "lighten";
-      for (const { area, level, room } of remembered) {
-        if (room && !(area.room!.lightOn && level >= 0.3)) continue;
-        const n = room ? d * level : d;
-        for (const f of area.furniture) {
-          if (f.kind === "floor_lamp") glow([255, 236, 196], f.ax, f.ay - 6, 92, 66, n);
-          else if (f.kind === "vending_machine") glow([196, 222, 255], f.ax, f.ay + 4, 52, 34, 0.9 * n);
-          else if (f.kind === "arcade") glow([236, 190, 255], f.ax, f.ay + 4, 44, 30, 0.8 * n);
-        }
-      }
-      for (const p of renderer.exterior.props) {
-        if (p.whenRoom !== undefined && !renderer.occupiedSlots.has(p.whenRoom)) continue;
-        if (p.kind === "lamp") {
-          glow([255, 214, 150], p.x, p.y + 6, 120, 84, d);
-          glow([255, 214, 150], p.x, p.y - 30, 30, 24, 0.7 * d);
-        } else if (p.kind === "totem") glow([196, 222, 255], p.x, p.y - 4, 34, 22, 0.6 * d);
-      }
-      // Windows spill their light outside.
-      const amber: RGB = [255, 214, 150];
-      for (const { area, level } of remembered) {
-        if (level < 0.3) continue;
-        const r = area.layout.rect;
-        if (r.y === 0) {
-          for (const item of area.wallItems)
-            if (item.kind === "window") glow(amber, item.cx, -12, 58, 30, 0.55 * d * level);
-        } else if (area.layout.kind !== "corridor" && r.y + r.h >= 29) {
-          const px = area.px;
-          glow(amber, px.x + 0.25 * px.w, 480, 96, 30, 0.35 * d * level);
-          glow(amber, px.x + 0.75 * px.w, 480, 96, 30, 0.35 * d * level);
-        }
-      }
-      const width = this.sim.building.cols * 256;
-      glow(amber, -20, 232, 56, 92, 0.6 * d);
-      glow(amber, width + 20, 232, 56, 92, 0.45 * d);
-      for (const shell of emptyShells)
-        for (const w of shell.windows) if (w.kind === "window") glow(amber, w.cx, w.baseY - 46, 52, 28, 0.5 * d);
-    }
+    if (a.night >= 0.12) this.#paintNightGlows(ctx, paint.glow, renderer, emptyShells);
     ctx.restore();
+  }
+
+  /** At night: lamps and machines glow, the grounds' lamps light up, and lit windows spill their light outside. */
+  #paintNightGlows(
+    ctx: LightContext,
+    glow: MapPainter["glow"],
+    renderer: LightScene,
+    emptyShells: LightScene["shells"],
+  ): void {
+    const remembered = this.remembered;
+    const d = Math.min(1, (this.ambient.night - 0.12) / 0.5);
+    ctx.globalCompositeOperation = "lighten";
+    for (const { area, level, room } of remembered) {
+      if (room && !(area.room!.lightOn && level >= 0.3)) continue;
+      const n = room ? d * level : d;
+      for (const f of area.furniture) {
+        if (f.kind === "floor_lamp") glow([255, 236, 196], f.ax, f.ay - 6, 92, 66, n);
+        else if (f.kind === "vending_machine") glow([196, 222, 255], f.ax, f.ay + 4, 52, 34, 0.9 * n);
+        else if (f.kind === "arcade") glow([236, 190, 255], f.ax, f.ay + 4, 44, 30, 0.8 * n);
+      }
+    }
+    for (const p of renderer.exterior.props) {
+      if (p.whenRoom !== undefined && !renderer.occupiedSlots.has(p.whenRoom)) continue;
+      if (p.kind === "lamp") {
+        glow([255, 214, 150], p.x, p.y + 6, 120, 84, d);
+        glow([255, 214, 150], p.x, p.y - 30, 30, 24, 0.7 * d);
+      } else if (p.kind === "totem") glow([196, 222, 255], p.x, p.y - 4, 34, 22, 0.6 * d);
+    }
+    // Windows spill their light outside.
+    const amber: RGB = [255, 214, 150];
+    for (const { area, level } of remembered) {
+      if (level < 0.3) continue;
+      const r = area.layout.rect;
+      if (r.y === 0) {
+        for (const item of area.wallItems)
+          if (item.kind === "window") glow(amber, item.cx, -12, 58, 30, 0.55 * d * level);
+      } else if (area.layout.kind !== "corridor" && r.y + r.h >= 29) {
+        const px = area.px;
+        glow(amber, px.x + 0.25 * px.w, 480, 96, 30, 0.35 * d * level);
+        glow(amber, px.x + 0.75 * px.w, 480, 96, 30, 0.35 * d * level);
+      }
+    }
+    const width = this.sim.building.cols * 256;
+    glow(amber, -20, 232, 56, 92, 0.6 * d);
+    glow(amber, width + 20, 232, 56, 92, 0.45 * d);
+    for (const shell of emptyShells)
+      for (const w of shell.windows) if (w.kind === "window") glow(amber, w.cx, w.baseY - 46, 52, 28, 0.5 * d);
   }
 
   // ── Glows ──────────────────────────────────────────────────────────────────────────────────────────────────

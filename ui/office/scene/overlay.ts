@@ -236,6 +236,7 @@ type Item = BubbleItem | LabelItem;
 
 const ICON_LIFT = 13;
 
+// One class for one canvas: its text caches and the items already placed, which every later item must not overlap.
 export class OverlayRenderer {
   readonly ctx: OverlayContext;
   readonly sim: OverlayWorld;

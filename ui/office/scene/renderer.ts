@@ -175,6 +175,7 @@ function guard<T>(fn: () => T): T | null {
   }
 }
 
+// One class for one canvas: all parts of a frame share its context, the camera's view, the cached areas and sprites.
 export class OfficeRenderer {
   readonly canvas: RenderCanvas;
   readonly art: OfficeArt;
@@ -691,6 +692,37 @@ export class OfficeRenderer {
     this.date = new Date(this.clock());
     this.dt = dt;
     this.updateCars(now, dt);
+    const { x0, y0 } = this.drawGrounds();
+    const hour = this.frameHour(now, options);
+    this.drawShellWindows(now, hour);
+    const views = [...this.areas.values()].filter((v) =>
+      overlaps({ x: v.px.x, y: v.px.y - 16, w: v.px.w, h: v.px.h + 16 }, this.view),
+    );
+    for (const v of views) this.drawFloorOf(v, this.reveal(v, now).floor);
+    for (const v of views) this.drawWallsOf(v, now, hour);
+    this.stage(() => this.roomFx.drawFloor(ctx, this.view, now));
+
+    this.collect(now);
+    this.ents.sort((a, b) => a.y - b.y || a.k - b.k);
+    this.iconCount = 0;
+    for (const e of this.ents) this.drawEntity(e, now, selection);
+    this.drawPingPong(now);
+    this.drainEffects(now);
+    guard(() => this.roomFx.emit(this.particles, this.view, now, dt));
+    this.particles.update(dt);
+    this.stage(() => this.particles.draw(ctx, x0, y0, x0 + this.view.w, y0 + this.view.h, now));
+
+    this.night = this.lighting.night;
+    this.stage(() => this.lighting.drawAmbient(ctx, this, this.view, now, dt));
+    this.shadeRooms(now);
+    this.stage(() => this.lighting.drawGlows(ctx, this, this.view, now));
+    this.stage(() => this.roomFx.drawLights(ctx, this.view, now));
+    this.drawIcons();
+  }
+
+  /** Clears the canvas to the lawn, sets the camera's transform and draws the visible part of the grounds. */
+  private drawGrounds(): { x0: number; y0: number } {
+    const ctx = this.ctx;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.imageSmoothingEnabled = false;
     ctx.globalAlpha = 1;
@@ -715,6 +747,11 @@ export class OfficeRenderer {
       if (ex > sx && ey > sy)
         ctx.drawImage(this.base, sx, sy, ex - sx, ey - sy, this.baseX + sx, this.baseY + sy, ex - sx, ey - sy);
     }
+    return { x0, y0 };
+  }
+
+  /** The hour the light and the wall clocks show this frame. */
+  private frameHour(now: number, options: unknown): number {
     if (this.hourOverride !== null) {
       // Wall clocks agree with the light.
       const h = Math.floor(this.hourOverride);
@@ -722,10 +759,14 @@ export class OfficeRenderer {
       d.setHours(h, Math.floor((this.hourOverride - h) * 60), 0, 0);
       this.date = d;
     }
-    const hour =
+    return (
       guard(() => this.lighting.update(now, options, this.hourOverride, this.date)) ??
-      this.date.getHours() + this.date.getMinutes() / 60 + this.date.getSeconds() / 3600;
+      this.date.getHours() + this.date.getMinutes() / 60 + this.date.getSeconds() / 3600
+    );
+  }
 
+  /** The building's outer windows in slots without a finished room. */
+  private drawShellWindows(now: number, hour: number): void {
     for (const w of this.shellWindows) {
       const slot = Number(w.areaId.slice(6));
       const room = this.roomInSlot(slot);
@@ -733,80 +774,73 @@ export class OfficeRenderer {
       if (!overlaps({ x: w.cx - 24, y: w.baseY - 40, w: 48, h: 44 }, this.view)) continue;
       this.drawLiveWallItem(w, null, now, hour, 0);
     }
-    const views = [...this.areas.values()].filter((v) =>
-      overlaps({ x: v.px.x, y: v.px.y - 16, w: v.px.w, h: v.px.h + 16 }, this.view),
-    );
-    for (const v of views) this.drawFloorOf(v, this.reveal(v, now).floor);
-    for (const v of views) {
-      const r = this.reveal(v, now);
-      if (r.walls <= 0) continue;
-      // Walls fade in and settle into place; the sign drops in last.
-      const dy = Math.round((1 - r.walls) * 10);
-      ctx.globalAlpha = r.walls;
-      if (v.walls)
+  }
+
+  /** An area's walls and wall items as they fade in, then its sign. */
+  private drawWallsOf(v: AreaView, now: number, hour: number): void {
+    const ctx = this.ctx;
+    const r = this.reveal(v, now);
+    if (r.walls <= 0) return;
+    // Walls fade in and settle into place; the sign drops in last.
+    const dy = Math.round((1 - r.walls) * 10);
+    ctx.globalAlpha = r.walls;
+    if (v.walls)
+      ctx.drawImage(
+        v.walls,
+        0,
+        0,
+        v.walls.width,
+        v.walls.height,
+        v.px.x,
+        v.px.y - 16 + dy,
+        v.walls.width,
+        v.walls.height,
+      );
+    for (const item of v.wallItems) this.drawLiveWallItem(item, v, now, hour, dy);
+    ctx.globalAlpha = 1;
+    this.drawSignOf(v, r.sign);
+  }
+
+  /** An area's sign dropping into place: the reception's own signage when the art has one, else the drawn sign. */
+  private drawSignOf(v: AreaView, shown: number): void {
+    const ctx = this.ctx;
+    if (shown <= 0 || !v.sign) return;
+    const lift = Math.round((1 - shown) * 18);
+    ctx.globalAlpha = shown;
+    const signage =
+      v.id === "core:recepcao" && !v.room
+        ? (this.assets?.signage as { width: number; height: number } | undefined)
+        : undefined;
+    if (signage) {
+      const k = Math.min(80 / signage.width, 24 / signage.height);
+      const scale = k >= 1 ? Math.floor(k) : k;
+      const w = signage.width * scale;
+      const h = signage.height * scale;
+      ctx.imageSmoothingEnabled = scale < 1;
+      guard(() =>
         ctx.drawImage(
-          v.walls,
+          signage,
           0,
           0,
-          v.walls.width,
-          v.walls.height,
-          v.px.x,
-          v.px.y - 16 + dy,
-          v.walls.width,
-          v.walls.height,
-        );
-      for (const item of v.wallItems) this.drawLiveWallItem(item, v, now, hour, dy);
-      ctx.globalAlpha = 1;
-      if (r.sign <= 0 || !v.sign) continue;
-      const lift = Math.round((1 - r.sign) * 18);
-      ctx.globalAlpha = r.sign;
-      const signage =
-        v.id === "core:recepcao" && !v.room
-          ? (this.assets?.signage as { width: number; height: number } | undefined)
-          : undefined;
-      if (signage) {
-        const k = Math.min(80 / signage.width, 24 / signage.height);
-        const scale = k >= 1 ? Math.floor(k) : k;
-        const w = signage.width * scale;
-        const h = signage.height * scale;
-        ctx.imageSmoothingEnabled = scale < 1;
-        guard(() =>
-          ctx.drawImage(
-            signage,
-            0,
-            0,
-            signage.width,
-            signage.height,
-            Math.round(v.sign!.cx - w / 2),
-            Math.round(v.sign!.baseY - 8 - h) - lift,
-            w,
-            h,
-          ),
-        );
-        ctx.imageSmoothingEnabled = false;
-      } else {
-        const sign = this.signSprite(v);
-        if (sign) this.placeWallSprite(ctx, sign, v.sign, -lift);
-      }
-      ctx.globalAlpha = 1;
+          signage.width,
+          signage.height,
+          Math.round(v.sign!.cx - w / 2),
+          Math.round(v.sign!.baseY - 8 - h) - lift,
+          w,
+          h,
+        ),
+      );
+      ctx.imageSmoothingEnabled = false;
+    } else {
+      const sign = this.signSprite(v);
+      if (sign) this.placeWallSprite(ctx, sign, v.sign, -lift);
     }
-    this.stage(() => this.roomFx.drawFloor(ctx, this.view, now));
+    ctx.globalAlpha = 1;
+  }
 
-    this.collect(now);
-    this.ents.sort((a, b) => a.y - b.y || a.k - b.k);
-    this.iconCount = 0;
-    for (const e of this.ents) this.drawEntity(e, now, selection);
-    this.drawPingPong(now);
-    this.drainEffects(now);
-    guard(() => this.roomFx.emit(this.particles, this.view, now, dt));
-    this.particles.update(dt);
-    this.stage(() => this.particles.draw(ctx, x0, y0, x0 + this.view.w, y0 + this.view.h, now));
-
-    this.night = this.lighting.night;
-    this.stage(() => this.lighting.drawAmbient(ctx, this, this.view, now, dt));
-    this.shadeRooms(now);
-    this.stage(() => this.lighting.drawGlows(ctx, this, this.view, now));
-    this.stage(() => this.roomFx.drawLights(ctx, this.view, now));
+  /** The status icons the entities queued, over the light. */
+  private drawIcons(): void {
+    const ctx = this.ctx;
     for (let i = 0; i < this.iconCount; i++) {
       const icon = this.icons[i];
       const sprite = guard(() => this.art.iconSprite(icon.name));

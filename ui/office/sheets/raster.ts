@@ -113,6 +113,7 @@ export class RasterCanvas {
 
 export const rasterCanvasFactory = (w: number, h: number) => new RasterCanvas(w, h);
 
+// Long because it stands in for the 2-D context the sheets use: one short method per call over one buffer.
 export class RasterContext {
   globalAlpha = 1;
   globalCompositeOperation = "source-over";

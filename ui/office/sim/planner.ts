@@ -47,6 +47,7 @@ interface Outing {
 /** false: no outing; true: the queued steps, then back; "queued": the outing queued its own way back. */
 type OutingResult = boolean | "queued";
 
+// One class for the plans that share the world's view and a character's bookkeeping; each plan is a short method.
 export class CharacterPlanner {
   constructor(private readonly world: PlannerWorld) {}
 

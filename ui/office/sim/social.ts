@@ -120,6 +120,7 @@ const ROW_COST: Record<number, number> = { [-1]: 0, [-2]: 1.2, 0: 2, 1: 2.5, 2: 
 const pickOne = <T>(list: readonly T[], rng: () => number): T | undefined =>
   list.length ? list[Math.floor(rng() * list.length) % list.length] : undefined;
 
+// One class for one schedule: every kind of gathering shares its seats, invitations and timed beats (short methods).
 export class SocialDirector {
   readonly gatherings = new Set<Gathering>();
   readonly wallets: WalletStore;

@@ -62,6 +62,7 @@ const MISSING_MS = 3000;
 const IDLE_SPOT_KINDS = ["arcade", "window", "shelf", "coffee", "water", "snack"];
 const MOVE_MARKER = "move:";
 
+// One class for the state every step reads and changes (rooms, characters, elevators); each step is a short method.
 export class OfficeWorld implements PlannerWorld {
   readonly art: WorldArt;
   readonly options: () => { liveliness: string };
