@@ -687,10 +687,23 @@ export class OfficeRenderer {
   // ── One frame ──────────────────────────────────────────────────────────────────────────────────────────────
 
   frame(now: number, dt: number, options: unknown, selection: Selection = {}): void {
-    const ctx = this.ctx;
     this.date = new Date(this.clock());
     this.dt = dt;
     this.updateCars(now, dt);
+    this.clearAndAim();
+    this.drawGrounds();
+    const hour = this.lightHour(now, options);
+    this.drawShellWindows(now, hour);
+    this.drawAreas(now, hour);
+    this.stage(() => this.roomFx.drawFloor(this.ctx, this.view, now));
+    this.drawEntities(now, dt, selection);
+    this.drawLights(now, dt);
+    this.drawIcons();
+  }
+
+  /** Clears the canvas and sets the camera's transform and the view it sees. */
+  private clearAndAim(): void {
+    const ctx = this.ctx;
     ctx.setTransform(1, 0, 0, 1, 0, 0);
     ctx.imageSmoothingEnabled = false;
     ctx.globalAlpha = 1;
@@ -698,34 +711,47 @@ export class OfficeRenderer {
     ctx.fillRect(0, 0, this.canvas.width, this.canvas.height);
     const t = this.camera.transform();
     ctx.setTransform(t.scale, 0, 0, t.scale, t.ox, t.oy);
-    const x0 = -t.ox / t.scale;
-    const y0 = -t.oy / t.scale;
-    this.view = { x: x0, y: y0, w: this.canvas.width / t.scale, h: this.canvas.height / t.scale };
+    this.view = {
+      x: -t.ox / t.scale,
+      y: -t.oy / t.scale,
+      w: this.canvas.width / t.scale,
+      h: this.canvas.height / t.scale,
+    };
+  }
+
+  /** The lawn where the view reaches beyond the grounds, then the visible part of the grounds. */
+  private drawGrounds(): void {
+    const { x: x0, y: y0, w, h } = this.view;
     const gw = this.exterior.bounds.w * 16;
     const gh = this.exterior.bounds.h * 16;
-    const beyond =
-      x0 < this.baseX || y0 < this.baseY || x0 + this.view.w > this.baseX + gw || y0 + this.view.h > this.baseY + gh;
+    const beyond = x0 < this.baseX || y0 < this.baseY || x0 + w > this.baseX + gw || y0 + h > this.baseY + gh;
     if (beyond && this.grass) this.drawLawn(this.grass, gw, gh);
-    if (this.base) {
-      // Only the visible part of the grounds, with a pixel of margin.
-      const sx = Math.max(0, Math.floor(x0 - this.baseX) - 1);
-      const sy = Math.max(0, Math.floor(y0 - this.baseY) - 1);
-      const ex = Math.min(this.base.width, Math.ceil(x0 + this.view.w - this.baseX) + 3);
-      const ey = Math.min(this.base.height, Math.ceil(y0 + this.view.h - this.baseY) + 3);
-      if (ex > sx && ey > sy)
-        ctx.drawImage(this.base, sx, sy, ex - sx, ey - sy, this.baseX + sx, this.baseY + sy, ex - sx, ey - sy);
-    }
+    if (!this.base) return;
+    // Only the visible part of the grounds, with a pixel of margin.
+    const sx = Math.max(0, Math.floor(x0 - this.baseX) - 1);
+    const sy = Math.max(0, Math.floor(y0 - this.baseY) - 1);
+    const ex = Math.min(this.base.width, Math.ceil(x0 + w - this.baseX) + 3);
+    const ey = Math.min(this.base.height, Math.ceil(y0 + h - this.baseY) + 3);
+    if (ex > sx && ey > sy)
+      this.ctx.drawImage(this.base, sx, sy, ex - sx, ey - sy, this.baseX + sx, this.baseY + sy, ex - sx, ey - sy);
+  }
+
+  /** Updates the lighting and answers the hour it shows; wall clocks agree with it. */
+  private lightHour(now: number, options: unknown): number {
     if (this.hourOverride !== null) {
-      // Wall clocks agree with the light.
       const h = Math.floor(this.hourOverride);
       const d = new Date(this.date.getTime());
       d.setHours(h, Math.floor((this.hourOverride - h) * 60), 0, 0);
       this.date = d;
     }
-    const hour =
+    return (
       guard(() => this.lighting.update(now, options, this.hourOverride, this.date)) ??
-      this.date.getHours() + this.date.getMinutes() / 60 + this.date.getSeconds() / 3600;
+      this.date.getHours() + this.date.getMinutes() / 60 + this.date.getSeconds() / 3600
+    );
+  }
 
+  /** The windows of the building's shell over slots whose room is not ready. */
+  private drawShellWindows(now: number, hour: number): void {
     for (const w of this.shellWindows) {
       const slot = Number(w.areaId.slice(6));
       const room = this.roomInSlot(slot);
@@ -733,65 +759,80 @@ export class OfficeRenderer {
       if (!overlaps({ x: w.cx - 24, y: w.baseY - 40, w: 48, h: 44 }, this.view)) continue;
       this.drawLiveWallItem(w, null, now, hour, 0);
     }
+  }
+
+  /** The visible areas' floors, then their walls. */
+  private drawAreas(now: number, hour: number): void {
     const views = [...this.areas.values()].filter((v) =>
       overlaps({ x: v.px.x, y: v.px.y - 16, w: v.px.w, h: v.px.h + 16 }, this.view),
     );
     for (const v of views) this.drawFloorOf(v, this.reveal(v, now).floor);
-    for (const v of views) {
-      const r = this.reveal(v, now);
-      if (r.walls <= 0) continue;
-      // Walls fade in and settle into place; the sign drops in last.
-      const dy = Math.round((1 - r.walls) * 10);
-      ctx.globalAlpha = r.walls;
-      if (v.walls)
-        ctx.drawImage(
-          v.walls,
-          0,
-          0,
-          v.walls.width,
-          v.walls.height,
-          v.px.x,
-          v.px.y - 16 + dy,
-          v.walls.width,
-          v.walls.height,
-        );
-      for (const item of v.wallItems) this.drawLiveWallItem(item, v, now, hour, dy);
-      ctx.globalAlpha = 1;
-      if (r.sign <= 0 || !v.sign) continue;
-      const lift = Math.round((1 - r.sign) * 18);
-      ctx.globalAlpha = r.sign;
-      const signage =
-        v.id === "core:recepcao" && !v.room
-          ? (this.assets?.signage as { width: number; height: number } | undefined)
-          : undefined;
-      if (signage) {
-        const k = Math.min(80 / signage.width, 24 / signage.height);
-        const scale = k >= 1 ? Math.floor(k) : k;
-        const w = signage.width * scale;
-        const h = signage.height * scale;
-        ctx.imageSmoothingEnabled = scale < 1;
-        guard(() =>
-          ctx.drawImage(
-            signage,
-            0,
-            0,
-            signage.width,
-            signage.height,
-            Math.round(v.sign!.cx - w / 2),
-            Math.round(v.sign!.baseY - 8 - h) - lift,
-            w,
-            h,
-          ),
-        );
-        ctx.imageSmoothingEnabled = false;
-      } else {
-        const sign = this.signSprite(v);
-        if (sign) this.placeWallSprite(ctx, sign, v.sign, -lift);
-      }
-      ctx.globalAlpha = 1;
-    }
-    this.stage(() => this.roomFx.drawFloor(ctx, this.view, now));
+    for (const v of views) this.drawWallsOf(v, now, hour);
+  }
 
+  /** Walls fade in and settle into place; the sign drops in last. */
+  private drawWallsOf(v: AreaView, now: number, hour: number): void {
+    const ctx = this.ctx;
+    const r = this.reveal(v, now);
+    if (r.walls <= 0) return;
+    const dy = Math.round((1 - r.walls) * 10);
+    ctx.globalAlpha = r.walls;
+    if (v.walls)
+      ctx.drawImage(
+        v.walls,
+        0,
+        0,
+        v.walls.width,
+        v.walls.height,
+        v.px.x,
+        v.px.y - 16 + dy,
+        v.walls.width,
+        v.walls.height,
+      );
+    for (const item of v.wallItems) this.drawLiveWallItem(item, v, now, hour, dy);
+    ctx.globalAlpha = 1;
+    if (r.sign <= 0 || !v.sign) return;
+    ctx.globalAlpha = r.sign;
+    this.drawSignOf(v, Math.round((1 - r.sign) * 18));
+    ctx.globalAlpha = 1;
+  }
+
+  /** An area's sign, `lift` pixels above its place: the reception's own signage when there is one. */
+  private drawSignOf(v: AreaView, lift: number): void {
+    const ctx = this.ctx;
+    const signage =
+      v.id === "core:recepcao" && !v.room
+        ? (this.assets?.signage as { width: number; height: number } | undefined)
+        : undefined;
+    if (!signage) {
+      const sign = this.signSprite(v);
+      if (sign) this.placeWallSprite(ctx, sign, v.sign!, -lift);
+      return;
+    }
+    const k = Math.min(80 / signage.width, 24 / signage.height);
+    const scale = k >= 1 ? Math.floor(k) : k;
+    const w = signage.width * scale;
+    const h = signage.height * scale;
+    ctx.imageSmoothingEnabled = scale < 1;
+    guard(() =>
+      ctx.drawImage(
+        signage,
+        0,
+        0,
+        signage.width,
+        signage.height,
+        Math.round(v.sign!.cx - w / 2),
+        Math.round(v.sign!.baseY - 8 - h) - lift,
+        w,
+        h,
+      ),
+    );
+    ctx.imageSmoothingEnabled = false;
+  }
+
+  /** Characters and furniture in depth order, then the effects and particles among them. */
+  private drawEntities(now: number, dt: number, selection: Selection): void {
+    const { x: x0, y: y0, w, h } = this.view;
     this.collect(now);
     this.ents.sort((a, b) => a.y - b.y || a.k - b.k);
     this.iconCount = 0;
@@ -800,13 +841,21 @@ export class OfficeRenderer {
     this.drainEffects(now);
     guard(() => this.roomFx.emit(this.particles, this.view, now, dt));
     this.particles.update(dt);
-    this.stage(() => this.particles.draw(ctx, x0, y0, x0 + this.view.w, y0 + this.view.h, now));
+    this.stage(() => this.particles.draw(this.ctx, x0, y0, x0 + w, y0 + h, now));
+  }
 
+  private drawLights(now: number, dt: number): void {
+    const ctx = this.ctx;
     this.night = this.lighting.night;
     this.stage(() => this.lighting.drawAmbient(ctx, this, this.view, now, dt));
     this.shadeRooms(now);
     this.stage(() => this.lighting.drawGlows(ctx, this, this.view, now));
     this.stage(() => this.roomFx.drawLights(ctx, this.view, now));
+  }
+
+  /** The icons the entities queued, over everything. */
+  private drawIcons(): void {
+    const ctx = this.ctx;
     for (let i = 0; i < this.iconCount; i++) {
       const icon = this.icons[i];
       const sprite = guard(() => this.art.iconSprite(icon.name));
