@@ -338,6 +338,14 @@ interface Remembered {
   room: boolean;
 }
 
+/** Drawing on the light map in world pixels. */
+interface MapPen {
+  ctx: LightContext;
+  fill: (colour: RGB, x: number, y: number, w: number, h: number) => void;
+  image: (pic: Picture | null, x: number, y: number, w: number, h: number, alpha: number) => void;
+  glow: (colour: RGB, cx: number, cy: number, w: number, h: number, alpha: number) => void;
+}
+
 const TARGET_MS = 4000;
 const OCCUPANCY_MS = 250;
 const REDUCED_MS = 5000;
@@ -602,10 +610,9 @@ export class LightingModel {
     });
   }
 
-  #paintMap(renderer: LightScene, now: number): void {
+  /** Painting on the light map in world pixels: a flat colour, a picture, a glow centred on a point. */
+  #mapPen(): MapPen {
     const ctx = this.mapCtx!;
-    const map = this.map!;
-    const a = this.ambient;
     const mx = this.mapX;
     const my = this.mapY;
     const fill = (colour: RGB, x: number, y: number, w: number, h: number) => {
@@ -619,7 +626,14 @@ export class LightingModel {
     };
     const glow = (colour: RGB, cx: number, cy: number, w: number, h: number, alpha: number) =>
       image(this.glowPicture(colour, "map"), cx - w / 2, cy - h / 2, w, h, alpha);
+    return { ctx, fill, image, glow };
+  }
 
+  #paintMap(renderer: LightScene, now: number): void {
+    const pen = this.#mapPen();
+    const { ctx, fill } = pen;
+    const map = this.map!;
+    const a = this.ambient;
     ctx.save();
     ctx.globalAlpha = 1;
     ctx.globalCompositeOperation = "source-over";
@@ -634,77 +648,88 @@ export class LightingModel {
       if (shell.slot % 2 === 0) fill(corridorColour, r.x * 16, (r.y + r.h - 2) * 16, r.w * 16, 32);
       else fill(corridorColour, r.x * 16, r.y * 16, r.w * 16, 16);
     }
-
-    const remembered = this.remembered;
-    remembered.length = 0;
+    this.remembered.length = 0;
     const pool = this.roomLightPicture();
-    for (const area of renderer.areas.values()) {
-      const { lit, cover } = this.areaLight(area, now);
-      if (cover <= 0.01) continue;
-      const presence = !area.room && PRESENCE_LIT.has(area.layout.kind);
-      const level = area.room ? lit * cover : presence ? 0.4 + 0.6 * lit : 1;
-      remembered.push({ area, level, room: !!area.room });
-      const colour = this.areaColour(area, lit, cover);
-      const shade = area.layout.shade;
-      const r = area.px;
-      let target = r;
-      if (area.room && shade && cover >= 1) {
-        fill(corridorColour, r.x, r.y, r.w, r.h);
-        target = { x: shade.x * 16, y: shade.y * 16, w: shade.w * 16, h: shade.h * 16 };
-        fill(colour, target.x, target.y, target.w, target.h);
-      } else {
-        if (area.room && shade) target = { x: shade.x * 16, y: shade.y * 16, w: shade.w * 16, h: shade.h * 16 };
-        fill(colour, r.x, r.y, r.w, r.h);
-      }
-      const strength = (area.room || presence ? lit : area.layout.kind === "corridor" ? 0 : 1) * cover * a.night;
-      if (strength > 0.05 && pool) {
-        ctx.globalCompositeOperation = "multiply";
-        image(pool, target.x, target.y, target.w, target.h, strength);
-        ctx.globalCompositeOperation = "source-over";
-        ctx.globalAlpha = 1;
-      }
-    }
-
+    for (const area of renderer.areas.values()) this.#paintAreaLight(pen, area, now, corridorColour, pool);
     if (a.night >= 0.12) {
       const d = Math.min(1, (a.night - 0.12) / 0.5);
       ctx.globalCompositeOperation = "lighten";
-      for (const { area, level, room } of remembered) {
-        if (room && !(area.room!.lightOn && level >= 0.3)) continue;
-        const n = room ? d * level : d;
-        for (const f of area.furniture) {
-          if (f.kind === "floor_lamp") glow([255, 236, 196], f.ax, f.ay - 6, 92, 66, n);
-          else if (f.kind === "vending_machine") glow([196, 222, 255], f.ax, f.ay + 4, 52, 34, 0.9 * n);
-          else if (f.kind === "arcade") glow([236, 190, 255], f.ax, f.ay + 4, 44, 30, 0.8 * n);
-        }
-      }
-      for (const p of renderer.exterior.props) {
-        if (p.whenRoom !== undefined && !renderer.occupiedSlots.has(p.whenRoom)) continue;
-        if (p.kind === "lamp") {
-          glow([255, 214, 150], p.x, p.y + 6, 120, 84, d);
-          glow([255, 214, 150], p.x, p.y - 30, 30, 24, 0.7 * d);
-        } else if (p.kind === "totem") glow([196, 222, 255], p.x, p.y - 4, 34, 22, 0.6 * d);
-      }
-      // Windows spill their light outside.
-      const amber: RGB = [255, 214, 150];
-      for (const { area, level } of remembered) {
-        if (level < 0.3) continue;
-        const r = area.layout.rect;
-        if (r.y === 0) {
-          for (const item of area.wallItems)
-            if (item.kind === "window") glow(amber, item.cx, -12, 58, 30, 0.55 * d * level);
-        } else if (area.layout.kind !== "corridor" && r.y + r.h >= 29) {
-          const px = area.px;
-          glow(amber, px.x + 0.25 * px.w, 480, 96, 30, 0.35 * d * level);
-          glow(amber, px.x + 0.75 * px.w, 480, 96, 30, 0.35 * d * level);
-        }
-      }
-      const width = this.sim.building.cols * 256;
-      glow(amber, -20, 232, 56, 92, 0.6 * d);
-      glow(amber, width + 20, 232, 56, 92, 0.45 * d);
-      for (const shell of emptyShells)
-        for (const w of shell.windows) if (w.kind === "window") glow(amber, w.cx, w.baseY - 46, 52, 28, 0.5 * d);
+      this.#paintLampGlows(pen, renderer, d);
+      this.#paintWindowSpill(pen, emptyShells, d);
     }
     ctx.restore();
+  }
+
+  /** One area's light on the map, remembered for the glows; a room's pool of light at night. */
+  #paintAreaLight(pen: MapPen, area: LightArea, now: number, corridorColour: RGB, pool: Picture | null): void {
+    const { ctx, fill, image } = pen;
+    const { lit, cover } = this.areaLight(area, now);
+    if (cover <= 0.01) return;
+    const presence = !area.room && PRESENCE_LIT.has(area.layout.kind);
+    const level = area.room ? lit * cover : presence ? 0.4 + 0.6 * lit : 1;
+    this.remembered.push({ area, level, room: !!area.room });
+    const colour = this.areaColour(area, lit, cover);
+    const shade = area.layout.shade;
+    const r = area.px;
+    let target = r;
+    if (area.room && shade && cover >= 1) {
+      fill(corridorColour, r.x, r.y, r.w, r.h);
+      target = { x: shade.x * 16, y: shade.y * 16, w: shade.w * 16, h: shade.h * 16 };
+      fill(colour, target.x, target.y, target.w, target.h);
+    } else {
+      if (area.room && shade) target = { x: shade.x * 16, y: shade.y * 16, w: shade.w * 16, h: shade.h * 16 };
+      fill(colour, r.x, r.y, r.w, r.h);
+    }
+    const strength =
+      (area.room || presence ? lit : area.layout.kind === "corridor" ? 0 : 1) * cover * this.ambient.night;
+    if (strength > 0.05 && pool) {
+      ctx.globalCompositeOperation = "multiply";
+      image(pool, target.x, target.y, target.w, target.h, strength);
+      ctx.globalCompositeOperation = "source-over";
+      ctx.globalAlpha = 1;
+    }
+  }
+
+  /** At night: the glow of lamps and machines in lit areas, and of the grounds' lamps and totem. */
+  #paintLampGlows({ glow }: MapPen, renderer: LightScene, d: number): void {
+    for (const { area, level, room } of this.remembered) {
+      if (room && !(area.room!.lightOn && level >= 0.3)) continue;
+      const n = room ? d * level : d;
+      for (const f of area.furniture) {
+        if (f.kind === "floor_lamp") glow([255, 236, 196], f.ax, f.ay - 6, 92, 66, n);
+        else if (f.kind === "vending_machine") glow([196, 222, 255], f.ax, f.ay + 4, 52, 34, 0.9 * n);
+        else if (f.kind === "arcade") glow([236, 190, 255], f.ax, f.ay + 4, 44, 30, 0.8 * n);
+      }
+    }
+    for (const p of renderer.exterior.props) {
+      if (p.whenRoom !== undefined && !renderer.occupiedSlots.has(p.whenRoom)) continue;
+      if (p.kind === "lamp") {
+        glow([255, 214, 150], p.x, p.y + 6, 120, 84, d);
+        glow([255, 214, 150], p.x, p.y - 30, 30, 24, 0.7 * d);
+      } else if (p.kind === "totem") glow([196, 222, 255], p.x, p.y - 4, 34, 22, 0.6 * d);
+    }
+  }
+
+  /** At night: windows spill their light outside. */
+  #paintWindowSpill({ glow }: MapPen, emptyShells: LightScene["shells"], d: number): void {
+    const amber: RGB = [255, 214, 150];
+    for (const { area, level } of this.remembered) {
+      if (level < 0.3) continue;
+      const r = area.layout.rect;
+      if (r.y === 0) {
+        for (const item of area.wallItems)
+          if (item.kind === "window") glow(amber, item.cx, -12, 58, 30, 0.55 * d * level);
+      } else if (area.layout.kind !== "corridor" && r.y + r.h >= 29) {
+        const px = area.px;
+        glow(amber, px.x + 0.25 * px.w, 480, 96, 30, 0.35 * d * level);
+        glow(amber, px.x + 0.75 * px.w, 480, 96, 30, 0.35 * d * level);
+      }
+    }
+    const width = this.sim.building.cols * 256;
+    glow(amber, -20, 232, 56, 92, 0.6 * d);
+    glow(amber, width + 20, 232, 56, 92, 0.45 * d);
+    for (const shell of emptyShells)
+      for (const w of shell.windows) if (w.kind === "window") glow(amber, w.cx, w.baseY - 46, 52, 28, 0.5 * d);
   }
 
   // ── Glows ──────────────────────────────────────────────────────────────────────────────────────────────────
