@@ -18,7 +18,7 @@ const BAR_WIDTHS = {
 /**
  * The theme is Tailwind's own (its breakpoints 640-1536 px, the 1 s "ping" and "spin", the 2 s "pulse" and 150 ms
  * transitions), but "pulse" moves in steps: a smooth animation redraws the page 60 times a second for as long as it
- * runs, while a stepped one wakes WebKit only at each of its four changes. The application's own colours have names:
+ * runs, while a stepped one wakes WebKit only at each of its two changes. The application's own colours have names:
  * `pane` behind the panes, `bar` for bars and dialogs, `card` for inputs and cards, `card-raised` for the chosen one of
  * a list, and the product name's gradient `brand-cyan`, `brand-blue` and `brand-violet`.
  *
@@ -44,9 +44,9 @@ export default {
       },
       transitionProperty: { width: "width" },
       keyframes: {
-        pulse: { "0%, 100%": { opacity: "1" }, "25%, 75%": { opacity: ".75" }, "50%": { opacity: ".5" } },
+        pulse: { "0%, 100%": { opacity: "1" }, "50%": { opacity: ".5" } },
       },
-      animation: { pulse: "pulse 2s steps(1, end) infinite" },
+      animation: { pulse: "pulse 2s steps(1, end) infinite", "pulse-brief": "pulse 2s steps(1, end) 3" },
     },
   },
   plugins: [

@@ -109,8 +109,11 @@ function PilotHeader({
   const { id, exited, paused } = pilot;
   return (
     <>
+      {/* A pilot that starts pulses a few times and then glows steadily: a dot that pulsed for as long as the pilot
+          lives would have the whole cockpit drawn again at every step, hours on end. */}
       <span
-        className={`h-2 w-2 shrink-0 rounded-full ${exited || paused ? "bg-amber-400" : id ? "animate-pulse bg-cyan-400" : "bg-cyan-400"}`}
+        key={id}
+        className={`h-2 w-2 shrink-0 rounded-full ${exited || paused ? "bg-amber-400" : id ? "animate-pulse-brief bg-cyan-400" : "bg-cyan-400"}`}
       />
       <span className="min-w-0 truncate whitespace-nowrap text-[11px] font-bold text-slate-100">🪖 PILOTO</span>
       <span className="hidden shrink-0 whitespace-nowrap font-mono text-[10px] text-slate-500 bar-sm:inline">
