@@ -141,12 +141,21 @@ describe("ActivityParser", () => {
     expect(after[1].status).toBe("done");
   });
 
-  it("keeps at most its limit and gives the feed of what it kept", () => {
+  const withoutIds = (items: TaskActivity[]) => items.map(({ id: _, ...item }) => item);
+
+  it.each([13, 90, 400])("keeps at most its limit and gives the feed of what it kept, in pieces of %i", (size) => {
     const parser = new ActivityParser(300);
-    for (let at = 0; at < log.length * 4; at += 13) {
-      parser.push((log + "\n").repeat(4).slice(at, at + 13));
+    const long = (log + "\n").repeat(6);
+    for (let at = 0; at < long.length; at += size) {
+      const before = parser.activities();
+      parser.push(long.slice(at, at + size));
+      const after = parser.activities();
       expect(parser.kept.length).toBeLessThanOrEqual(300);
-      expect(parser.activities()).toEqual(parseAgentActivities(parser.kept));
+      expect(withoutIds(after)).toEqual(withoutIds(parseAgentActivities(parser.kept)));
+      expect(new Set(after.map((item) => item.id)).size).toBe(after.length);
+      // Most items survive a cut as they were, so that the feed redraws few.
+      const kept = after.filter((item) => before.includes(item));
+      if (size === 13 && at > 300) expect(kept.length).toBeGreaterThan(after.length / 2);
     }
     parser.reset("x".repeat(500) + "\n● Read z.ts");
     expect(parser.kept).toBe(("x".repeat(500) + "\n● Read z.ts").slice(-300));

@@ -27,10 +27,16 @@ interface ParseState {
   /** The index of the tool item that results attach to, or -1. */
   current: number;
   buffer: string[];
+  /** Item ids count from here: the items that the feed dropped. */
+  first: number;
 }
 
+const fresh = (): ParseState => ({ items: [], current: -1, buffer: [], first: 0 });
+
+const idOf = (type: TaskActivity["type"], at: number) => `${type === "text" ? "text" : "act"}-${at}`;
+
 function append(state: ParseState, item: Omit<TaskActivity, "id">): number {
-  state.items.push({ id: `${item.type === "text" ? "text" : "act"}-${state.items.length}`, ...item });
+  state.items.push({ id: idOf(item.type, state.first + state.items.length), ...item });
   return state.items.length - 1;
 }
 
@@ -118,10 +124,16 @@ function parseLine(state: ParseState, raw: string) {
 /** Turns the rendered output of an agent task (tool lines, results, the runner's tagged lines) into feed items. */
 export function parseAgentActivities(output: string | null | undefined): TaskActivity[] {
   if (!output) return [];
-  const state: ParseState = { items: [], current: -1, buffer: [] };
+  const state = fresh();
   for (const line of output.split("\n")) parseLine(state, line);
   flush(state);
   return state.items;
+}
+
+function same(one: TaskActivity, other: TaskActivity): boolean {
+  return (
+    one.type === other.type && one.title === other.title && one.detail === other.detail && one.status === other.status
+  );
 }
 
 /**
@@ -131,7 +143,7 @@ export function parseAgentActivities(output: string | null | undefined): TaskAct
  */
 export class ActivityParser {
   private text = "";
-  private state: ParseState = { items: [], current: -1, buffer: [] };
+  private state = fresh();
   /** The last line, still without its line break. */
   private partial = "";
 
@@ -140,16 +152,13 @@ export class ActivityParser {
   /** Everything before gives way to `text`. */
   reset(text: string) {
     this.text = "";
-    this.state = { items: [], current: -1, buffer: [] };
+    this.state = fresh();
     this.partial = "";
     this.push(text.slice(-this.limit));
   }
 
   push(piece: string) {
-    if (this.text.length + piece.length > this.limit) {
-      this.reset((this.text + piece).slice(-Math.floor((this.limit * 3) / 4)));
-      return;
-    }
+    if (this.text.length + piece.length > this.limit) return this.cut(piece);
     this.text += piece;
     const end = piece.lastIndexOf("\n");
     if (end < 0) {
@@ -161,6 +170,26 @@ export class ActivityParser {
     for (const line of lines) parseLine(this.state, line);
   }
 
+  /**
+   * Drops the oldest characters and parses the rest again. The items that come out as they were keep their ids and
+   * objects, so that the feed redraws only what the cut changed.
+   */
+  private cut(piece: string) {
+    const all = this.text + piece;
+    const dropped = all.length - Math.floor((this.limit * 3) / 4);
+    const heard = Math.max(dropped, this.text.length);
+    const before = this.state;
+    this.reset(all.slice(dropped, heard));
+    const { items } = this.state;
+    let at = items.length;
+    for (let was = before.items.length; at > 0 && was > 0 && same(items[at - 1], before.items[was - 1]);) {
+      items[--at] = before.items[--was];
+    }
+    this.state.first = before.first + before.items.length - items.length;
+    for (let n = 0; n < at; n++) items[n] = { ...items[n], id: idOf(items[n].type, this.state.first + n) };
+    this.push(all.slice(heard));
+  }
+
   /** The characters the feed is made of. */
   get kept(): string {
     return this.text;
@@ -168,8 +197,8 @@ export class ActivityParser {
 
   /** The feed of what was kept: the items a whole parse of it gives, unchanged ones the same objects as before. */
   activities(): TaskActivity[] {
-    const { items, current, buffer } = this.state;
-    const end: ParseState = { items: items.slice(), current, buffer: buffer.slice() };
+    const { items, buffer } = this.state;
+    const end: ParseState = { ...this.state, items: items.slice(), buffer: buffer.slice() };
     if (this.partial) parseLine(end, this.partial);
     flush(end);
     return end.items;

@@ -1,7 +1,7 @@
 // A task pane's output: what the page heard of the task before the pane mounted, then each new piece once, into the
 // pane's terminal at once and into its feed in batches; the stored log only for what the page did not hear.
 
-import { useEffect, useRef, useState, type RefObject } from "react";
+import { startTransition, useEffect, useRef, useState, type RefObject } from "react";
 import { invoke, type TaskFinished } from "../app/bridge";
 import { createEmulator, type Emulator } from "./emulator";
 import { ActivityParser, type TaskActivity } from "./parseAgentActivities";
@@ -134,7 +134,8 @@ export function useTaskOutput(
   useEffect(() => {
     const container = containerRef.current!;
     let mounted = true;
-    const shown = new PaneOutput(setActivities);
+    // The feed is drawn in slices that give way to the page's other work, and a newer feed replaces an unfinished one.
+    const shown = new PaneOutput((items) => startTransition(() => setActivities(items)));
     const observer = new ResizeObserver(() => {
       try {
         shown.emulator?.fit();
