@@ -70,7 +70,7 @@ const ActivityCard = memo(function ActivityCard({ activity }: { activity: TaskAc
   );
 });
 
-function ActivityFeed({
+const ActivityFeed = memo(function ActivityFeed({
   id,
   activities,
   filter,
@@ -131,7 +131,7 @@ function ActivityFeed({
       )}
     </div>
   );
-}
+});
 
 function readViewMode(): ViewMode {
   return readKey(STORAGE_KEYS.agentViewMode) === "raw" ? "raw" : "friendly";

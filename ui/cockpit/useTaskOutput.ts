@@ -33,7 +33,7 @@ function heardFromStart(heard: string, log: string): boolean {
 const toCrLf = (text: string) => text.replace(/\r?\n/g, "\r\n");
 
 export interface TaskOutputEvents {
-  /** A piece of live output came. */
+  /** Live output came: told once for each batch that the feed takes. */
   output(): void;
   finished(outcome: TaskFinished): void;
 }
@@ -69,11 +69,14 @@ class PaneOutput {
     if (text) this.showFeed(text);
   }
 
-  output(piece: string) {
+  /** Whether it is the first piece of a batch. */
+  output(piece: string): boolean {
+    const first = !this.pending;
     this.heardText = grow(this.heardText, piece);
     this.toScreen(piece);
     this.pending += piece;
     this.timer ??= setTimeout(() => this.flush(), FLUSH_DELAY_MS);
+    return first;
   }
 
   /** The terminal ends with a banner; the feed with its closing card. */
@@ -152,8 +155,7 @@ export function useTaskOutput(
     void listenToTasks().catch(() => {});
     const followed = followTask(id, {
       output(piece) {
-        shown.output(piece);
-        latest.current.output();
+        if (shown.output(piece)) latest.current.output();
       },
       finished: finish,
     });
