@@ -5,7 +5,7 @@ import { listen, type TaskFinished, type Unlisten } from "../app/bridge";
 import { REGION } from "../app/regions";
 import { STORAGE_KEYS, readKey, writeKey } from "../app/storage";
 import { closeFeed } from "./closingCard";
-import { parseAgentActivities, type TaskActivity } from "./parseAgentActivities";
+import type { TaskActivity } from "./parseAgentActivities";
 import { TaskPaneHeader, type ViewMode } from "./TaskPaneHeader";
 import { useTaskOutput } from "./useTaskOutput";
 
@@ -50,7 +50,7 @@ function StatusBadge({ status }: { status: TaskActivity["status"] }) {
   return null;
 }
 
-function ActivityCard({ activity }: { activity: TaskActivity }) {
+const ActivityCard = memo(function ActivityCard({ activity }: { activity: TaskActivity }) {
   const look = ACTIVITY_LOOK[activity.type];
   return (
     <div className={`rounded-md border bg-card px-2.5 py-1.5 ${look.colour}`}>
@@ -68,9 +68,9 @@ function ActivityCard({ activity }: { activity: TaskActivity }) {
       )}
     </div>
   );
-}
+});
 
-function ActivityFeed({
+const ActivityFeed = memo(function ActivityFeed({
   id,
   activities,
   filter,
@@ -131,7 +131,7 @@ function ActivityFeed({
       )}
     </div>
   );
-}
+});
 
 function readViewMode(): ViewMode {
   return readKey(STORAGE_KEYS.agentViewMode) === "raw" ? "raw" : "friendly";
@@ -162,7 +162,7 @@ export const AgentTaskPane = memo(function AgentTaskPane({
 
   useEffect(() => setLocalStatus(status), [status]);
 
-  const text = useTaskOutput(id, containerRef, {
+  const activities = useTaskOutput(id, containerRef, {
     output: () => setLocalStatus((current) => (current === "done" || current === "failed" ? current : "working")),
     finished: (finished) => {
       setLocalStatus(finished.success ? "done" : "failed");
@@ -187,7 +187,6 @@ export const AgentTaskPane = memo(function AgentTaskPane({
     };
   }, [id]);
 
-  const activities = useMemo(() => parseAgentActivities(text), [text]);
   const reason = outcome?.success === false ? outcome.reason : undefined;
   const items = useMemo(
     () => closeFeed(activities, { status: localStatus, reason, interrupted }),

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { parseAgentActivities, type TaskActivity } from "./parseAgentActivities";
+import { ActivityParser, parseAgentActivities, type TaskActivity } from "./parseAgentActivities";
 
 const item = (
   id: string,
@@ -104,5 +104,61 @@ describe("parseAgentActivities", () => {
     ],
   ])("%s", (_, output, expected) => {
     expect(parseAgentActivities(output)).toEqual(expected);
+  });
+});
+
+describe("ActivityParser", () => {
+  const log = [
+    "Vou começar.\r\n",
+    "\x1b[1;32m● Bash(npm test)\x1b[0m # Roda os testes\r\n",
+    "  $ npm test\n",
+    "  ⎿ Erro: 2 falhas\n",
+    "texto solto 🙂 com acentuação\n",
+    "[GIT MERGE CONFLICT] src/a.ts\n",
+    "● Read src/a.ts\n",
+    "  ⎿ 40 linhas\n",
+    "⏳ Aguardando vaga...\n",
+    "✔ Finalizado com sucesso.\n",
+    "● Edit b.ts",
+  ].join("");
+
+  it.each([1, 2, 3, 7, 40])("gives a whole parse's feed after each piece of %i characters", (size) => {
+    const parser = new ActivityParser(100_000);
+    for (let at = 0; at < log.length; at += size) {
+      parser.push(log.slice(at, at + size));
+      expect(parser.activities()).toEqual(parseAgentActivities(log.slice(0, at + size)));
+    }
+  });
+
+  it("keeps the items that did not change, and changes none it handed out", () => {
+    const parser = new ActivityParser(100_000);
+    parser.push("● Read a.ts\n● Bash(ls)\n");
+    const before = parser.activities();
+    parser.push("  ⎿ Concluído\n");
+    const after = parser.activities();
+    expect(after[0]).toBe(before[0]);
+    expect(before[1].status).toBe("running");
+    expect(after[1].status).toBe("done");
+  });
+
+  const withoutIds = (items: TaskActivity[]) => items.map(({ id: _, ...item }) => item);
+
+  it.each([13, 90, 400])("keeps at most its limit and gives the feed of what it kept, in pieces of %i", (size) => {
+    const parser = new ActivityParser(300);
+    const long = (log + "\n").repeat(6);
+    for (let at = 0; at < long.length; at += size) {
+      const before = parser.activities();
+      parser.push(long.slice(at, at + size));
+      const after = parser.activities();
+      expect(parser.kept.length).toBeLessThanOrEqual(300);
+      expect(withoutIds(after)).toEqual(withoutIds(parseAgentActivities(parser.kept)));
+      expect(new Set(after.map((item) => item.id)).size).toBe(after.length);
+      // Most items survive a cut as they were, so that the feed redraws few.
+      const kept = after.filter((item) => before.includes(item));
+      if (size === 13 && at > 300) expect(kept.length).toBeGreaterThan(after.length / 2);
+    }
+    parser.reset("x".repeat(500) + "\n● Read z.ts");
+    expect(parser.kept).toBe(("x".repeat(500) + "\n● Read z.ts").slice(-300));
+    expect(parser.activities()).toEqual(parseAgentActivities(parser.kept));
   });
 });

@@ -21,92 +21,186 @@ function appendLine(detail: string | undefined, line: string): string {
   return detail ? `${detail}\n${line}` : line;
 }
 
+/** Where a parse stands after some lines: the items so far, the one that results attach to, the loose text lines. */
+interface ParseState {
+  items: TaskActivity[];
+  /** The index of the tool item that results attach to, or -1. */
+  current: number;
+  buffer: string[];
+  /** Item ids count from here: the items that the feed dropped. */
+  first: number;
+}
+
+const fresh = (): ParseState => ({ items: [], current: -1, buffer: [], first: 0 });
+
+const idOf = (type: TaskActivity["type"], at: number) => `${type === "text" ? "text" : "act"}-${at}`;
+
+function append(state: ParseState, item: Omit<TaskActivity, "id">): number {
+  state.items.push({ id: idOf(item.type, state.first + state.items.length), ...item });
+  return state.items.length - 1;
+}
+
+function flush(state: ParseState) {
+  if (state.buffer.length === 0) return;
+  const text = state.buffer.join("\n").trim();
+  state.buffer = [];
+  if (text) append(state, { type: "text", title: text });
+}
+
+/** Items once handed out are never changed, so a feed can tell what changed by identity: a result makes a new item. */
+function update(state: ParseState, change: Partial<TaskActivity>) {
+  state.items[state.current] = { ...state.items[state.current], ...change };
+}
+
+function result(state: ParseState, trimmed: string) {
+  if (state.current < 0) return;
+  const detail = state.items[state.current].detail;
+  const text = trimmed.replace("⎿", "").trim();
+  if (text.startsWith("Erro:")) update(state, { status: "error", detail: appendLine(detail, text) });
+  else if (text && text !== "Concluído" && !detail) update(state, { status: "done", detail: text });
+  else update(state, { status: "done" });
+}
+
+function tool(state: ParseState, trimmed: string): boolean {
+  if (trimmed.startsWith("● Bash")) {
+    flush(state);
+    const description = trimmed.match(/#\s*(.+)/)?.[1].trim();
+    state.current = append(state, { type: "bash", title: description || "Comando Bash", status: "running" });
+    return true;
+  }
+  const file = FILE_TOOLS.find(([prefix]) => trimmed.startsWith(prefix));
+  if (!file) return false;
+  flush(state);
+  const [prefix, type, verb] = file;
+  const subject = trimmed.replace(prefix, "").trim();
+  state.current = append(state, { type, title: `${verb} ${subject}`, detail: subject, status: "running" });
+  return true;
+}
+
+function ending(state: ParseState, trimmed: string): boolean {
+  if (trimmed.startsWith("✔") || trimmed.includes("Finalizado com sucesso")) {
+    flush(state);
+    append(state, { type: "success", title: "Tarefa concluída com sucesso", status: "done" });
+    state.current = -1;
+    return true;
+  }
+  const cancelled = trimmed.includes("[TASK CANCELLED]");
+  if (!trimmed.startsWith("✖") && !trimmed.includes("Tarefa encerrada com falha") && !cancelled) return false;
+  flush(state);
+  const title = cancelled ? "Tarefa cancelada" : "Tarefa falhou";
+  append(state, { type: "error", title, detail: trimmed, status: "error" });
+  state.current = -1;
+  return true;
+}
+
+function tagged(state: ParseState, trimmed: string): boolean {
+  if (trimmed.startsWith("[VELMORA") || trimmed.startsWith("[GIT")) {
+    flush(state);
+    const failed = ["ERROR", "CONFLICT", "Falha"].some((mark) => trimmed.includes(mark));
+    append(state, { type: "velmora", title: trimmed, status: failed ? "error" : "done" });
+    return true;
+  }
+  if (!trimmed.startsWith("⏳")) return false;
+  flush(state);
+  append(state, { type: "info", title: trimmed, status: "done" });
+  return true;
+}
+
+/** One line of the output, without its line break. */
+function parseLine(state: ParseState, raw: string) {
+  const line = raw.replace(ANSI_SEQUENCE, "").replace(/\r/g, "");
+  const trimmed = line.trim();
+  if (!trimmed || tool(state, trimmed)) return;
+  if (trimmed.startsWith("⎿") || trimmed.startsWith("✔ Concluído")) return result(state, trimmed);
+  if (trimmed.startsWith("$ ")) {
+    const current = state.items[state.current];
+    if (current?.type === "bash") update(state, { detail: appendLine(current.detail, trimmed.slice(2).trim()) });
+    else state.buffer.push(line.trimEnd());
+    return;
+  }
+  if (!ending(state, trimmed) && !tagged(state, trimmed)) state.buffer.push(line.trimEnd());
+}
+
 /** Turns the rendered output of an agent task (tool lines, results, the runner's tagged lines) into feed items. */
 export function parseAgentActivities(output: string | null | undefined): TaskActivity[] {
   if (!output) return [];
-  const items: TaskActivity[] = [];
-  let current: TaskActivity | null = null;
-  let buffer: string[] = [];
+  const state = fresh();
+  for (const line of output.split("\n")) parseLine(state, line);
+  flush(state);
+  return state.items;
+}
 
-  const append = (item: Omit<TaskActivity, "id">) => {
-    const activity = { id: `${item.type === "text" ? "text" : "act"}-${items.length}`, ...item };
-    items.push(activity);
-    return activity;
-  };
-  const flush = () => {
-    if (buffer.length === 0) return;
-    const text = buffer.join("\n").trim();
-    buffer = [];
-    if (text) append({ type: "text", title: text });
-  };
+function same(one: TaskActivity, other: TaskActivity): boolean {
+  return (
+    one.type === other.type && one.title === other.title && one.detail === other.detail && one.status === other.status
+  );
+}
 
-  for (const line of output.replace(ANSI_SEQUENCE, "").replace(/\r/g, "").split("\n")) {
-    const trimmed = line.trim();
-    if (!trimmed) continue;
-    const kept = line.trimEnd();
+/**
+ * The feed of a task's output as it grows: each piece's complete lines are parsed once, so the feed costs what
+ * arrived, not the whole text. It keeps at most `limit` characters: past them it drops the oldest quarter at once and
+ * parses what is left again, which gives the feed of those characters.
+ */
+export class ActivityParser {
+  private text = "";
+  private state = fresh();
+  /** The last line, still without its line break. */
+  private partial = "";
 
-    if (trimmed.startsWith("● Bash")) {
-      flush();
-      const description = trimmed.match(/#\s*(.+)/)?.[1].trim();
-      current = append({ type: "bash", title: description || "Comando Bash", status: "running" });
-      continue;
-    }
-    const tool = FILE_TOOLS.find(([prefix]) => trimmed.startsWith(prefix));
-    if (tool) {
-      flush();
-      const [prefix, type, verb] = tool;
-      const subject = trimmed.replace(prefix, "").trim();
-      current = append({ type, title: `${verb} ${subject}`, detail: subject, status: "running" });
-      continue;
-    }
-    if (trimmed.startsWith("⎿") || trimmed.startsWith("✔ Concluído")) {
-      if (!current) continue;
-      const result = trimmed.replace("⎿", "").trim();
-      if (result.startsWith("Erro:")) {
-        current.status = "error";
-        current.detail = appendLine(current.detail, result);
-      } else {
-        current.status = "done";
-        if (result && result !== "Concluído" && !current.detail) current.detail = result;
-      }
-      continue;
-    }
-    if (trimmed.startsWith("$ ")) {
-      if (current?.type === "bash") current.detail = appendLine(current.detail, trimmed.slice(2).trim());
-      else buffer.push(kept);
-      continue;
-    }
-    if (trimmed.startsWith("✔") || trimmed.includes("Finalizado com sucesso")) {
-      flush();
-      append({ type: "success", title: "Tarefa concluída com sucesso", status: "done" });
-      current = null;
-      continue;
-    }
-    const cancelled = trimmed.includes("[TASK CANCELLED]");
-    if (trimmed.startsWith("✖") || trimmed.includes("Tarefa encerrada com falha") || cancelled) {
-      flush();
-      append({
-        type: "error",
-        title: cancelled ? "Tarefa cancelada" : "Tarefa falhou",
-        detail: trimmed,
-        status: "error",
-      });
-      current = null;
-      continue;
-    }
-    if (trimmed.startsWith("[VELMORA") || trimmed.startsWith("[GIT")) {
-      flush();
-      const failed = ["ERROR", "CONFLICT", "Falha"].some((mark) => trimmed.includes(mark));
-      append({ type: "velmora", title: trimmed, status: failed ? "error" : "done" });
-      continue;
-    }
-    if (trimmed.startsWith("⏳")) {
-      flush();
-      append({ type: "info", title: trimmed, status: "done" });
-      continue;
-    }
-    buffer.push(kept);
+  constructor(private readonly limit: number) {}
+
+  /** Everything before gives way to `text`. */
+  reset(text: string) {
+    this.text = "";
+    this.state = fresh();
+    this.partial = "";
+    this.push(text.slice(-this.limit));
   }
-  flush();
-  return items;
+
+  push(piece: string) {
+    if (this.text.length + piece.length > this.limit) return this.cut(piece);
+    this.text += piece;
+    const end = piece.lastIndexOf("\n");
+    if (end < 0) {
+      this.partial += piece;
+      return;
+    }
+    const lines = (this.partial + piece.slice(0, end)).split("\n");
+    this.partial = piece.slice(end + 1);
+    for (const line of lines) parseLine(this.state, line);
+  }
+
+  /**
+   * Drops the oldest characters and parses the rest again. The items that come out as they were keep their ids and
+   * objects, so that the feed redraws only what the cut changed.
+   */
+  private cut(piece: string) {
+    const all = this.text + piece;
+    const dropped = all.length - Math.floor((this.limit * 3) / 4);
+    const heard = Math.max(dropped, this.text.length);
+    const before = this.state;
+    this.reset(all.slice(dropped, heard));
+    const { items } = this.state;
+    let at = items.length;
+    for (let was = before.items.length; at > 0 && was > 0 && same(items[at - 1], before.items[was - 1]);) {
+      items[--at] = before.items[--was];
+    }
+    this.state.first = before.first + before.items.length - items.length;
+    for (let n = 0; n < at; n++) items[n] = { ...items[n], id: idOf(items[n].type, this.state.first + n) };
+    this.push(all.slice(heard));
+  }
+
+  /** The characters the feed is made of. */
+  get kept(): string {
+    return this.text;
+  }
+
+  /** The feed of what was kept: the items a whole parse of it gives, unchanged ones the same objects as before. */
+  activities(): TaskActivity[] {
+    const { items, buffer } = this.state;
+    const end: ParseState = { ...this.state, items: items.slice(), buffer: buffer.slice() };
+    if (this.partial) parseLine(end, this.partial);
+    flush(end);
+    return end.items;
+  }
 }

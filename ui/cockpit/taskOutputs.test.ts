@@ -1,6 +1,15 @@
 import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { installFakeBridge, settle, type FakeBridge } from "../app/testing/fakeBridge";
-import { followTask, forgetTask, joinAtOverlap, listenToTasks, resetTaskOutputs } from "./taskOutputs";
+import {
+  followTask,
+  forgetTask,
+  grow,
+  joinAtOverlap,
+  lastOf,
+  listenToTasks,
+  MAX_TASK_TEXT,
+  resetTaskOutputs,
+} from "./taskOutputs";
 
 describe("joinAtOverlap", () => {
   it.each([
@@ -15,6 +24,20 @@ describe("joinAtOverlap", () => {
   it("does not join a log that stops before what was heard, nor on a shorter overlap than asked", () => {
     expect(joinAtOverlap("um\ndois\n", "quatro\n", 4)).toBeNull();
     expect(joinAtOverlap("um\nab", "abc\n", 4)).toBeNull();
+  });
+});
+
+describe("grow", () => {
+  it("keeps the last characters of all that was added, and stays within bounds", () => {
+    let kept = "";
+    let all = "";
+    for (let n = 0; n < 700; n++) {
+      const piece = `${n} `.padEnd(997 + (n % 5), "x");
+      kept = grow(kept, piece);
+      all += piece;
+      expect(lastOf(kept)).toBe(all.slice(-MAX_TASK_TEXT));
+      expect(kept.length).toBeLessThanOrEqual(MAX_TASK_TEXT + MAX_TASK_TEXT / 4);
+    }
   });
 });
 

@@ -14,6 +14,20 @@ export interface TaskFollower {
   finished(outcome: TaskFinished): void;
 }
 
+/**
+ * `text` with `piece` at its end, of which at least the last `MAX_TASK_TEXT` characters are kept: the text is cut in
+ * steps, not on each piece, so that adding costs what it adds. Read it through `lastOf`.
+ */
+export function grow(text: string, piece: string): string {
+  const grown = text + piece;
+  return grown.length > MAX_TASK_TEXT + MAX_TASK_TEXT / 4 ? grown.slice(-MAX_TASK_TEXT) : grown;
+}
+
+/** The last `MAX_TASK_TEXT` characters of a text kept by `grow`. */
+export function lastOf(text: string): string {
+  return text.length > MAX_TASK_TEXT ? text.slice(-MAX_TASK_TEXT) : text;
+}
+
 interface Heard {
   text: string;
   decoder: TextDecoder;
@@ -46,7 +60,7 @@ export function listenToTasks(): Promise<void> {
       const task = heard(id);
       const piece = task.decoder.decode(new Uint8Array(data), { stream: true });
       if (!piece) return;
-      task.text = (task.text + piece).slice(-MAX_TASK_TEXT);
+      task.text = grow(task.text, piece);
       task.followers.forEach((follower) => follower.output(piece));
     }),
     listen("task-finished", (outcome) => {
@@ -79,7 +93,7 @@ export function followTask(
     task.followers.delete(follower);
     if (task.forgotten && task.followers.size === 0 && tasks.get(id) === task) tasks.delete(id);
   };
-  return { text: task.text, outcome: task.outcome, stop };
+  return { text: lastOf(task.text), outcome: task.outcome, stop };
 }
 
 /** Drops what was kept of a task whose pane was closed, once the pane has gone. */

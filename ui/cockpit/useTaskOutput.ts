@@ -1,10 +1,11 @@
 // A task pane's output: what the page heard of the task before the pane mounted, then each new piece once, into the
 // pane's terminal at once and into its feed in batches; the stored log only for what the page did not hear.
 
-import { useEffect, useRef, useState, type RefObject } from "react";
+import { startTransition, useEffect, useRef, useState, type RefObject } from "react";
 import { invoke, type TaskFinished } from "../app/bridge";
 import { createEmulator, type Emulator } from "./emulator";
-import { followTask, joinAtOverlap, listenToTasks, MAX_TASK_TEXT } from "./taskOutputs";
+import { ActivityParser, type TaskActivity } from "./parseAgentActivities";
+import { followTask, grow, joinAtOverlap, lastOf, listenToTasks, MAX_TASK_TEXT } from "./taskOutputs";
 
 /** Live output reaches the feed at most this often. */
 export const FLUSH_DELAY_MS = 200;
@@ -32,7 +33,7 @@ function heardFromStart(heard: string, log: string): boolean {
 const toCrLf = (text: string) => text.replace(/\r?\n/g, "\r\n");
 
 export interface TaskOutputEvents {
-  /** A piece of live output came. */
+  /** Live output came: told once for each batch that the feed takes. */
   output(): void;
   finished(outcome: TaskFinished): void;
 }
@@ -42,30 +43,40 @@ class PaneOutput {
   emulator: Emulator | null = null;
   /** What the terminal shows once it exists. */
   private screen = "";
-  /** All that was heard, for a stored log to be joined with. */
-  heard = "";
+  /** All that was heard, for a stored log to be joined with (see `lastOf`). */
+  private heardText = "";
   private banner = "";
   private pending = "";
   private timer: ReturnType<typeof setTimeout> | null = null;
+  /** The feed, parsed as the output arrives. */
+  private readonly feed = new ActivityParser(MAX_TASK_TEXT);
 
-  constructor(private readonly setText: (update: (text: string) => string) => void) {}
+  constructor(private readonly setActivities: (activities: TaskActivity[]) => void) {}
+
+  private showFeed(text: string) {
+    this.feed.reset(text);
+    this.setActivities(this.feed.activities());
+  }
 
   private toScreen(piece: string) {
     if (this.emulator) this.emulator.write(piece);
-    else this.screen = (this.screen + piece).slice(-MAX_TASK_TEXT);
+    else this.screen = grow(this.screen, piece);
   }
 
   /** What the page heard before the pane mounted. */
   start(text: string) {
-    this.heard = this.screen = text;
-    if (text) this.setText(() => text);
+    this.heardText = this.screen = text;
+    if (text) this.showFeed(text);
   }
 
-  output(piece: string) {
-    this.heard = (this.heard + piece).slice(-MAX_TASK_TEXT);
+  /** Whether it is the first piece of a batch. */
+  output(piece: string): boolean {
+    const first = !this.pending;
+    this.heardText = grow(this.heardText, piece);
     this.toScreen(piece);
     this.pending += piece;
     this.timer ??= setTimeout(() => this.flush(), FLUSH_DELAY_MS);
+    return first;
   }
 
   /** The terminal ends with a banner; the feed with its closing card. */
@@ -80,14 +91,15 @@ class PaneOutput {
     if (!this.pending) return;
     const added = this.pending;
     this.pending = "";
-    this.setText((current) => (current + added).slice(-MAX_TASK_TEXT));
+    this.feed.push(added);
+    this.setActivities(this.feed.activities());
   }
 
   /** Everything shown so far gives way to `whole`, a stored log joined with what was heard. */
   showAgain(whole: string) {
     this.pending = "";
     this.flush();
-    this.setText(() => whole.slice(-MAX_TASK_TEXT));
+    this.showFeed(whole);
     if (!this.emulator) this.screen = whole.slice(-MAX_TASK_TEXT) + this.banner;
     else {
       this.emulator.reset();
@@ -95,9 +107,13 @@ class PaneOutput {
     }
   }
 
+  get heard(): string {
+    return lastOf(this.heardText);
+  }
+
   attach(emulator: Emulator) {
     this.emulator = emulator;
-    if (this.screen) emulator.write(toCrLf(this.screen));
+    if (this.screen) emulator.write(toCrLf(lastOf(this.screen)));
     this.screen = "";
     emulator.fit();
   }
@@ -108,20 +124,21 @@ class PaneOutput {
   }
 }
 
-/** The task's output text for the feed; its terminal lives in `container`. */
+/** The feed of the task's output; its terminal lives in `container`. */
 export function useTaskOutput(
   id: string,
   containerRef: RefObject<HTMLDivElement | null>,
   events: TaskOutputEvents,
-): string {
-  const [text, setText] = useState("");
+): TaskActivity[] {
+  const [activities, setActivities] = useState<TaskActivity[]>([]);
   const latest = useRef(events);
   latest.current = events;
 
   useEffect(() => {
     const container = containerRef.current!;
     let mounted = true;
-    const shown = new PaneOutput(setText);
+    // The feed is drawn in slices that give way to the page's other work, and a newer feed replaces an unfinished one.
+    const shown = new PaneOutput((items) => startTransition(() => setActivities(items)));
     const observer = new ResizeObserver(() => {
       try {
         shown.emulator?.fit();
@@ -138,8 +155,7 @@ export function useTaskOutput(
     void listenToTasks().catch(() => {});
     const followed = followTask(id, {
       output(piece) {
-        shown.output(piece);
-        latest.current.output();
+        if (shown.output(piece)) latest.current.output();
       },
       finished: finish,
     });
@@ -170,5 +186,5 @@ export function useTaskOutput(
     };
   }, [id, containerRef]);
 
-  return text;
+  return activities;
 }
