@@ -4,7 +4,7 @@ import type { Dispatch, SetStateAction } from "react";
 import { invoke } from "../app/bridge";
 import type { GrepMatch } from "../app/commands";
 import { toast } from "../app/components/toast";
-import { card, closeButton, field, useOpenInEditor } from "./WorkspaceSearchPanel";
+import { card, closeButton, QueryField, useOpenInEditor } from "./WorkspaceSearchPanel";
 
 export type { GrepMatch } from "../app/commands";
 
@@ -45,13 +45,11 @@ export function GrepSearchPanel(props: GrepSearchPanelProps) {
   return (
     <div className={`${card} max-h-[500px] w-[700px] max-w-[calc(100vw-2rem)]`} data-testid="grep-search-panel">
       <div className="flex items-center gap-2 border-b border-slate-800 p-2">
-        <input
-          autoFocus
-          value={query}
-          onChange={(event) => setQuery(event.target.value)}
-          onKeyDown={(event) => event.key === "Enter" && void search()}
+        <QueryField
+          query={query}
+          setQuery={setQuery}
+          onEnter={search}
           placeholder="Busca global grep no código (Ctrl+Shift+F)..."
-          className={field}
         />
         <label className="flex shrink-0 items-center gap-1 text-xs text-slate-400">
           <input type="checkbox" checked={caseSensitive} onChange={(event) => setCaseSensitive(event.target.checked)} />

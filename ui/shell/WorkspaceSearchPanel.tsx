@@ -49,6 +49,30 @@ export const card =
   "fixed left-1/2 top-16 z-50 flex -translate-x-1/2 flex-col overflow-hidden rounded-xl border border-slate-700 bg-bar shadow-2xl";
 export const field =
   "h-9 min-w-0 flex-1 rounded-md border border-slate-700 bg-card px-3 text-sm text-white outline-none placeholder:text-slate-500 focus:border-cyan-500";
+/** A search panel's field: it takes the focus, and Enter searches. */
+export function QueryField({
+  query,
+  setQuery,
+  onEnter,
+  placeholder,
+}: {
+  query: string;
+  setQuery: (query: string) => void;
+  onEnter: () => Promise<void>;
+  placeholder: string;
+}) {
+  return (
+    <input
+      autoFocus
+      value={query}
+      onChange={(event) => setQuery(event.target.value)}
+      onKeyDown={(event) => event.key === "Enter" && void onEnter()}
+      placeholder={placeholder}
+      className={field}
+    />
+  );
+}
+
 export const closeButton = "h-8 w-8 shrink-0 rounded-md text-slate-400 hover:bg-slate-700 hover:text-white";
 
 export interface WorkspaceSearchPanelProps {
@@ -73,14 +97,7 @@ export function WorkspaceSearchPanel({ folder, query, setQuery, hits, setHits, o
   return (
     <div className={`${card} max-h-[400px] w-[600px] max-w-[calc(100vw-2rem)]`} data-testid="workspace-search-panel">
       <div className="flex items-center gap-2 border-b border-slate-800 p-2">
-        <input
-          autoFocus
-          value={query}
-          onChange={(event) => setQuery(event.target.value)}
-          onKeyDown={(event) => event.key === "Enter" && void search()}
-          placeholder="Buscar no workspace (Ctrl+P)..."
-          className={field}
-        />
+        <QueryField query={query} setQuery={setQuery} onEnter={search} placeholder="Buscar no workspace (Ctrl+P)..." />
         <button type="button" className={closeButton} onClick={onClose} aria-label="Fechar busca">
           ✕
         </button>
