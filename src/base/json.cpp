@@ -86,7 +86,16 @@ bool needs_escape(std::uint64_t word) {
 void write_valid_string(std::string& out, std::string_view text) {
   const Spellings& table = spellings();
   std::size_t size = 2;
-  for (const char c : text) size += table.length[static_cast<unsigned char>(c)];
+  std::size_t counted = 0;
+  for (std::uint64_t word = 0; text.size() - counted >= 8; counted += 8) {
+    std::memcpy(&word, text.data() + counted, 8);
+    if (!needs_escape(word)) {
+      size += 8;
+      continue;
+    }
+    for (std::size_t n = counted; n < counted + 8; ++n) size += table.length[static_cast<unsigned char>(text[n])];
+  }
+  for (; counted < text.size(); ++counted) size += table.length[static_cast<unsigned char>(text[counted])];
   const std::size_t start = out.size();
   // With room for the padding of the last spelling.
   out.resize(start + size + 8);
@@ -191,5 +200,7 @@ std::string json_string_text(std::string_view text) {
 }
 
 void append_json_string(std::string& out, std::string_view text) { write_string(out, text); }
+
+void append_valid_json_string(std::string& out, std::string_view text) { write_valid_string(out, text); }
 
 }  // namespace velmora

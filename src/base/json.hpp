@@ -30,5 +30,7 @@ std::string to_json_text(const json::value& value);
 /// As to_json_text() of the text as a JSON string, without copying it into one first.
 std::string json_string_text(std::string_view text);
 void append_json_string(std::string& out, std::string_view text);
+/// For a text that is known to be valid UTF-8, which it does not check again.
+void append_valid_json_string(std::string& out, std::string_view text);
 
 }  // namespace velmora

@@ -45,7 +45,11 @@ std::string& whole_text(Answer& answer) {
 }
 
 std::string result_json(Answer answer) {
-  return answer.is_text ? json_string_text(whole_text(answer)) : std::move(answer.text);
+  if (!answer.is_text) return std::move(answer.text);
+  std::string json;
+  const bool valid = answer.more != nullptr;
+  valid ? append_valid_json_string(json, whole_text(answer)) : append_json_string(json, answer.text);
+  return json;
 }
 
 bool CommandTable::dispatch(AppHandle& app, Invoke& call) const {

@@ -19,7 +19,8 @@ using Payload = std::variant<boost::json::value, BytesPayload>;
 /// the text has ended. It is called after the command has returned, on any thread.
 using TextPieces = std::function<bool(std::string& text)>;
 
-/// A command's result that is a long text, such as a whole log, read as it is sent.
+/// A command's result that is a long text, such as a whole log, read as it is sent. With `rest`, all of it is valid
+/// UTF-8, which its readers then need not check again.
 struct LongText {
   std::string start;
   TextPieces rest;
@@ -31,7 +32,7 @@ struct Answer {
   std::string text;
   /// On success, `text` is the result itself, a text, rather than its JSON: a long text is neither escaped nor copied.
   bool is_text = false;
-  /// With is_text, the rest of the text, which `text` only begins.
+  /// With is_text, the rest of the text, which `text` only begins; with it, all of the text is valid UTF-8.
   TextPieces more;
 };
 

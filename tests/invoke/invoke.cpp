@@ -50,12 +50,14 @@ std::size_t safe_cut(std::string_view text) {
 void print_json_string(ipc::Answer& answer) {
   std::string pending = std::move(answer.text);
   std::string printed;
+  const bool valid = answer.more != nullptr;
   std::fputc('"', stdout);
   for (bool more = true; more;) {
     more = answer.more && answer.more(pending);
     const std::size_t cut = more ? safe_cut(pending) : pending.size();
     printed.clear();
-    append_json_string(printed, std::string_view(pending).substr(0, cut));
+    const std::string_view part = std::string_view(pending).substr(0, cut);
+    valid ? append_valid_json_string(printed, part) : append_json_string(printed, part);
     std::fwrite(printed.data() + 1, 1, printed.size() - 2, stdout);  // without its quotes
     pending.erase(0, cut);
   }
