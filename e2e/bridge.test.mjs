@@ -20,6 +20,21 @@ test("calls", async (t) => {
     assert.deepEqual(outcome, [true, true, 2]);
   });
 
+  await t.test("bring a long text answer whole, after what came before it and before what came after", async () => {
+    const outcome = await page.evaluate(async () => {
+      const heard = [];
+      await __VELMORA__.listen("note", (payload) => heard.push(payload));
+      const piece = '🚀ação\0"\\';
+      const long = __VELMORA__.invoke("long_text", { text: piece, times: 300_000 }).then((answer) => {
+        heard.push("answer");
+        return answer === piece.repeat(300_000);
+      });
+      const [whole, next] = await Promise.all([long, __VELMORA__.invoke("echo", 2)]);
+      return [whole, next, heard];
+    });
+    assert.deepEqual(outcome, [true, 2, ["before", "answer", "after"]]);
+  });
+
   await t.test("carry bytes", async () => {
     const echoed = await page.evaluate(() => __VELMORA__.invoke("echo", new TextEncoder().encode("..olá").subarray(2)));
     assert.deepEqual(echoed, { bytes: "olá" });

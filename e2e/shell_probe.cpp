@@ -31,6 +31,15 @@ void emit(ipc::Host& host, const ipc::Invoke& call) {
   call.resolve(shell::done());
 }
 
+/// Answers `text` `times` over as a text, between an event "note" "before" and one "after".
+void long_text(ipc::Host& host, const ipc::Invoke& call) {
+  std::string text;
+  for (std::int64_t n = argument(call, "times").as_int64(); n > 0; --n) text += argument(call, "text").as_string();
+  host.emit("note", "before");
+  call.resolve({.ok = true, .text = std::move(text), .is_text = true});
+  host.emit("note", "after");
+}
+
 /// Emits `count` chunks from another thread, each with its number as id and every byte value in turn, then answers.
 void flood(ipc::Host& host, const ipc::Invoke& call) {
   std::thread([&host, count = argument(call, "count").as_int64(), resolve = call.resolve] {
@@ -42,7 +51,7 @@ void flood(ipc::Host& host, const ipc::Invoke& call) {
 }
 
 const std::map<std::string, void (*)(ipc::Host&, const ipc::Invoke&)> kCommands = {
-    {"echo", echo}, {"fail", fail}, {"emit", emit}, {"flood", flood}};
+    {"echo", echo}, {"fail", fail}, {"emit", emit}, {"flood", flood}, {"long_text", long_text}};
 
 }  // namespace
 }  // namespace velmora

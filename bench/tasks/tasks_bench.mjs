@@ -3,7 +3,7 @@
 // - the whole process against reading the same agent's pipe and throwing the bytes away, and the application's
 //   anonymous memory after each task;
 // - a task pane mounting on the 100 MB log that such a task stores, against the same pane on a short log; and the
-//   whole log through the bridge against sqlite3 reading the same rows;
+//   whole log through the bridge, and through the command-line `invoke` process, against sqlite3 reading the same rows;
 // - a bridge call's wait while nine tasks stream at once into the cockpit's panes, against the same calls while none
 //   runs.
 // Run by scripts/bench as tasks_bench.
@@ -191,10 +191,43 @@ async function mountPane(app, id) {
   return { shown, longest, memory: peak - before };
 }
 
+/** Milliseconds of a shell command with its output thrown away. */
+async function processMilliseconds(command, ...args) {
+  const started = performance.now();
+  await promisify(execFile)("sh", ["-c", `"$@" >/dev/null`, "sh", command, ...args], { maxBuffer: 1 << 20 });
+  return performance.now() - started;
+}
+
+const logQuery = (id) => `SELECT log_chunk FROM task_logs WHERE id = '${id}' ORDER BY rowid`;
+
+async function logBytes(id) {
+  return Number(
+    await run("sqlite3", database, `SELECT sum(length(CAST(log_chunk AS BLOB))) FROM task_logs WHERE id = '${id}'`),
+  );
+}
+
+/** The command through the real dispatcher in a process of its own, once the window has closed the database. */
+async function wholeLogThroughInvoke(id) {
+  const invoke = path.join(process.env.VELMORA_BIN, "invoke");
+  const ours = [];
+  const sqlite = [];
+  for (let n = 0; n < RUNS; n++) {
+    ours.push(await processMilliseconds(invoke, home.dataDirectory, "get_task_logs", JSON.stringify({ id })));
+    sqlite.push(await processMilliseconds("sqlite3", database, logQuery(id)));
+  }
+  print(
+    `whole ${((await logBytes(id)) / 1e6).toFixed(0)} MB log, invoke process`,
+    "ms",
+    median(ours),
+    "sqlite3 process",
+    median(sqlite),
+  );
+}
+
 async function wholeLog(page, id) {
   const through = [];
   const sqlite = [];
-  const query = `SELECT log_chunk FROM task_logs WHERE id = '${id}' ORDER BY rowid`;
+  const query = logQuery(id);
   for (let n = 0; n < RUNS; n++) {
     through.push(
       await page.evaluate(async (id) => {
@@ -204,13 +237,9 @@ async function wholeLog(page, id) {
         return performance.now() - started;
       }, id),
     );
-    const started = performance.now();
-    await promisify(execFile)("sh", ["-c", `sqlite3 "$1" "$2" >/dev/null`, "sh", database, query]);
-    sqlite.push(performance.now() - started);
+    sqlite.push(await processMilliseconds("sqlite3", database, query));
   }
-  const bytes = Number(
-    await run("sqlite3", database, `SELECT sum(length(CAST(log_chunk AS BLOB))) FROM task_logs WHERE id = '${id}'`),
-  );
+  const bytes = await logBytes(id);
   print(
     `whole ${(bytes / 1e6).toFixed(0)} MB log through invoke`,
     "ms",
@@ -277,3 +306,4 @@ try {
 } finally {
   await app.stop();
 }
+await wholeLogThroughInvoke(app.bigTask);

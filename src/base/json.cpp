@@ -1,10 +1,12 @@
 #include "base/json.hpp"
 
+#include <array>
 #include <boost/json/serialize.hpp>
-#include <boost/json/serializer.hpp>
 #include <boost/json/value_stack.hpp>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "base/json_events.hpp"
 #include "base/utf8.hpp"
@@ -38,27 +40,86 @@ class DocumentBuilder final : public JsonListener {
   json::value_stack stack_;
 };
 
-/// What a byte takes in a JSON string: two for the escapes with a letter, six for the other control characters.
-std::size_t escaped_size(std::string_view text) {
-  std::size_t size = 2;
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20) {
-      size += c == '"' || c == '\\' ? 2 : 1;
-    } else {
-      size += byte == '\b' || byte == '\t' || byte == '\n' || byte == '\f' || byte == '\r' ? 2 : 6;
+/// How each byte is written in a JSON string: itself, or the escape of a quote, a backslash or a control character,
+/// with a letter where JSON has one. Each spelling is padded to eight bytes, so that it is copied in one go.
+struct Spellings {
+  std::array<std::array<char, 8>, 256> of{};
+  std::array<std::uint8_t, 256> length{};
+
+  Spellings() {
+    constexpr char kHex[] = "0123456789abcdef";
+    for (std::size_t byte = 0; byte < 256; ++byte) {
+      const char unicode[] = {'\\', 'u', '0', '0', kHex[byte >> 4], kHex[byte & 0xF]};
+      const char itself = static_cast<char>(byte);
+      spell(byte, byte < 0x20 ? std::string_view(unicode, 6) : std::string_view(&itself, 1));
+    }
+    for (const auto& [byte, letter] :
+         {std::pair{'"', '"'}, {'\\', '\\'}, {'\b', 'b'}, {'\t', 't'}, {'\n', 'n'}, {'\f', 'f'}, {'\r', 'r'}}) {
+      const char escape[] = {'\\', letter};
+      spell(static_cast<unsigned char>(byte), std::string_view(escape, 2));
     }
   }
-  return size;
+
+  void spell(std::size_t byte, std::string_view spelling) {
+    std::copy(spelling.begin(), spelling.end(), of[byte].begin());
+    length[byte] = static_cast<std::uint8_t>(spelling.size());
+  }
+};
+
+const Spellings& spellings() {
+  static const Spellings table;
+  return table;
 }
 
-/// Straight into `out`, whose room is made once: a long text that is mostly escapes grows six times.
+/// Whether any of the eight bytes is a control character, a quote or a backslash.
+bool needs_escape(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighs = 0x8080808080808080;
+  const auto has_zero = [](std::uint64_t bytes) { return (bytes - kOnes) & ~bytes & kHighs; };
+  // A byte below 0x20 underflows when 0x20 is taken from it; a byte with its top bit set never does.
+  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
+  return (below_space | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\'))) != 0;
+}
+
+/// Straight into `out`, whose room is made once: eight bytes at a time where none needs an escape, else each byte's
+/// spelling, without a branch.
 void write_valid_string(std::string& out, std::string_view text) {
-  json::serializer serializer;
-  serializer.reset(json::string_view(text));
+  const Spellings& table = spellings();
+  std::size_t size = 2;
+  std::size_t counted = 0;
+  for (std::uint64_t word = 0; text.size() - counted >= 8; counted += 8) {
+    std::memcpy(&word, text.data() + counted, 8);
+    if (!needs_escape(word)) {
+      size += 8;
+      continue;
+    }
+    for (std::size_t n = counted; n < counted + 8; ++n) size += table.length[static_cast<unsigned char>(text[n])];
+  }
+  for (; counted < text.size(); ++counted) size += table.length[static_cast<unsigned char>(text[counted])];
   const std::size_t start = out.size();
-  out.resize(start + escaped_size(text));
-  out.resize(start + serializer.read(out.data() + start, out.size() - start).size());
+  // With room for the padding of the last spelling.
+  out.resize(start + size + 8);
+  char* write = out.data() + start;
+  *write++ = '"';
+  const auto put = [&](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    std::memcpy(write, table.of[byte].data(), 8);
+    write += table.length[byte];
+  };
+  const char* read = text.data();
+  const char* const end = read + text.size();
+  for (std::uint64_t word = 0; end - read >= 8; read += 8) {
+    std::memcpy(&word, read, 8);
+    if (!needs_escape(word)) {
+      std::memcpy(write, read, 8);
+      write += 8;
+    } else {
+      for (int n = 0; n < 8; ++n) put(read[n]);
+    }
+  }
+  while (read < end) put(*read++);
+  *write = '"';
+  out.resize(start + size);
 }
 
 void write_string(std::string& out, std::string_view text) {
@@ -131,5 +192,15 @@ std::string to_json_text(const json::value& value) {
   write_value(out, value);
   return out;
 }
+
+std::string json_string_text(std::string_view text) {
+  std::string out;
+  write_string(out, text);
+  return out;
+}
+
+void append_json_string(std::string& out, std::string_view text) { write_string(out, text); }
+
+void append_valid_json_string(std::string& out, std::string_view text) { write_valid_string(out, text); }
 
 }  // namespace velmora

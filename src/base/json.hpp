@@ -27,4 +27,10 @@ inline const json::value* find_member(const json::value& value, std::string_view
 /// and invalid UTF-8 in a string as U+FFFD, so that the text is always valid.
 std::string to_json_text(const json::value& value);
 
+/// As to_json_text() of the text as a JSON string, without copying it into one first.
+std::string json_string_text(std::string_view text);
+void append_json_string(std::string& out, std::string_view text);
+/// For a text that is known to be valid UTF-8, which it does not check again.
+void append_valid_json_string(std::string& out, std::string_view text);
+
 }  // namespace velmora

@@ -36,9 +36,16 @@ TEST(Json, EscapesEveryCharacterAsTheStandardSerializerDoes) {
   std::string every;
   for (int byte = 0; byte < 0x80; ++byte) every += static_cast<char>(byte);
   every += "é€😀";
-  for (const std::string& text : {every, std::string(100'000, '\0'), std::string(3, '"') + "\\\n", std::string()}) {
+  std::vector<std::string> texts = {every, std::string(100'000, '\0'), std::string(3, '"') + "\\\n", std::string()};
+  // Eight bytes are looked at together: each kind of byte at each place in and across such words.
+  for (const char* middle : {"\"", "\\", "\x01", "\x1f", "\n", " ", "\x7f", "é", "\xe2\x80\xa8"}) {
+    for (std::size_t before = 0; before <= 17; ++before)
+      texts.push_back(std::string(before, 'a') + middle + "bcdefghij");
+  }
+  for (const std::string& text : texts) {
     EXPECT_EQ(to_json_text(json::array{text, json::object{{text, text}}}),
-              json::serialize(json::array{text, json::object{{text, text}}}));
+              json::serialize(json::array{text, json::object{{text, text}}}))
+        << text;
   }
 }
 

@@ -37,32 +37,52 @@ Sequence read_sequence(std::string_view bytes) {
   return {Sequence::kValid, length, character};
 }
 
-/// How many bytes at the start are ASCII, counted eight at a time: at most the whole words of `bytes`.
-std::size_t ascii_prefix_length(std::string_view bytes) {
-  std::size_t length = 0;
-  for (std::uint64_t word = 0; bytes.size() - length >= sizeof word; length += sizeof word) {
-    std::memcpy(&word, bytes.data() + length, sizeof word);
-    // The first byte with its top bit set is the lowest one, on a little-endian machine.
-    if (const std::uint64_t high = word & 0x8080808080808080; high != 0) {
-      return length +
-             (std::endian::native == std::endian::little ? std::countr_zero(high) : std::countl_zero(high)) / 8;
-    }
+/// As the public one. Only answers, so that a long text is checked fast: read_sequence() says what is wrong.
+std::size_t valid_sequence_length(const unsigned char* bytes, std::size_t size) {
+  const unsigned char lead = bytes[0];
+  unsigned char low = 0x80;
+  unsigned char high = 0xBF;
+  std::size_t length = 4;
+  if (lead < 0xC2 || lead > 0xF4) return 0;
+  if (lead < 0xE0) {
+    length = 2;
+  } else if (lead < 0xF0) {
+    length = 3;
+    low = lead == 0xE0 ? 0xA0 : low;
+    high = lead == 0xED ? 0x9F : high;
+  } else {
+    low = lead == 0xF0 ? 0x90 : low;
+    high = lead == 0xF4 ? 0x8F : high;
+  }
+  if (size < length || bytes[1] < low || bytes[1] > high) return 0;
+  for (std::size_t i = 2; i < length; ++i) {
+    if (!is_continuation(static_cast<char>(bytes[i]))) return 0;
   }
   return length;
 }
 
-std::size_t valid_prefix_length(std::string_view bytes) {
-  const std::size_t size = bytes.size();
-  while (!bytes.empty()) {
-    if (const std::size_t ascii = ascii_prefix_length(bytes); ascii > 0) {
-      bytes.remove_prefix(ascii);
+std::size_t valid_prefix_length(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t size = text.size();
+  std::size_t position = 0;
+  while (position < size) {
+    // Eight bytes at a time up to the first that is not ASCII, which is the lowest on a little-endian machine.
+    std::uint64_t word = 0;
+    if (std::endian::native == std::endian::little && size - position >= sizeof word) {
+      std::memcpy(&word, bytes + position, sizeof word);
+      const std::uint64_t high = word & 0x8080808080808080;
+      position += high == 0 ? sizeof word : static_cast<std::size_t>(std::countr_zero(high)) / 8;
+      if (high == 0) continue;
+    }
+    if (bytes[position] < 0x80) {
+      ++position;
       continue;
     }
-    const Sequence sequence = read_sequence(bytes);
-    if (sequence.kind != Sequence::kValid) break;
-    bytes.remove_prefix(sequence.length);
+    const std::size_t length = valid_sequence_length(bytes + position, size - position);
+    if (length == 0) break;
+    position += length;
   }
-  return size - bytes.size();
+  return position;
 }
 
 constexpr std::string_view kReplacementText = "\uFFFD";
@@ -84,6 +104,10 @@ std::size_t decode_into(std::string& text, std::string_view bytes) {
 }  // namespace
 
 bool is_valid_utf8(std::string_view bytes) { return valid_prefix_length(bytes) == bytes.size(); }
+
+std::size_t valid_sequence_length(std::string_view bytes) {
+  return valid_sequence_length(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+}
 
 std::string to_valid_utf8(std::string_view bytes) {
   std::string text;

@@ -10,6 +10,9 @@ inline constexpr char32_t kReplacementCharacter = 0xFFFD;
 
 bool is_valid_utf8(std::string_view bytes);
 
+/// The length of the well-formed sequence at the start of non-empty `bytes`, or 0 when there is none.
+std::size_t valid_sequence_length(std::string_view bytes);
+
 /// The bytes as text, each invalid sequence (a maximal ill-formed subpart) replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
 

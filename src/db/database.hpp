@@ -43,6 +43,8 @@ struct DbState {
   std::unique_ptr<Checkpointer> checkpointer;
   Guarded<Connection> writer;
   Guarded<Connection> reader;
+  /// For whole task logs.
+  Guarded<Connection> log_reader;
   LaterWrites later;
   /// Given up on the writer's first failure for a full disk. Null for a state made without open_database().
   std::unique_ptr<DiskReserve> reserve;

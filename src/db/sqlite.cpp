@@ -71,11 +71,17 @@ double Statement::real(int column) const {
 }
 
 std::optional<std::string> Statement::try_text(int column) const {
+  const std::optional<std::string_view> value = try_text_view(column);
+  if (!value) return std::nullopt;
+  return std::string(*value);
+}
+
+std::optional<std::string_view> Statement::try_text_view(int column) const {
   if (sqlite3_column_type(handle_.get(), column) != SQLITE_TEXT) return std::nullopt;
   const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(handle_.get(), column));
   const std::string_view value(bytes, static_cast<std::size_t>(sqlite3_column_bytes(handle_.get(), column)));
   if (!is_valid_utf8(value)) return std::nullopt;
-  return std::string(value);
+  return value;
 }
 
 bool Statement::is_null(int column) const { return sqlite3_column_type(handle_.get(), column) == SQLITE_NULL; }

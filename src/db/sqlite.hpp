@@ -57,6 +57,8 @@ class Statement {
 
   /// The column, when it is valid UTF-8 text.
   std::optional<std::string> try_text(int column) const;
+  /// As try_text(), valid until the next step.
+  std::optional<std::string_view> try_text_view(int column) const;
   bool is_null(int column) const;
   int column_count() const;
 

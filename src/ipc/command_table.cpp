@@ -8,8 +8,6 @@
 namespace velmora::ipc {
 namespace {
 
-Answer success(const json::value& result) { return {.ok = true, .text = to_json_text(result)}; }
-
 /// A defect is answered too: the page would otherwise wait for ever.
 Answer failure(const std::exception& thrown) {
   const auto* error = dynamic_cast<const Error*>(&thrown);
@@ -18,7 +16,7 @@ Answer failure(const std::exception& thrown) {
 
 Answer run_now(const CommandTable::Entry::Synchronous& body, AppHandle& app, const Invoke& call) {
   try {
-    return success(body(app, Arguments(call.command, call.payload)));
+    return body(app, Arguments(call.command, call.payload));
   } catch (const std::exception& thrown) {
     return failure(thrown);
   }
@@ -28,7 +26,7 @@ rt::Task<> run_as_task(const CommandTable::Entry::Asynchronous& body, AppHandle&
   const Arguments arguments(call.command, call.payload);
   Answer answer;
   try {
-    answer = success(co_await body(app, arguments));
+    answer = co_await body(app, arguments);
   } catch (const std::exception& thrown) {
     answer = failure(thrown);
   }
@@ -36,6 +34,23 @@ rt::Task<> run_as_task(const CommandTable::Entry::Asynchronous& body, AppHandle&
 }
 
 }  // namespace
+
+std::string& whole_text(Answer& answer) {
+  if (answer.more) {
+    while (answer.more(answer.text)) {
+    }
+    answer.more = nullptr;
+  }
+  return answer.text;
+}
+
+std::string result_json(Answer answer) {
+  if (!answer.is_text) return std::move(answer.text);
+  std::string json;
+  const bool valid = answer.more != nullptr;
+  valid ? append_valid_json_string(json, whole_text(answer)) : append_json_string(json, answer.text);
+  return json;
+}
 
 bool CommandTable::dispatch(AppHandle& app, Invoke& call) const {
   const auto found = entries_.find(call.command);

@@ -85,26 +85,38 @@ std::tuple<Held<Params>...> take_parameters([[maybe_unused]] AppHandle& app,
   return std::tuple<Held<Params>...>{Parameter<Held<Params>>::take(app, arguments, cursor.key_for<Params>())...};
 }
 
-template <class Result, class... Params>
-json::value run_body(Result (*body)(Params...), AppHandle& app, const Arguments& arguments, const Keys& keys) {
-  auto values = take_parameters<Params...>(app, arguments, keys);
-  if constexpr (std::is_void_v<Result>) {
-    std::apply(body, std::move(values));
-    return nullptr;
+/// A text is answered as it is; anything else as its JSON.
+template <class Result>
+Answer success(Result&& result) {
+  if constexpr (std::is_same_v<std::remove_cvref_t<Result>, std::string>) {
+    return {.ok = true, .text = std::forward<Result>(result), .is_text = true};
+  } else if constexpr (std::is_same_v<std::remove_cvref_t<Result>, LongText>) {
+    return {.ok = true, .text = std::move(result.start), .is_text = true, .more = std::move(result.rest)};
   } else {
-    return json::value_from(std::apply(body, std::move(values)));
+    return {.ok = true, .text = to_json_text(json::value_from(std::forward<Result>(result)))};
   }
 }
 
 template <class Result, class... Params>
-rt::Task<json::value> run_body(rt::Task<Result> (*body)(Params...), AppHandle& app, const Arguments& arguments,
-                               const Keys& keys) {
+Answer run_body(Result (*body)(Params...), AppHandle& app, const Arguments& arguments, const Keys& keys) {
+  auto values = take_parameters<Params...>(app, arguments, keys);
+  if constexpr (std::is_void_v<Result>) {
+    std::apply(body, std::move(values));
+    return {.ok = true, .text = "null"};
+  } else {
+    return success(std::apply(body, std::move(values)));
+  }
+}
+
+template <class Result, class... Params>
+rt::Task<Answer> run_body(rt::Task<Result> (*body)(Params...), AppHandle& app, const Arguments& arguments,
+                          const Keys& keys) {
   auto values = take_parameters<Params...>(app, arguments, keys);
   if constexpr (std::is_void_v<Result>) {
     co_await std::apply(body, std::move(values));
-    co_return nullptr;
+    co_return Answer{.ok = true, .text = "null"};
   } else {
-    co_return json::value_from(co_await std::apply(body, std::move(values)));
+    co_return success(co_await std::apply(body, std::move(values)));
   }
 }
 
@@ -119,13 +131,14 @@ rt::Task<json::value> run_body(rt::Task<Result> (*body)(Params...), AppHandle& a
 ///   argument, decoded from the next key. They are taken in order, and the first failure is the answer.
 /// - A function that returns an `rt::Task` is asynchronous: it is decoded and run on the workers. Any other runs to its
 ///   end on the UI thread.
-/// - The result is encoded with json::value_from (BOOST_DESCRIBE_STRUCT makes a record an object); none is null.
+/// - The result is encoded with json::value_from (BOOST_DESCRIBE_STRUCT makes a record an object); none is null;
+///   a std::string or a LongText goes as it is (Answer::is_text).
 ///   A thrown Error is answered as its text.
 class CommandTable {
  public:
   struct Entry {
-    using Synchronous = std::function<json::value(AppHandle&, const Arguments&)>;
-    using Asynchronous = std::function<rt::Task<json::value>(AppHandle&, const Arguments&)>;
+    using Synchronous = std::function<Answer(AppHandle&, const Arguments&)>;
+    using Asynchronous = std::function<rt::Task<Answer>(AppHandle&, const Arguments&)>;
 
     /// In decode order, such as "state", "id text", "rows uint16?".
     std::vector<std::string> parameters;

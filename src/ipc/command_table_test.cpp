@@ -76,8 +76,8 @@ class Dispatch : public testing::Test {
                   answered->set_value(std::move(given));
                 }};
     if (!table.dispatch(app, call)) return "unknown";
-    const Answer given = answered->get_future().get();
-    return given.ok ? given.text : "error: " + given.text;
+    Answer given = answered->get_future().get();
+    return given.ok ? result_json(std::move(given)) : "error: " + given.text;
   }
   std::string answer_json(std::string command, std::string_view payload) {
     return answer(std::move(command), parse_json(payload));

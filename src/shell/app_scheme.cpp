@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "shell/glib_support.hpp"
+#include "shell/wire.hpp"
 
 namespace velmora::shell {
 namespace {
@@ -14,10 +15,13 @@ constexpr const char* kScheme = "app";
 struct Site {
   AssetTable assets;
   std::string policy_header;
+  FetchedAnswers answers;
+  /// The page's origin, which under a development server is not the scheme's own.
+  std::string page_origin;
 };
 
 void respond(WebKitURISchemeRequest* request, const Site& site, unsigned status, std::string_view mime_type,
-             std::string body) {
+             std::string body, bool for_the_page = false) {
   // Once a response has headers, WebKit takes its type from them alone.
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
   soup_message_headers_append(headers, "Content-Type", std::string(mime_type).c_str());
@@ -27,6 +31,7 @@ void respond(WebKitURISchemeRequest* request, const Site& site, unsigned status,
   if (mime_type == "text/html") {
     soup_message_headers_append(headers, "Content-Security-Policy", site.policy_header.c_str());
   }
+  if (for_the_page) soup_message_headers_append(headers, "Access-Control-Allow-Origin", site.page_origin.c_str());
 
   const auto size = static_cast<gint64>(body.size());
   const ObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes_owning(std::move(body)).get()));
@@ -41,6 +46,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
   const std::string_view path = webkit_uri_scheme_request_get_path(request);
   const bool is_ours = std::string_view(webkit_uri_scheme_request_get_uri(request)).starts_with(kAssetOrigin);
   try {
+    if (is_ours && path.starts_with(wire::kFetchedAnswerPath)) {
+      std::optional<std::string> answer = site.answers(path.substr(wire::kFetchedAnswerPath.size()));
+      if (answer) return respond(request, site, SOUP_STATUS_OK, "text/plain; charset=utf-8", std::move(*answer), true);
+      return respond(request, site, SOUP_STATUS_NOT_FOUND, "text/plain", "Not found");
+    }
     if (std::optional<std::string> content = is_ours ? read_asset(site.assets, path) : std::nullopt) {
       respond(request, site, SOUP_STATUS_OK, mime_type_of(path), std::move(*content));
     } else {
@@ -53,8 +63,11 @@ void serve(WebKitURISchemeRequest* request, gpointer data) {
 
 }  // namespace
 
-void serve_assets(WebKitWebContext* web_context, AssetTable assets, const SecurityPolicy& policy) {
-  webkit_web_context_register_uri_scheme(web_context, kScheme, serve, new Site{assets, policy_header(policy, assets)},
+void serve_assets(WebKitWebContext* web_context, AssetTable assets, const SecurityPolicy& policy,
+                  FetchedAnswers answers, std::string_view page_origin) {
+  if (page_origin.ends_with('/')) page_origin.remove_suffix(1);
+  auto* site = new Site{assets, policy_header(policy, assets), std::move(answers), std::string(page_origin)};
+  webkit_web_context_register_uri_scheme(web_context, kScheme, serve, site,
                                          [](gpointer site) { delete static_cast<Site*>(site); });
   // Secure for crypto.randomUUID and the clipboard, CORS-enabled for module scripts and workers.
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(web_context);

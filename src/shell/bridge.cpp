@@ -5,10 +5,14 @@
 #include <variant>
 
 #include "base/error.hpp"
+#include "base/uuid.hpp"
 #include "ipc/host.hpp"
 
 namespace velmora::shell {
 namespace {
+
+/// A text answer longer than this waits to be fetched.
+constexpr std::size_t kFetchedTextBytes = 1 << 20;
 
 std::string event_name(const boost::json::value& args) {
   std::string event = wire::required_text(args, "event");
@@ -33,7 +37,7 @@ std::optional<std::uint64_t> Bridge::receive(std::string_view message) {
   const std::optional<wire::Envelope> envelope = wire::open_envelope(message);
   if (!envelope) return std::nullopt;
   const ipc::Resolver resolve = [this, id = envelope->id](ipc::Answer answer) {
-    outbox_.post_answer(id, wire::encode_answer(id, std::move(answer)));
+    outbox_.post_answer(id, encode_answer(id, std::move(answer)));
   };
   // This runs under a C callback of WebKit, which an exception would end the process in. A defect of a handler is
   // answered too: the page would otherwise wait for ever.
@@ -84,9 +88,34 @@ Component Bridge::event_component() {
   return {.name = "event", .operations = {{"listen", listen}, {"unlisten", unlisten}}};
 }
 
-void Bridge::forget_listeners() {
-  const std::lock_guard lock(listened_mutex_);
-  listened_.clear();
+std::string Bridge::encode_answer(std::uint64_t id, ipc::Answer answer) {
+  if (answer.ok && answer.is_text) ipc::whole_text(answer);
+  if (!answer.ok || !answer.is_text || answer.text.size() <= kFetchedTextBytes) {
+    return wire::encode_answer(id, std::move(answer));
+  }
+  std::string token = new_uuid();
+  std::string message = wire::encode_fetch(id, token);
+  const std::lock_guard lock(waiting_mutex_);
+  waiting_answers_.insert_or_assign(std::move(token), std::move(answer.text));
+  return message;
+}
+
+std::optional<std::string> Bridge::take_fetched_answer(std::string_view token) {
+  const std::lock_guard lock(waiting_mutex_);
+  const auto waiting = waiting_answers_.find(token);
+  if (waiting == waiting_answers_.end()) return std::nullopt;
+  std::string text = std::move(waiting->second);
+  waiting_answers_.erase(waiting);
+  return text;
+}
+
+void Bridge::forget_page() {
+  {
+    const std::lock_guard lock(listened_mutex_);
+    listened_.clear();
+  }
+  const std::lock_guard lock(waiting_mutex_);
+  waiting_answers_.clear();
 }
 
 bool Bridge::has_listener(std::string_view event) {

@@ -3,6 +3,7 @@
 #include <boost/json/value.hpp>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -30,8 +31,11 @@ class Bridge {
   /// Handles a message of the application's own page, on the UI thread. Returns the id of the call, if it is one.
   std::optional<std::uint64_t> receive(std::string_view message);
 
-  /// The page has been replaced, and its listeners with it.
-  void forget_listeners();
+  /// The page has been replaced: its listeners, and the long answers that it did not fetch, go with it.
+  void forget_page();
+
+  /// A long text answer that waits under `token` for the page to fetch it, once; from the UI thread.
+  std::optional<std::string> take_fetched_answer(std::string_view token);
 
   /// As in ipc::Host, from any thread.
   void emit(std::string_view event, const boost::json::value& payload);
@@ -42,6 +46,7 @@ class Bridge {
   const Operation& allowed_operation(const std::string& component, const std::string& operation) const;
   Component event_component();
   bool has_listener(std::string_view event);
+  std::string encode_answer(std::uint64_t id, ipc::Answer answer);
 
   Outbox& outbox_;
   ipc::InvokeHandler invoke_handler_;
@@ -51,6 +56,10 @@ class Bridge {
   std::mutex listened_mutex_;
   /// Only valid event names get in, so an event with any other name is never sent.
   std::set<std::string, std::less<>> listened_;
+
+  std::mutex waiting_mutex_;
+  /// By token: each a random text that only the page's bridge script is told.
+  std::map<std::string, std::string, std::less<>> waiting_answers_;
 };
 
 }  // namespace velmora::shell

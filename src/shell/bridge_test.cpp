@@ -74,6 +74,33 @@ TEST_F(BridgeTest, AnswersReachTheirCallsInAnyOrder) {
   EXPECT_EQ(resolved->answer, 4503599627370496u);
 }
 
+TEST_F(BridgeTest, ALongTextAnswerWaitsToBeFetchedOnceAndAShortOneGoesAsJson) {
+  for (std::uint64_t id : {1, 2, 3}) bridge.receive(std::to_string(id) + R"( {"command":"keep","args":{}})");
+  ASSERT_EQ(kept.size(), 3u);
+  const std::string long_text = "\"olá\"\n" + std::string(1 << 20, 'x');
+  kept[0].resolve({.ok = true, .text = "\"olá\" \xff", .is_text = true});
+  kept[1].resolve({.ok = true, .text = long_text, .is_text = true});
+  kept[2].resolve({.ok = false, .text = long_text, .is_text = true});
+
+  EXPECT_EQ(sent(), R"([["resolve",1,"\"olá\" �"]])");
+  const json::value fetch = parse_json(sent()).at(0);
+  EXPECT_EQ(fetch.at(0), "fetch");
+  EXPECT_EQ(fetch.at(1), 2);
+  const std::string token(fetch.at(2).as_string());
+  EXPECT_EQ(sent(), R"([["reject",3,)" + to_json_text(json::value(long_text)) + "]]");
+
+  EXPECT_EQ(bridge.take_fetched_answer("other"), std::nullopt);
+  EXPECT_EQ(bridge.take_fetched_answer(token), long_text);
+  EXPECT_EQ(bridge.take_fetched_answer(token), std::nullopt);
+
+  // A page that is replaced before it fetched its answers leaves none of them behind.
+  bridge.receive(R"(4 {"command":"keep","args":{}})");
+  kept[3].resolve({.ok = true, .text = long_text, .is_text = true});
+  const json::value unfetched = parse_json(sent()).at(0);
+  bridge.forget_page();
+  EXPECT_EQ(bridge.take_fetched_answer(unfetched.at(2).as_string()), std::nullopt);
+}
+
 TEST_F(BridgeTest, RoutesByNameAndPermission) {
   const std::pair<const char*, const char*> cases[] = {
       {R"({"command":"Keep"})", R"([["reject",7,"Command Keep not found"]])"},
@@ -109,7 +136,7 @@ TEST_F(BridgeTest, SendsOnlyTheEventsThatThePageListensTo) {
 
   subscription("unlisten", "pty-exit");
   bridge.emit("pty-exit", "a");
-  bridge.forget_listeners();
+  bridge.forget_page();
   bridge.emit_output("pty-output", "a", "x");
   EXPECT_EQ(sent(), "");
 }

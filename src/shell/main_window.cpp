@@ -33,13 +33,15 @@ GtkWindow* new_window(const Context& context) {
   return window;
 }
 
-WebKitWebView* new_web_view(const Context& context, const std::string& data_directory) {
+WebKitWebView* new_web_view(const Context& context, const std::string& data_directory, Bridge& bridge) {
   const std::string storage = data_directory + "/webview";
   const std::string cache = storage + "/cache";
   const ObjectPtr<WebKitWebsiteDataManager> website_data(webkit_website_data_manager_new(
       "base-data-directory", storage.c_str(), "base-cache-directory", cache.c_str(), nullptr));
   const ObjectPtr<WebKitWebContext> web_context(webkit_web_context_new_with_website_data_manager(website_data.get()));
-  serve_assets(web_context.get(), context.assets, context.security_policy);
+  serve_assets(
+      web_context.get(), context.assets, context.security_policy,
+      [&bridge](std::string_view token) { return bridge.take_fetched_answer(token); }, origin_of(context));
 
   const gboolean automated = started_for_automation();
   auto* view = WEBKIT_WEB_VIEW(g_object_ref_sink(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", web_context.get(),
@@ -73,7 +75,7 @@ bool renders_in_software() {
 MainWindow::MainWindow(const Context& context, const std::string& data_directory, Bridge& bridge, Outbox& outbox,
                        std::function<void()> on_new_page)
     : window_(new_window(context)),
-      view_(new_web_view(context, data_directory)),
+      view_(new_web_view(context, data_directory, bridge)),
       channel_(view_.get(), origin_of(context), bridge, outbox),
       navigation_(view_.get(), origin_of(context) + context.window.url, context.permissions,
                   context.dev_url.has_value(), std::move(on_new_page)),

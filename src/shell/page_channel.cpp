@@ -7,6 +7,7 @@
 #include "base/json.hpp"
 #include "base/text.hpp"
 #include "base/uuid.hpp"
+#include "shell/app_scheme.hpp"
 #include "shell/glib_support.hpp"
 #include "shell/page/scripts.hpp"
 #include "shell/wire.hpp"
@@ -68,7 +69,7 @@ PageChannel::PageChannel(WebKitWebView* view, std::string origin, Bridge& bridge
     page_is_ours_ = std::string_view(webkit_web_view_get_uri(view_)).starts_with(origin_);
     ++page_;
     long_batch_ = {};  // its first parts went to the page before
-    bridge_.forget_listeners();
+    bridge_.forget_page();
   });
 }
 
@@ -76,8 +77,10 @@ void PageChannel::inject_scripts() {
   constexpr auto kFrames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
   constexpr auto kTime = WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START;
   WebKitUserContentManager* content = webkit_web_view_get_user_content_manager(view_);
-  const std::string bridge = concat(page::kBridgeScript, "(", to_json_text(json::value(secret_)), ",",
-                                    to_json_text(json::value(kUndeliveredAnswer)), ");");
+  const std::string answers = concat(kAssetOrigin.substr(0, kAssetOrigin.size() - 1), wire::kFetchedAnswerPath);
+  const std::string bridge =
+      concat(page::kBridgeScript, "(", to_json_text(json::value(secret_)), ",",
+             to_json_text(json::value(kUndeliveredAnswer)), ",", to_json_text(json::value(answers)), ");");
   for (const char* source : {bridge.c_str(), page::kOpenerScript}) {
     add_script(content, webkit_user_script_new(source, kFrames, kTime, nullptr, nullptr));
   }

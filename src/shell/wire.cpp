@@ -11,7 +11,7 @@
 namespace velmora::shell::wire {
 namespace {
 
-std::string quoted(std::string_view text) { return to_json_text(json::string_view(text)); }
+std::string quoted(std::string_view text) { return json_string_text(text); }
 
 void append_base64(std::string& out, std::string_view bytes) {
   const std::size_t start = out.size();
@@ -71,10 +71,14 @@ std::string required_text(const json::value& object, std::string_view key) {
 std::string encode_answer(std::uint64_t id, ipc::Answer answer) {
   if (!answer.ok) return concat(R"(["reject",)", std::to_string(id), ",", quoted(answer.text), "]");
   // Around the result in its own memory, so that a long one is not copied whole again.
-  std::string message = std::move(answer.text);
+  std::string message = ipc::result_json(std::move(answer));
   message.insert(0, concat(R"(["resolve",)", std::to_string(id), ","));
   message += ']';
   return message;
+}
+
+std::string encode_fetch(std::uint64_t id, std::string_view token) {
+  return concat(R"(["fetch",)", std::to_string(id), ",", quoted(token), "]");
 }
 
 std::string encode_event(std::string_view event, const json::value& payload) {

@@ -17,7 +17,10 @@
 //
 // To the page, in batches (JSON arrays):
 //   ["resolve", id, result]   ["reject", id, text]   ["event", name, payload]   ["output", name, id, Base64]
-// Terminal output travels as Base64 because as JSON arrays of numbers it is ten times slower.
+//   ["fetch", id, token]
+// Terminal output travels as Base64 because as JSON arrays of numbers it is ten times slower. A long text answer waits
+// in the shell instead, and the page fetches it as it is from the application's scheme, under the token (see
+// fetched_answer_path): escaped into JSON and through a script's argument it would take ten times as long.
 namespace velmora::shell::wire {
 
 struct Envelope {
@@ -42,6 +45,11 @@ std::optional<std::string> optional_text(const boost::json::value& object, std::
 std::string required_text(const boost::json::value& object, std::string_view key);
 
 std::string encode_answer(std::uint64_t id, ipc::Answer answer);
+/// Where the page fetches a long text answer that waits under `token`.
+inline constexpr std::string_view kFetchedAnswerPath = "/.velmora/answer/";
+
+std::string encode_fetch(std::uint64_t id, std::string_view token);
+
 std::string encode_event(std::string_view event, const boost::json::value& payload);
 std::string encode_output(std::string_view event, std::string_view id, std::string_view bytes);
 

@@ -10,7 +10,7 @@ namespace velmora::tasks {
 void register_commands(ipc::CommandTable& table) {
   table.add("spawn_task", spawn_task, "folder", "prompt", "effort", "model", "squadBranch", "testCmd", "provider",
             "taskId");
-  table.add("get_task_logs", get_task_logs, "id", "tail");
+  table.add("get_task_logs", read_task_logs, "id", "tail");
   table.add("check_claude_cli", check_claude_cli);
   table.add("check_provider_health", check_provider_health, "provider");
 }

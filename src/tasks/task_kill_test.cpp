@@ -50,7 +50,7 @@ TEST_F(TaskKill, DuringTheWorktreesCreation) {
   // The worktree is made whole before the kill takes effect.
   sandbox.write("go on", "");
 
-  EXPECT_EQ(started.get().text, "\"t\"");
+  EXPECT_EQ(ipc::result_json(started.get()), "\"t\"");
   EXPECT_EQ(outcome_of("t"), "cancelled");
   EXPECT_EQ(agent_starts(), 0U);
   // Its branch would hold nothing, and keep a retry under the same id from making it.

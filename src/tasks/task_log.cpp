@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/text.hpp"
@@ -96,30 +97,37 @@ rt::Task<> store_due_batches(ipc::AppHandle& app, const std::string& task_id, co
   });
 }
 
-/// The rows of a log, oldest or newest first.
+/// The rows of a log, oldest or newest first, and the bytes they hold.
 struct RowsQuery {
   std::string_view oldest_first;
   std::string_view newest_first;
+  std::string_view total_bytes;
 };
 
 constexpr RowsQuery kRowsOfId{"SELECT log_chunk FROM task_logs WHERE id = ?1 ORDER BY rowid ASC",
-                              "SELECT log_chunk FROM task_logs WHERE id = ?1 ORDER BY rowid DESC"};
+                              "SELECT log_chunk FROM task_logs WHERE id = ?1 ORDER BY rowid DESC",
+                              "SELECT coalesce(sum(length(CAST(log_chunk AS BLOB))), 0) FROM task_logs WHERE id = ?1"};
 /// A squad task's log under its bare task id.
 constexpr RowsQuery kRowsOfBareId{
     "SELECT log_chunk FROM task_logs WHERE substr(id, instr(id, ':') + 1) = ?1 ORDER BY rowid ASC",
-    "SELECT log_chunk FROM task_logs WHERE substr(id, instr(id, ':') + 1) = ?1 ORDER BY rowid DESC"};
+    "SELECT log_chunk FROM task_logs WHERE substr(id, instr(id, ':') + 1) = ?1 ORDER BY rowid DESC",
+    "SELECT coalesce(sum(length(CAST(log_chunk AS BLOB))), 0) FROM task_logs WHERE substr(id, instr(id, ':') + 1) = "
+    "?1"};
 
 /// Steps to the next row, and ends the reading at a failure as at the last row.
 bool next_row(db::Statement& rows) {
   return unless_error([&] { return rows.step(); }).value_or(false);
 }
 
-/// The chunks that can be read as text, oldest first, in one text.
+/// The chunks that can be read as text, oldest first, in one text, whose room is made once: growing it would cost
+/// more than counting the bytes first.
 std::string read_all(db::Connection& reader, const RowsQuery& query, const std::string& id) {
-  db::Statement rows = reader.query(query.oldest_first, id);
   std::string log;
+  db::Statement total = reader.query(query.total_bytes, id);
+  if (next_row(total)) log.reserve(static_cast<std::size_t>(std::max<std::int64_t>(0, total.integer(0))));
+  db::Statement rows = reader.query(query.oldest_first, id);
   while (next_row(rows)) {
-    if (std::optional<std::string> chunk = rows.try_text(0)) log += *chunk;
+    if (std::optional<std::string_view> chunk = rows.try_text_view(0)) log += *chunk;
   }
   return log;
 }
@@ -197,7 +205,8 @@ rt::Task<> write_task_logs(ipc::AppHandle& app, std::string task_id, std::string
 }
 
 std::string get_task_logs(db::DbState& database, const std::string& id, std::optional<std::uint64_t> tail) {
-  return database.reader.with([&](db::Connection& reader) {
+  Guarded<db::Connection>& connection = tail ? database.reader : database.log_reader;
+  return connection.with([&](db::Connection& reader) {
     const auto gather = [&](const RowsQuery& query) {
       return tail ? read_tail(reader, query, id, *tail) : read_all(reader, query, id);
     };
@@ -205,6 +214,43 @@ std::string get_task_logs(db::DbState& database, const std::string& id, std::opt
     if (!log.empty()) return log;
     return gather(kRowsOfBareId);
   });
+}
+
+namespace {
+
+/// About this much of a log goes in each piece.
+constexpr std::size_t kPieceBytes = 1 << 20;
+
+/// Appends the rows of the log under `id` after row `after`, about a piece's worth. Answers the last row read.
+std::int64_t read_piece(db::Connection& reader, const std::string& id, std::int64_t after, std::string& text) {
+  db::Statement rows =
+      reader.query("SELECT rowid, log_chunk FROM task_logs WHERE id = ?1 AND rowid > ?2 ORDER BY rowid ASC", id, after);
+  for (std::size_t read = 0; read < kPieceBytes && next_row(rows);) {
+    after = rows.integer(0);
+    if (std::optional<std::string_view> chunk = rows.try_text_view(1)) {
+      text += *chunk;
+      read += chunk->size();
+    }
+  }
+  return after;
+}
+
+}  // namespace
+
+ipc::LongText read_task_logs(db::DbState& database, const std::string& id, std::optional<std::uint64_t> tail) {
+  if (tail) return {.start = get_task_logs(database, id, tail)};
+  const auto read = [&database, id](std::int64_t after, std::string& text) {
+    return database.log_reader.with([&](db::Connection& reader) { return read_piece(reader, id, after, text); });
+  };
+  std::string start;
+  const std::int64_t after = read(0, start);
+  // The rest a piece at a time, each read on its own, so that the reader is never held between two pieces.
+  auto rest = [read, after = std::int64_t{after}](std::string& text) mutable {
+    const std::int64_t before = std::exchange(after, read(after, text));
+    return after != before;
+  };
+  if (start.empty()) return {.start = get_task_logs(database, id, std::nullopt)};
+  return {.start = std::move(start), .rest = std::move(rest)};
 }
 
 }  // namespace velmora::tasks

@@ -8,6 +8,7 @@
 
 #include "db/database.hpp"
 #include "ipc/app_handle.hpp"
+#include "ipc/invoke.hpp"
 #include "runtime/channel.hpp"
 #include "runtime/task.hpp"
 
@@ -29,5 +30,8 @@ rt::Task<> write_task_logs(ipc::AppHandle& app, std::string task_id, std::string
 
 /// The whole log, or only its last `tail` characters. A squad task's is also found by its bare task id.
 std::string get_task_logs(db::DbState& database, const std::string& id, std::optional<std::uint64_t> tail);
+
+/// As get_task_logs(), for the command: a whole log under the task's own id is read as it is sent, a piece at a time.
+ipc::LongText read_task_logs(db::DbState& database, const std::string& id, std::optional<std::uint64_t> tail);
 
 }  // namespace velmora::tasks

@@ -96,6 +96,21 @@ TEST_F(TaskLog, IsReadByItsFullIdOrElseByTheBareTaskId) {
   EXPECT_EQ(log_of("squad"), "");
 }
 
+TEST_F(TaskLog, AWholeLongLogIsAnsweredWholeAndInOrder) {
+  // Several pieces of a MiB, the rows each of their own letter and ending in a character of two bytes.
+  std::string expected;
+  for (char letter = 'a'; letter < 'a' + 12; ++letter) {
+    const std::string row = std::string(300'000, letter) + "é";
+    sql("INSERT INTO task_logs (id, log_chunk) VALUES ('squad:t', '" + row + "')");
+    if (letter == 'f') sql("INSERT INTO task_logs (id, log_chunk) VALUES ('squad:t', CAST(x'ff' AS TEXT))");
+    expected += row;
+  }
+  const std::string log = call_text("get_task_logs", {{"id", "squad:t"}});
+  EXPECT_EQ(log.size(), expected.size());
+  EXPECT_TRUE(log == expected);
+  EXPECT_TRUE(call_text("get_task_logs", {{"id", "t"}}) == expected) << "by the bare id";
+}
+
 TEST_F(TaskLog, ATailIsTheLastCharactersOfTheWholeLogCutOnlyBetweenCharacters) {
   // "olá" has 4 bytes, "😀é" 6; the unreadable rows are left out of the tail as of the whole log.
   sql("INSERT INTO task_logs (id, log_chunk) VALUES ('squad:a', 'olá'), ('squad:a', NULL), ('squad:a', '😀é'), "

@@ -5,6 +5,8 @@
 // The result goes to standard output; an error's text and the events go to standard error. It ends when the work that
 // the command started has ended.
 
+#include <algorithm>
+#include <cstdio>
 #include <iostream>
 #include <syncstream>
 
@@ -36,6 +38,33 @@ ipc::Answer run(Backend& backend, const char* data_directory, const char* comman
   }
 }
 
+/// Where the text may be cut without cutting a character, which would then read as two broken ones: before its last
+/// character, or at its end.
+std::size_t safe_cut(std::string_view text) {
+  std::size_t end = text.size();
+  for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(text[end - 1]) & 0xC0) == 0x80; ++back) --end;
+  return end > 0 && static_cast<unsigned char>(text[end - 1]) >= 0xC0 ? end - 1 : end;
+}
+
+/// A text answer as its JSON, a piece at a time as it is read, so that a long one is never held whole.
+void print_json_string(ipc::Answer& answer) {
+  std::string pending = std::move(answer.text);
+  std::string printed;
+  const bool valid = answer.more != nullptr;
+  std::fputc('"', stdout);
+  for (bool more = true; more;) {
+    more = answer.more && answer.more(pending);
+    const std::size_t cut = more ? safe_cut(pending) : pending.size();
+    printed.clear();
+    const std::string_view part = std::string_view(pending).substr(0, cut);
+    valid ? append_valid_json_string(printed, part) : append_json_string(printed, part);
+    std::fwrite(printed.data() + 1, 1, printed.size() - 2, stdout);  // without its quotes
+    pending.erase(0, cut);
+  }
+  std::fwrite("\"\n", 1, 2, stdout);
+  std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,9 +74,14 @@ int main(int argc, char** argv) {
   }
   PrintingHost host;
   Backend backend(host);
-  const ipc::Answer answer = run(backend, argv[1], argv[2], argc == 4 ? argv[3] : "{}");
-  std::osyncstream(answer.ok ? std::cout : std::cerr) << answer.text << std::endl;
+  ipc::Answer answer = run(backend, argv[1], argv[2], argc == 4 ? argv[3] : "{}");
+  const bool ok = answer.ok;
+  if (ok && answer.is_text) {
+    print_json_string(answer);
+  } else {
+    std::osyncstream(ok ? std::cout : std::cerr) << answer.text << std::endl;
+  }
   while (!rt::wait_until_idle(std::chrono::hours(1))) {
   }
-  return answer.ok ? 0 : 1;
+  return ok ? 0 : 1;
 }

@@ -24,8 +24,9 @@ TestApp::TestApp(ipc::Host* sink) : sink_(sink != nullptr ? *sink : host) { star
 TestApp::~TestApp() { stop(); }
 
 json::value TestApp::call(std::string command, json::object args) {
-  const ipc::Answer answer = start_call(std::move(command), std::move(args)).get();
+  ipc::Answer answer = start_call(std::move(command), std::move(args)).get();
   if (!answer.ok) throw Error(answer.text);
+  if (answer.is_text) return json::value(json::string_view(ipc::whole_text(answer)));
   return parse_json(answer.text);
 }
 

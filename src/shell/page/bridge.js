@@ -1,14 +1,16 @@
 // The page's half of the bridge; wire.hpp describes the messages. Runs in the top frame before the page's own scripts;
-// the shell calls it with a secret of this run and the text that a call whose answer could not be delivered is rejected
-// with. The message handler is seen by every frame of the view, previews too, and heeds only the messages that begin
+// the shell calls it with a secret of this run, the text that a call whose answer could not be delivered is rejected
+// with, and the address under which long answers wait to be fetched. The message handler is seen by every frame of the view, previews too, and heeds only the messages that begin
 // with the secret, which no other frame can read.
-((secret, undelivered) => {
+((secret, undelivered, answers) => {
   "use strict";
 
   // Taken before any script of the page runs: a page script that later replaces the handler's postMessage, on the
   // handler or on its prototype, never sees a message and so never the secret.
   const handler = window.webkit.messageHandlers.velmora;
   const postMessage = handler.postMessage.bind(handler);
+  const fetchAnswer = window.fetch.bind(window);
+  const nextTask = window.setTimeout.bind(window);
   const pendingCalls = new Map();
   const listeners = new Map();
   // Answers to the calls of the page before a reload may still arrive, so ids must not start over.
@@ -80,10 +82,46 @@
   }
 
   function receive(batch) {
-    for (const [kind, key, value, base64] of JSON.parse(batch)) {
+    receiveMessages(JSON.parse(batch));
+  }
+
+  // What came after a long answer waits while it is fetched, so that nothing overtakes what came before it.
+  let waiting = null;
+
+  function receiveMessages(messages) {
+    if (waiting) return void waiting.push(messages);
+    for (let n = 0; n < messages.length; n++) {
+      const [kind, key, value, base64] = messages[n];
       if (kind === "output") dispatch(key, { id: value, data: Uint8Array.fromBase64(base64) });
       else if (kind === "event") dispatch(key, value);
-      else settle(key, kind, value);
+      else if (kind !== "fetch") settle(key, kind, value);
+      else if (pendingCalls.has(key)) {
+        waiting = [messages.slice(n + 1)];
+        fetchLongAnswer(key, value);
+        return;
+      }
+    }
+  }
+
+  async function fetchLongAnswer(id, token) {
+    try {
+      const response = await fetchAnswer(answers + token);
+      if (!response.ok) throw new Error(`the answer could not be fetched (${response.status})`);
+      settle(id, "resolve", await response.text());
+    } catch (error) {
+      settle(id, "reject", undelivered);
+      reportError(error);
+    }
+    // What waits on the answer runs first, as it would had the answer come with its batch.
+    await new Promise((resume) => nextTask(resume));
+    const held = waiting;
+    waiting = null;
+    for (const messages of held) {
+      try {
+        receiveMessages(messages);
+      } catch (error) {
+        reportError(error);
+      }
     }
   }
 
