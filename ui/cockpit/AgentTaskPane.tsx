@@ -162,13 +162,18 @@ export const AgentTaskPane = memo(function AgentTaskPane({
 
   useEffect(() => setLocalStatus(status), [status]);
 
-  const activities = useTaskOutput(id, containerRef, {
-    output: () => setLocalStatus((current) => (current === "done" || current === "failed" ? current : "working")),
-    finished: (finished) => {
-      setLocalStatus(finished.success ? "done" : "failed");
-      setOutcome(finished);
+  const activities = useTaskOutput(
+    id,
+    containerRef,
+    {
+      output: () => setLocalStatus((current) => (current === "done" || current === "failed" ? current : "working")),
+      finished: (finished) => {
+        setLocalStatus(finished.success ? "done" : "failed");
+        setOutcome(finished);
+      },
     },
-  });
+    viewMode === "raw",
+  );
 
   useEffect(() => {
     let mounted = true;
