@@ -5,6 +5,7 @@ import { listen, type TaskFinished, type Unlisten } from "../app/bridge";
 import { REGION } from "../app/regions";
 import { STORAGE_KEYS, readKey, writeKey } from "../app/storage";
 import { closeFeed } from "./closingCard";
+import { useFeedWindow } from "./feedWindow";
 import type { TaskActivity } from "./parseAgentActivities";
 import { TaskPaneHeader, type ViewMode } from "./TaskPaneHeader";
 import { useTaskOutput } from "./useTaskOutput";
@@ -82,6 +83,7 @@ const ActivityFeed = memo(function ActivityFeed({
   autoScroll: boolean;
 }) {
   const endRef = useRef<HTMLDivElement>(null);
+  const feedRef = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (autoScroll) endRef.current?.scrollIntoView?.({ behavior: "smooth", block: "end" });
   }, [activities, autoScroll]);
@@ -94,9 +96,10 @@ const ActivityFeed = memo(function ActivityFeed({
     : activities;
   const operations = kept.filter((item) => item.type === "velmora");
   const others = kept.filter((item) => item.type !== "velmora");
+  const { shown, earlierRef } = useFeedWindow(others, !autoScroll, feedRef);
 
   return (
-    <div data-testid={`activity-feed-${id}`} className="absolute inset-0 space-y-1.5 overflow-y-auto p-2">
+    <div ref={feedRef} data-testid={`activity-feed-${id}`} className="absolute inset-0 space-y-1.5 overflow-y-auto p-2">
       {activities.length === 0 ? (
         <div className="flex h-full items-center justify-center gap-2 text-[11px] text-slate-500">
           <LoaderCircle size={14} className="animate-spin" />
@@ -123,7 +126,8 @@ const ActivityFeed = memo(function ActivityFeed({
               </div>
             </details>
           )}
-          {others.map((item) => (
+          {earlierRef && <div ref={earlierRef} className="h-px" />}
+          {shown.map((item) => (
             <ActivityCard key={item.id} activity={item} />
           ))}
           <div ref={endRef} />

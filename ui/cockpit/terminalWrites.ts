@@ -9,7 +9,7 @@ import { MAX_TASK_TEXT, TextTail } from "./taskOutputs";
 /** The most characters one write hands the terminal. */
 export const TERMINAL_SLICE = 16_384;
 /** How many times as long as its last slice took a terminal waits before the next: hidden, shown. */
-const HIDDEN_PACE = 20;
+const HIDDEN_PACE = 50;
 const SHOWN_PACE = 1;
 
 export const toCrLf = (text: string) => text.replace(/\r?\n/g, "\r\n");
@@ -101,10 +101,12 @@ export class TerminalWrites {
     });
   }
 
-  /** What was queued, from a line's start when older output was dropped before it. */
+  /** The last `MAX_TASK_TEXT` characters queued, from a line's start when older output was dropped before them. */
   private takeQueued() {
     const { text, dropped } = this.queued.take();
-    const start = dropped ? text.indexOf("\n") + 1 : 0;
+    const from = Math.max(0, text.length - MAX_TASK_TEXT);
+    const line = dropped || from > 0 ? text.indexOf("\n", from) + 1 : 0;
+    const start = line > 0 ? line : from;
     this.current = start > 0 ? text.slice(start) : text;
     this.written = 0;
   }

@@ -2,7 +2,7 @@
 // pane's terminal in slices (see terminalWrites.ts) and into its feed in batches, each parsed in slices that give way
 // to the page's other work; the stored log only for what the page did not hear.
 
-import { startTransition, useEffect, useRef, useState, type RefObject } from "react";
+import { useEffect, useRef, useState, type RefObject } from "react";
 import { invoke, type TaskFinished } from "../app/bridge";
 import { createEmulator, type Emulator } from "./emulator";
 import { ActivityParser, type TaskActivity } from "./parseAgentActivities";
@@ -10,8 +10,9 @@ import { SLICE_MS, soon } from "./slices";
 import { followTask, joinAtOverlap, listenToTasks, MAX_TASK_TEXT, TextTail } from "./taskOutputs";
 import { TerminalWrites } from "./terminalWrites";
 
-/** Live output reaches the feed at most this often. */
+/** Live output reaches the feed at most this often; and once a second while more comes than the feed keeps. */
 export const FLUSH_DELAY_MS = 200;
+const FLOODED_FLUSH_DELAY_MS = 1000;
 
 export const SUCCESS_BANNER = "\r\n\x1b[32m✔ Tarefa concluída com sucesso.\x1b[0m\r\n";
 export const FAILURE_BANNER = "\r\n\x1b[31m✖ Tarefa encerrada com falha.\x1b[0m\r\n";
@@ -62,6 +63,8 @@ class PaneOutput {
   private parsing = "";
   private parsed = 0;
   private fromScratch = false;
+  /** The last batch was more than the feed keeps. */
+  private flooded = false;
   private cancel: (() => void) | null = null;
   /** The feed, parsed as the output arrives. */
   private readonly feed = new ActivityParser(MAX_TASK_TEXT);
@@ -91,7 +94,7 @@ class PaneOutput {
     this.terminal.add(piece);
     this.pending.add(piece);
     if (!this.cancel) {
-      const timer = setTimeout(() => this.flush(), FLUSH_DELAY_MS);
+      const timer = setTimeout(() => this.flush(), this.flooded ? FLOODED_FLUSH_DELAY_MS : FLUSH_DELAY_MS);
       this.cancel = () => clearTimeout(timer);
     }
     return first;
@@ -130,6 +133,7 @@ class PaneOutput {
     const { text, dropped } = this.pending.take();
     this.parsing = text;
     this.parsed = 0;
+    this.flooded = dropped;
     if (dropped) this.fromScratch = true;
   }
 
@@ -174,8 +178,9 @@ export function useTaskOutput(
   useEffect(() => {
     const container = containerRef.current!;
     let mounted = true;
-    // The feed is drawn in slices that give way to the page's other work, and a newer feed replaces an unfinished one.
-    const shown = new PaneOutput((items) => startTransition(() => setActivities(items)));
+    // Each pane's feed is drawn on its own, as its batch is parsed: drawn together, as transitions are, the feeds of
+    // several panes would make one long task of the page.
+    const shown = new PaneOutput(setActivities);
     output.current = shown;
     shown.terminal.show(terminalShownNow.current);
     const observer = new ResizeObserver(() => {
