@@ -235,6 +235,31 @@ describe("AgentTaskPane", () => {
     vi.restoreAllMocks();
   });
 
+  it("slides to the feed's end, and jumps there while the feed grows faster than once a second", async () => {
+    let now = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => now);
+    const scrolls: ScrollIntoViewOptions[] = [];
+    Element.prototype.scrollIntoView = function (options) {
+      scrolls.push(options as ScrollIntoViewOptions);
+    };
+    await listenToTasks();
+    render(<AgentTaskPane id="t1" role="QA" status="working" />);
+    await settle();
+    scrolls.length = 0;
+    for (const [at, name] of [
+      [10_000, "a"],
+      [10_500, "b"],
+      [12_000, "c"],
+    ] as const) {
+      now = at;
+      bridge.emit("task-output", { id: "t1", data: bytes(`● Read ${name}.ts\n`) });
+      await act(() => new Promise((resolve) => setTimeout(resolve, 250)));
+    }
+    expect(scrolls.map((options) => options.behavior)).toEqual(["smooth", "auto", "smooth"]);
+    delete (Element.prototype as { scrollIntoView?: unknown }).scrollIntoView;
+    vi.restoreAllMocks();
+  });
+
   describe("a long feed", () => {
     let seeTop: () => void;
     beforeEach(() => {

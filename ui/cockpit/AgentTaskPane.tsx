@@ -71,6 +71,9 @@ const ActivityCard = memo(function ActivityCard({ activity }: { activity: TaskAc
   );
 });
 
+/** Scrolls to the feed's end closer than this to the last one jump instead of sliding. */
+const SMOOTH_SCROLL_GAP_MS = 1000;
+
 const ActivityFeed = memo(function ActivityFeed({
   id,
   activities,
@@ -84,8 +87,14 @@ const ActivityFeed = memo(function ActivityFeed({
 }) {
   const endRef = useRef<HTMLDivElement>(null);
   const feedRef = useRef<HTMLDivElement>(null);
+  // A smooth scroll has the feed drawn again at every frame while it lasts: a feed that grows faster jumps to its end.
+  const lastScroll = useRef(-Infinity);
   useEffect(() => {
-    if (autoScroll) endRef.current?.scrollIntoView?.({ behavior: "smooth", block: "end" });
+    if (!autoScroll) return;
+    const now = performance.now();
+    const behavior = now - lastScroll.current < SMOOTH_SCROLL_GAP_MS ? "auto" : "smooth";
+    lastScroll.current = now;
+    endRef.current?.scrollIntoView?.({ behavior, block: "end" });
   }, [activities, autoScroll]);
 
   const needle = filter.trim().toLowerCase();

@@ -9,7 +9,7 @@ import { MAX_TASK_TEXT, TextTail } from "./taskOutputs";
 /** The most characters one write hands the terminal. */
 export const TERMINAL_SLICE = 16_384;
 /** How many times as long as its last slice took a terminal waits before the next: hidden, shown. */
-const HIDDEN_PACE = 50;
+const HIDDEN_PACE = 100;
 const SHOWN_PACE = 1;
 
 export const toCrLf = (text: string) => text.replace(/\r?\n/g, "\r\n");
