@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, settle, type FakeBridge } from "../app/testing/fakeBridge";
 import { AgentTaskPane, FAILURE_BANNER, SUCCESS_BANNER, formatTokens, mergeStoredLog } from "./AgentTaskPane";
+import { FEED_WINDOW } from "./feedWindow";
 import { listenToTasks, MAX_TASK_TEXT, resetTaskOutputs } from "./taskOutputs";
 import { fakeEmulators } from "./testing/fakeEmulator";
 import { stubResizeObserver } from "./testing/resizeObserver";
@@ -218,5 +219,95 @@ describe("AgentTaskPane", () => {
     expect(fakeEmulators.all[0].disposed).toBe(true);
     bridge.emit("task-output", { id: "t1", data: bytes("depois\n") });
     expect(fakeEmulators.all[0].written).toEqual([]);
+  });
+
+  it("parses a long output in slices that give way to the page, to the feed of the whole", async () => {
+    // Each reading of the clock finds it 3 ms later, so that every slice runs out of time after two pieces.
+    let now = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => (now += 3));
+    await listenToTasks();
+    const names = Array.from({ length: 2000 }, (_, n) => `${"x".repeat(40)}${n}.ts`);
+    bridge.emit("task-output", { id: "t1", data: bytes(names.map((name) => `● Read ${name}\n`).join("")) });
+    render(<AgentTaskPane id="t1" role="QA" status="working" />);
+    expect(feed()).toContain("Aguardando");
+    await settle();
+    expect(screen.getAllByText(/^Ler x/).map((node) => node.textContent)).toEqual(names.map((name) => `Ler ${name}`));
+    vi.restoreAllMocks();
+  });
+
+  it("slides to the feed's end, and jumps there while the feed grows faster than once a second", async () => {
+    let now = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => now);
+    const scrolls: ScrollIntoViewOptions[] = [];
+    Element.prototype.scrollIntoView = function (options) {
+      scrolls.push(options as ScrollIntoViewOptions);
+    };
+    await listenToTasks();
+    render(<AgentTaskPane id="t1" role="QA" status="working" />);
+    await settle();
+    scrolls.length = 0;
+    for (const [at, name] of [
+      [10_000, "a"],
+      [10_500, "b"],
+      [12_000, "c"],
+    ] as const) {
+      now = at;
+      bridge.emit("task-output", { id: "t1", data: bytes(`● Read ${name}.ts\n`) });
+      await act(() => new Promise((resolve) => setTimeout(resolve, 250)));
+    }
+    expect(scrolls.map((options) => options.behavior)).toEqual(["smooth", "auto", "smooth"]);
+    delete (Element.prototype as { scrollIntoView?: unknown }).scrollIntoView;
+    vi.restoreAllMocks();
+  });
+
+  describe("a long feed", () => {
+    let seeTop: () => void;
+    beforeEach(() => {
+      // The feed's top comes into sight when the test says so.
+      vi.stubGlobal(
+        "IntersectionObserver",
+        class {
+          constructor(private readonly callback: IntersectionObserverCallback) {}
+          observe(target: Element) {
+            seeTop = () => act(() => this.callback([{ isIntersecting: true, target } as never], this as never));
+          }
+          disconnect() {}
+        },
+      );
+    });
+    afterEach(() => vi.unstubAllGlobals());
+
+    const reads = (from: number, to: number) =>
+      Array.from({ length: to - from }, (_, n) => `● Read f${from + n}.ts\n`).join("");
+    const shown = () => screen.getAllByText(/^Ler f/).map((node) => node.textContent);
+    const names = (from: number, to: number) => Array.from({ length: to - from }, (_, n) => `Ler f${from + n}.ts`);
+
+    it("draws its last cards, and earlier ones as the user scrolls up to them", async () => {
+      bridge.answer("get_task_logs", reads(0, 100));
+      render(<AgentTaskPane id="t1" role="QA" status="working" />);
+      await settle();
+      expect(shown()).toEqual(names(100 - FEED_WINDOW, 100));
+      seeTop();
+      expect(shown()).toEqual(names(100 - 2 * FEED_WINDOW, 100));
+      seeTop();
+      expect(shown()).toEqual(names(0, 100));
+    });
+
+    it("keeps the first card drawn while it does not follow its end", async () => {
+      vi.useFakeTimers();
+      await listenToTasks();
+      bridge.emit("task-output", { id: "t1", data: bytes(reads(0, 100)) });
+      render(<AgentTaskPane id="t1" role="QA" status="working" />);
+      await act(() => vi.advanceTimersByTimeAsync(0));
+      fireEvent.click(screen.getByTitle("Rolagem automática ativada"));
+      act(() => bridge.emit("task-output", { id: "t1", data: bytes(reads(100, 110)) }));
+      await act(() => vi.advanceTimersByTimeAsync(200));
+      expect(shown()).toEqual(names(100 - FEED_WINDOW, 110));
+
+      fireEvent.click(screen.getByTitle("Rolagem pausada"));
+      act(() => bridge.emit("task-output", { id: "t1", data: bytes(reads(110, 120)) }));
+      await act(() => vi.advanceTimersByTimeAsync(200));
+      expect(shown()).toEqual(names(120 - FEED_WINDOW, 120));
+    });
   });
 });

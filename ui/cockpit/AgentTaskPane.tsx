@@ -5,6 +5,7 @@ import { listen, type TaskFinished, type Unlisten } from "../app/bridge";
 import { REGION } from "../app/regions";
 import { STORAGE_KEYS, readKey, writeKey } from "../app/storage";
 import { closeFeed } from "./closingCard";
+import { useFeedWindow } from "./feedWindow";
 import type { TaskActivity } from "./parseAgentActivities";
 import { TaskPaneHeader, type ViewMode } from "./TaskPaneHeader";
 import { useTaskOutput } from "./useTaskOutput";
@@ -70,6 +71,9 @@ const ActivityCard = memo(function ActivityCard({ activity }: { activity: TaskAc
   );
 });
 
+/** Scrolls to the feed's end closer than this to the last one jump instead of sliding. */
+const SMOOTH_SCROLL_GAP_MS = 1000;
+
 const ActivityFeed = memo(function ActivityFeed({
   id,
   activities,
@@ -82,8 +86,15 @@ const ActivityFeed = memo(function ActivityFeed({
   autoScroll: boolean;
 }) {
   const endRef = useRef<HTMLDivElement>(null);
+  const feedRef = useRef<HTMLDivElement>(null);
+  // A smooth scroll has the feed drawn again at every frame while it lasts: a feed that grows faster jumps to its end.
+  const lastScroll = useRef(-Infinity);
   useEffect(() => {
-    if (autoScroll) endRef.current?.scrollIntoView?.({ behavior: "smooth", block: "end" });
+    if (!autoScroll) return;
+    const now = performance.now();
+    const behavior = now - lastScroll.current < SMOOTH_SCROLL_GAP_MS ? "auto" : "smooth";
+    lastScroll.current = now;
+    endRef.current?.scrollIntoView?.({ behavior, block: "end" });
   }, [activities, autoScroll]);
 
   const needle = filter.trim().toLowerCase();
@@ -94,9 +105,10 @@ const ActivityFeed = memo(function ActivityFeed({
     : activities;
   const operations = kept.filter((item) => item.type === "velmora");
   const others = kept.filter((item) => item.type !== "velmora");
+  const { shown, earlierRef } = useFeedWindow(others, !autoScroll, feedRef);
 
   return (
-    <div data-testid={`activity-feed-${id}`} className="absolute inset-0 space-y-1.5 overflow-y-auto p-2">
+    <div ref={feedRef} data-testid={`activity-feed-${id}`} className="absolute inset-0 space-y-1.5 overflow-y-auto p-2">
       {activities.length === 0 ? (
         <div className="flex h-full items-center justify-center gap-2 text-[11px] text-slate-500">
           <LoaderCircle size={14} className="animate-spin" />
@@ -123,7 +135,8 @@ const ActivityFeed = memo(function ActivityFeed({
               </div>
             </details>
           )}
-          {others.map((item) => (
+          {earlierRef && <div ref={earlierRef} className="h-px" />}
+          {shown.map((item) => (
             <ActivityCard key={item.id} activity={item} />
           ))}
           <div ref={endRef} />
@@ -162,13 +175,18 @@ export const AgentTaskPane = memo(function AgentTaskPane({
 
   useEffect(() => setLocalStatus(status), [status]);
 
-  const activities = useTaskOutput(id, containerRef, {
-    output: () => setLocalStatus((current) => (current === "done" || current === "failed" ? current : "working")),
-    finished: (finished) => {
-      setLocalStatus(finished.success ? "done" : "failed");
-      setOutcome(finished);
+  const activities = useTaskOutput(
+    id,
+    containerRef,
+    {
+      output: () => setLocalStatus((current) => (current === "done" || current === "failed" ? current : "working")),
+      finished: (finished) => {
+        setLocalStatus(finished.success ? "done" : "failed");
+        setOutcome(finished);
+      },
     },
-  });
+    viewMode === "raw",
+  );
 
   useEffect(() => {
     let mounted = true;

@@ -50,8 +50,8 @@ export interface Emulator {
   readonly cols: number;
   /** Whether the program in the terminal asked for bracketed paste. */
   readonly bracketedPaste: boolean;
-  /** Bytes are UTF-8 and may end inside a character. */
-  write(data: string | Uint8Array): void;
+  /** Bytes are UTF-8 and may end inside a character. `done` is called once the terminal has parsed them. */
+  write(data: string | Uint8Array, done?: () => void): void;
   onData(handler: (data: string) => void): Disposable;
   onResize(handler: (size: { rows: number; cols: number }) => void): Disposable;
   /** Clears the screen and the scrollback, for a pane that shows its output again from the start. */
@@ -110,7 +110,7 @@ export async function createEmulator(container: HTMLElement, options: EmulatorOp
     get bracketedPaste() {
       return terminal.modes.bracketedPasteMode;
     },
-    write: (data) => terminal.write(data),
+    write: (data, done) => terminal.write(data, done),
     onData: (handler) => terminal.onData(handler),
     onResize: (handler) => terminal.onResize(handler),
     reset: () => terminal.reset(),

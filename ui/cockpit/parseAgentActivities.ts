@@ -29,15 +29,29 @@ interface ParseState {
   buffer: string[];
   /** Item ids count from here: the items that the feed dropped. */
   first: number;
+  /** Where the line being parsed begins. */
+  line: number;
+  /**
+   * The lines from which a parse gives the same items as this one: each begins an item and leaves no loose text nor a
+   * tool before it that results attach to. As item index and line start, in order.
+   */
+  restarts: { item: number; at: number }[];
 }
 
-const fresh = (): ParseState => ({ items: [], current: -1, buffer: [], first: 0 });
+const fresh = (): ParseState => ({ items: [], current: -1, buffer: [], first: 0, line: 0, restarts: [] });
 
 const idOf = (type: TaskActivity["type"], at: number) => `${type === "text" ? "text" : "act"}-${at}`;
 
 function append(state: ParseState, item: Omit<TaskActivity, "id">): number {
   state.items.push({ id: idOf(item.type, state.first + state.items.length), ...item });
   return state.items.length - 1;
+}
+
+/** Appends an item that results attach to (`current`), or none after it (-1): a parse could start at its line. */
+function restartWith(state: ParseState, item: Omit<TaskActivity, "id">, current: boolean) {
+  const at = append(state, item);
+  state.current = current ? at : -1;
+  state.restarts.push({ item: at, at: state.line });
 }
 
 function flush(state: ParseState) {
@@ -65,7 +79,7 @@ function tool(state: ParseState, trimmed: string): boolean {
   if (trimmed.startsWith("● Bash")) {
     flush(state);
     const description = trimmed.match(/#\s*(.+)/)?.[1].trim();
-    state.current = append(state, { type: "bash", title: description || "Comando Bash", status: "running" });
+    restartWith(state, { type: "bash", title: description || "Comando Bash", status: "running" }, true);
     return true;
   }
   const file = FILE_TOOLS.find(([prefix]) => trimmed.startsWith(prefix));
@@ -73,23 +87,21 @@ function tool(state: ParseState, trimmed: string): boolean {
   flush(state);
   const [prefix, type, verb] = file;
   const subject = trimmed.replace(prefix, "").trim();
-  state.current = append(state, { type, title: `${verb} ${subject}`, detail: subject, status: "running" });
+  restartWith(state, { type, title: `${verb} ${subject}`, detail: subject, status: "running" }, true);
   return true;
 }
 
 function ending(state: ParseState, trimmed: string): boolean {
   if (trimmed.startsWith("✔") || trimmed.includes("Finalizado com sucesso")) {
     flush(state);
-    append(state, { type: "success", title: "Tarefa concluída com sucesso", status: "done" });
-    state.current = -1;
+    restartWith(state, { type: "success", title: "Tarefa concluída com sucesso", status: "done" }, false);
     return true;
   }
   const cancelled = trimmed.includes("[TASK CANCELLED]");
   if (!trimmed.startsWith("✖") && !trimmed.includes("Tarefa encerrada com falha") && !cancelled) return false;
   flush(state);
   const title = cancelled ? "Tarefa cancelada" : "Tarefa falhou";
-  append(state, { type: "error", title, detail: trimmed, status: "error" });
-  state.current = -1;
+  restartWith(state, { type: "error", title, detail: trimmed, status: "error" }, false);
   return true;
 }
 
@@ -138,8 +150,8 @@ function same(one: TaskActivity, other: TaskActivity): boolean {
 
 /**
  * The feed of a task's output as it grows: each piece's complete lines are parsed once, so the feed costs what
- * arrived, not the whole text. It keeps at most `limit` characters: past them it drops the oldest quarter at once and
- * parses what is left again, which gives the feed of those characters.
+ * arrived, not the whole text. It keeps at most `limit` characters: past them it drops the oldest quarter at once,
+ * which gives the feed of the characters left.
  */
 export class ActivityParser {
   private text = "";
@@ -159,6 +171,7 @@ export class ActivityParser {
 
   push(piece: string) {
     if (this.text.length + piece.length > this.limit) return this.cut(piece);
+    const start = this.text.length - this.partial.length;
     this.text += piece;
     const end = piece.lastIndexOf("\n");
     if (end < 0) {
@@ -167,14 +180,34 @@ export class ActivityParser {
     }
     const lines = (this.partial + piece.slice(0, end)).split("\n");
     this.partial = piece.slice(end + 1);
-    for (const line of lines) parseLine(this.state, line);
+    this.state.line = start;
+    for (const line of lines) {
+      parseLine(this.state, line);
+      this.state.line += line.length + 1;
+    }
   }
 
   /**
-   * Drops the oldest characters and parses the rest again. The items that come out as they were keep their ids and
-   * objects, so that the feed redraws only what the cut changed.
+   * Drops the oldest characters. Where a line from which a parse gives the same items begins past them, the text is
+   * cut there and the items before it dropped; otherwise what is left is parsed again.
    */
   private cut(piece: string) {
+    const dropped = this.text.length + piece.length - Math.floor((this.limit * 3) / 4);
+    const { restarts } = this.state;
+    const from = restarts.findIndex(({ at }) => at >= dropped);
+    if (from < 0) return this.parseAgain(piece);
+    const { item, at } = restarts[from];
+    const state = this.state;
+    state.items = state.items.slice(item);
+    state.first += item;
+    if (state.current >= 0) state.current -= item;
+    state.restarts = restarts.slice(from).map((restart) => ({ item: restart.item - item, at: restart.at - at }));
+    this.text = this.text.slice(at);
+    this.push(piece);
+  }
+
+  /** Parses again what is left. The items that come out as they were keep their ids and objects. */
+  private parseAgain(piece: string) {
     const all = this.text + piece;
     const dropped = all.length - Math.floor((this.limit * 3) / 4);
     const heard = Math.max(dropped, this.text.length);
@@ -198,7 +231,7 @@ export class ActivityParser {
   /** The feed of what was kept: the items a whole parse of it gives, unchanged ones the same objects as before. */
   activities(): TaskActivity[] {
     const { items, buffer } = this.state;
-    const end: ParseState = { ...this.state, items: items.slice(), buffer: buffer.slice() };
+    const end: ParseState = { ...this.state, items: items.slice(), buffer: buffer.slice(), restarts: [] };
     if (this.partial) parseLine(end, this.partial);
     flush(end);
     return end.items;

@@ -3,12 +3,11 @@ import { installFakeBridge, settle, type FakeBridge } from "../app/testing/fakeB
 import {
   followTask,
   forgetTask,
-  grow,
   joinAtOverlap,
-  lastOf,
   listenToTasks,
   MAX_TASK_TEXT,
   resetTaskOutputs,
+  TextTail,
 } from "./taskOutputs";
 
 describe("joinAtOverlap", () => {
@@ -27,17 +26,33 @@ describe("joinAtOverlap", () => {
   });
 });
 
-describe("grow", () => {
+describe("TextTail", () => {
   it("keeps the last characters of all that was added, and stays within bounds", () => {
-    let kept = "";
+    const kept = new TextTail();
     let all = "";
     for (let n = 0; n < 700; n++) {
       const piece = `${n} `.padEnd(997 + (n % 5), "x");
-      kept = grow(kept, piece);
+      kept.add(piece);
       all += piece;
-      expect(lastOf(kept)).toBe(all.slice(-MAX_TASK_TEXT));
+      if (n % 7 === 0) expect(kept.text()).toBe(all.slice(-MAX_TASK_TEXT));
       expect(kept.length).toBeLessThanOrEqual(MAX_TASK_TEXT + MAX_TASK_TEXT / 4);
     }
+    kept.add("y".repeat(MAX_TASK_TEXT + 5));
+    expect(kept.text()).toBe("y".repeat(MAX_TASK_TEXT));
+  });
+
+  it("hands out what it holds once, telling whether older characters were dropped before it", () => {
+    const kept = new TextTail();
+    kept.add("um\n");
+    kept.add("dois\n");
+    expect(kept.take()).toEqual({ text: "um\ndois\n", dropped: false });
+    expect(kept.take()).toEqual({ text: "", dropped: false });
+    kept.add("a".repeat(MAX_TASK_TEXT));
+    kept.add("b".repeat(MAX_TASK_TEXT - 1));
+    kept.add("fim\n");
+    const { text, dropped } = kept.take();
+    expect(dropped).toBe(true);
+    expect(text === "b".repeat(MAX_TASK_TEXT - 1) + "fim\n").toBe(true);
   });
 });
 

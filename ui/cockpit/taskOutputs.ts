@@ -15,21 +15,82 @@ export interface TaskFollower {
 }
 
 /**
- * `text` with `piece` at its end, of which at least the last `MAX_TASK_TEXT` characters are kept: the text is cut in
- * steps, not on each piece, so that adding costs what it adds. Read it through `lastOf`.
+ * The end of a growing text: at least its last `MAX_TASK_TEXT` characters, and at most a quarter more. The pieces are
+ * kept as they came, joined only when read, and the oldest go whole, so that adding costs little more than the piece.
  */
-export function grow(text: string, piece: string): string {
-  const grown = text + piece;
-  return grown.length > MAX_TASK_TEXT + MAX_TASK_TEXT / 4 ? grown.slice(-MAX_TASK_TEXT) : grown;
-}
+export class TextTail {
+  private pieces: string[] = [];
+  /** The pieces before it are gone. */
+  private head = 0;
+  private held = 0;
+  /** Whether characters were dropped since the last `take`. */
+  private dropped = false;
 
-/** The last `MAX_TASK_TEXT` characters of a text kept by `grow`. */
-export function lastOf(text: string): string {
-  return text.length > MAX_TASK_TEXT ? text.slice(-MAX_TASK_TEXT) : text;
+  add(piece: string) {
+    if (!piece) return;
+    if (piece.length > MAX_TASK_TEXT) {
+      this.clear();
+      this.dropped = true;
+      piece = piece.slice(-MAX_TASK_TEXT);
+    }
+    this.pieces.push(piece);
+    this.held += piece.length;
+    while (this.held - this.pieces[this.head].length >= MAX_TASK_TEXT) {
+      this.held -= this.pieces[this.head++].length;
+      this.dropped = true;
+    }
+    // A long first piece, such as all that was read as one, is cut in steps.
+    if (this.held > MAX_TASK_TEXT + MAX_TASK_TEXT / 4) {
+      const excess = this.held - MAX_TASK_TEXT;
+      this.pieces[this.head] = this.pieces[this.head].slice(excess);
+      this.held -= excess;
+      this.dropped = true;
+    }
+    if (this.head > 64 && this.head * 2 > this.pieces.length) {
+      this.pieces = this.pieces.slice(this.head);
+      this.head = 0;
+    }
+  }
+
+  /** How many characters it holds. */
+  get length(): number {
+    return this.held;
+  }
+
+  /** The last `MAX_TASK_TEXT` characters, kept from now on as one piece. */
+  text(): string {
+    const all = this.all();
+    if (all.length <= MAX_TASK_TEXT) return all;
+    const last = all.slice(-MAX_TASK_TEXT);
+    this.pieces = [last];
+    this.held = last.length;
+    return last;
+  }
+
+  /** All it holds, which it then forgets, and whether characters before them were dropped. */
+  take(): { text: string; dropped: boolean } {
+    const taken = { text: this.all(), dropped: this.dropped };
+    this.clear();
+    return taken;
+  }
+
+  clear() {
+    this.pieces = [];
+    this.head = 0;
+    this.held = 0;
+    this.dropped = false;
+  }
+
+  private all(): string {
+    const all = this.head === 0 && this.pieces.length === 1 ? this.pieces[0] : this.pieces.slice(this.head).join("");
+    this.pieces = all ? [all] : [];
+    this.head = 0;
+    return all;
+  }
 }
 
 interface Heard {
-  text: string;
+  text: TextTail;
   decoder: TextDecoder;
   outcome?: TaskFinished;
   followers: Set<TaskFollower>;
@@ -43,7 +104,7 @@ let listening: Promise<void> | null = null;
 function heard(id: string): Heard {
   let task = tasks.get(id);
   if (!task) {
-    task = { text: "", decoder: new TextDecoder(), followers: new Set() };
+    task = { text: new TextTail(), decoder: new TextDecoder(), followers: new Set() };
     tasks.set(id, task);
     for (const [oldest, entry] of tasks) {
       if (tasks.size <= MAX_TASKS) break;
@@ -58,9 +119,9 @@ export function listenToTasks(): Promise<void> {
   listening ??= Promise.all([
     listen("task-output", ({ id, data }) => {
       const task = heard(id);
-      const piece = task.decoder.decode(new Uint8Array(data), { stream: true });
+      const piece = task.decoder.decode(data instanceof Uint8Array ? data : new Uint8Array(data), { stream: true });
       if (!piece) return;
-      task.text = grow(task.text, piece);
+      task.text.add(piece);
       task.followers.forEach((follower) => follower.output(piece));
     }),
     listen("task-finished", (outcome) => {
@@ -93,7 +154,7 @@ export function followTask(
     task.followers.delete(follower);
     if (task.forgotten && task.followers.size === 0 && tasks.get(id) === task) tasks.delete(id);
   };
-  return { text: lastOf(task.text), outcome: task.outcome, stop };
+  return { text: task.text.text(), outcome: task.outcome, stop };
 }
 
 /** Drops what was kept of a task whose pane was closed, once the pane has gone. */

@@ -18,8 +18,10 @@ export class FakeEmulator implements Emulator {
     readonly options: EmulatorOptions,
   ) {}
 
-  write(data: string | Uint8Array) {
+  /** Parses at once. */
+  write(data: string | Uint8Array, done?: () => void) {
     this.written.push(data);
+    done?.();
   }
 
   /** Everything written, decoded. */

@@ -1,0 +1,95 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import type { Emulator } from "./emulator";
+import { MAX_TASK_TEXT } from "./taskOutputs";
+import { TERMINAL_SLICE, TerminalWrites } from "./terminalWrites";
+
+/** A terminal that parses each write only when told to, as xterm.js does in a later task. */
+function slowTerminal() {
+  const writes: string[] = [];
+  const parsed: (() => void)[] = [];
+  const terminal = {
+    writes,
+    resets: 0,
+    write(data: string, done?: () => void) {
+      writes.push(data);
+      parsed.push(() => done?.());
+    },
+    reset() {
+      terminal.resets++;
+      writes.push("<reset>");
+    },
+    /** Parses the oldest write, and lets the time pass that the next waits for. */
+    parse() {
+      parsed.shift()?.();
+      vi.runAllTimers();
+    },
+    get waiting() {
+      return parsed.length;
+    },
+  };
+  return terminal;
+}
+
+const attach = (writes: TerminalWrites, terminal: ReturnType<typeof slowTerminal>) =>
+  writes.attach(terminal as unknown as Emulator);
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe("TerminalWrites", () => {
+  it("hands the terminal one bounded slice at a time, the next once the last was parsed", () => {
+    const terminal = slowTerminal();
+    const writes = new TerminalWrites();
+    writes.show(true);
+    attach(writes, terminal);
+    const text = "x" + "🙂".repeat(TERMINAL_SLICE) + "fim";
+    writes.add(text);
+    writes.add(" e mais");
+    expect(terminal.writes).toHaveLength(1);
+    for (let n = 0; n < 10 && terminal.waiting > 0; n++) terminal.parse();
+    expect(terminal.writes.join("")).toBe(text + " e mais");
+    expect(Math.max(...terminal.writes.map((slice) => slice.length))).toBeLessThanOrEqual(TERMINAL_SLICE);
+    // A slice never ends between the two halves of a character.
+    for (const slice of terminal.writes) expect(slice.charCodeAt(slice.length - 1)).not.toBe(0xd83d);
+  });
+
+  it("drops the oldest output of a terminal that cannot keep up, from a line's start", () => {
+    const terminal = slowTerminal();
+    const writes = new TerminalWrites();
+    attach(writes, terminal);
+    writes.add("primeira\n");
+    const lines = Array.from({ length: 30_000 }, (_, n) => `linha ${n}\n`).join("");
+    for (let at = 0; at < lines.length; at += 7_001) writes.add(lines.slice(at, at + 7_001));
+    terminal.parse();
+    while (terminal.waiting > 0) terminal.parse();
+    const written = terminal.writes.slice(1).join("");
+    expect(written.length).toBeLessThanOrEqual(MAX_TASK_TEXT);
+    expect(written.length).toBeGreaterThan(MAX_TASK_TEXT / 2);
+    expect(lines.endsWith(written)).toBe(true);
+    expect(written.startsWith("linha ")).toBe(true);
+  });
+
+  it("clears the terminal before what replaces its output, once the write in progress was parsed", () => {
+    const terminal = slowTerminal();
+    const writes = new TerminalWrites();
+    writes.show(true);
+    attach(writes, terminal);
+    writes.add("ao vivo\n");
+    writes.replace("gravado\nao vivo\n");
+    expect(terminal.writes).toEqual(["ao vivo\n"]);
+    terminal.parse();
+    expect(terminal.writes).toEqual(["ao vivo\n", "<reset>", "gravado\r\nao vivo\r\n"]);
+  });
+
+  it("writes nothing once disposed", () => {
+    const terminal = slowTerminal();
+    const writes = new TerminalWrites();
+    writes.show(true);
+    attach(writes, terminal);
+    writes.add("um\n");
+    writes.add("dois\n");
+    writes.dispose();
+    terminal.parse();
+    expect(terminal.writes).toEqual(["um\n"]);
+  });
+});
