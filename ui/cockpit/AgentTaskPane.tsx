@@ -5,6 +5,7 @@ import { listen, type TaskFinished, type Unlisten } from "../app/bridge";
 import { REGION } from "../app/regions";
 import { STORAGE_KEYS, readKey, writeKey } from "../app/storage";
 import { closeFeed } from "./closingCard";
+import { useCardsInSteps } from "./feedSteps";
 import type { TaskActivity } from "./parseAgentActivities";
 import { TaskPaneHeader, type ViewMode } from "./TaskPaneHeader";
 import { useTaskOutput } from "./useTaskOutput";
@@ -82,6 +83,7 @@ const ActivityFeed = memo(function ActivityFeed({
   autoScroll: boolean;
 }) {
   const endRef = useRef<HTMLDivElement>(null);
+  const scrollerRef = useRef<HTMLDivElement>(null);
   useEffect(() => {
     if (autoScroll) endRef.current?.scrollIntoView?.({ behavior: "smooth", block: "end" });
   }, [activities, autoScroll]);
@@ -94,9 +96,14 @@ const ActivityFeed = memo(function ActivityFeed({
     : activities;
   const operations = kept.filter((item) => item.type === "velmora");
   const others = kept.filter((item) => item.type !== "velmora");
+  const skipped = useCardsInSteps(others.length, scrollerRef, autoScroll);
 
   return (
-    <div data-testid={`activity-feed-${id}`} className="absolute inset-0 space-y-1.5 overflow-y-auto p-2">
+    <div
+      ref={scrollerRef}
+      data-testid={`activity-feed-${id}`}
+      className="absolute inset-0 space-y-1.5 overflow-y-auto p-2"
+    >
       {activities.length === 0 ? (
         <div className="flex h-full items-center justify-center gap-2 text-[11px] text-slate-500">
           <LoaderCircle size={14} className="animate-spin" />
@@ -123,7 +130,7 @@ const ActivityFeed = memo(function ActivityFeed({
               </div>
             </details>
           )}
-          {others.map((item) => (
+          {(skipped ? others.slice(skipped) : others).map((item) => (
             <ActivityCard key={item.id} activity={item} />
           ))}
           <div ref={endRef} />

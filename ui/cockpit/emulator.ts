@@ -2,6 +2,7 @@
 
 import { invoke } from "../app/bridge";
 import { isNextRegionKey } from "../app/regions";
+import { afterNextFrame } from "./frames";
 
 /** The colours of every terminal in the application. */
 export const terminalTheme = {
@@ -73,16 +74,7 @@ export function openTerminalLink(address: string): void {
   invoke("open_external", { url: url.href }).catch((error) => console.error("Failed to open link:", error));
 }
 
-/** Resolves once the page has drawn a frame, or after a while in a window that draws none (hidden or minimised). */
-function afterNextFrame(): Promise<void> {
-  return new Promise((resolve) => {
-    const timer = setTimeout(resolve, 100);
-    requestAnimationFrame(() => {
-      clearTimeout(timer);
-      setTimeout(resolve, 0);
-    });
-  });
-}
+const nextFrame = () => new Promise<void>((resolve) => afterNextFrame(resolve));
 
 // Opening a terminal and fitting it each make xterm.js rewrite its style sheets, and every such change restyles the
 // whole page: tens of milliseconds each, more with every terminal already open. Terminals are therefore made one at a
@@ -120,9 +112,9 @@ async function makeEmulator(container: HTMLElement, options: EmulatorOptions): P
   const fitAddon = new FitAddon();
   terminal.loadAddon(fitAddon);
   terminal.loadAddon(new WebLinksAddon((_event, uri) => openTerminalLink(uri)));
-  await afterNextFrame();
+  await nextFrame();
   terminal.open(container);
-  await afterNextFrame();
+  await nextFrame();
   fitAddon.fit();
   return {
     get rows() {
