@@ -3,7 +3,7 @@
 // second.
 
 import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "react";
-import { afterNextFrame } from "./frames";
+import { inTurnAfterNextFrame } from "./frames";
 
 /** The most cards that one render adds to a feed. */
 export const FEED_STEP = 64;
@@ -23,7 +23,7 @@ export function useCardsInSteps(total: number, scrollerRef: RefObject<HTMLElemen
 
   useEffect(() => {
     if (steps.skipped === 0) return;
-    return afterNextFrame(() =>
+    return inTurnAfterNextFrame(() =>
       setSteps((current) => ({ ...current, skipped: Math.max(0, current.skipped - FEED_STEP) })),
     );
   }, [steps]);

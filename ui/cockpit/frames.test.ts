@@ -1,5 +1,5 @@
 import { afterEach, expect, it, vi } from "vitest";
-import { afterNextFrame } from "./frames";
+import { afterNextFrame, inTurnAfterNextFrame } from "./frames";
 
 afterEach(() => {
   vi.unstubAllGlobals();
@@ -45,4 +45,22 @@ it("waits for the frame's task rather than calling back inside the frame", () =>
   expect(callback).not.toHaveBeenCalled();
   vi.advanceTimersByTime(0);
   expect(callback).toHaveBeenCalledTimes(1);
+});
+
+it("calls those that ask in turn back one a frame, in the order they asked", () => {
+  vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+  const draw = framesByHand();
+  const called: string[] = [];
+  const frame = () => {
+    draw();
+    vi.advanceTimersByTime(0);
+    return called.splice(0);
+  };
+  inTurnAfterNextFrame(() => called.push("a"));
+  const cancelB = inTurnAfterNextFrame(() => called.push("b"));
+  inTurnAfterNextFrame(() => called.push("c"));
+  cancelB();
+  expect([frame(), frame(), frame()]).toEqual([["a"], ["c"], []]);
+  inTurnAfterNextFrame(() => called.push("d"));
+  expect(frame()).toEqual(["d"]);
 });

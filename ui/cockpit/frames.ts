@@ -22,3 +22,29 @@ export function afterNextFrame(callback: () => void): () => void {
     clearTimeout(timer);
   };
 }
+
+const waiting: (() => void)[] = [];
+let cancelTurn: (() => void) | null = null;
+
+function nextTurn() {
+  cancelTurn = waiting.length
+    ? afterNextFrame(() => {
+        waiting.shift()?.();
+        nextTurn();
+      })
+    : null;
+}
+
+/**
+ * Like `afterNextFrame`, but one caller a frame, in the order they asked: several panes that each spread their work over
+ * frames then do not all do a step in the same frame.
+ */
+export function inTurnAfterNextFrame(callback: () => void): () => void {
+  const turn = () => callback();
+  waiting.push(turn);
+  if (!cancelTurn) nextTurn();
+  return () => {
+    const at = waiting.indexOf(turn);
+    if (at >= 0) waiting.splice(at, 1);
+  };
+}
