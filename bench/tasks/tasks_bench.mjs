@@ -17,6 +17,8 @@ import { App, Home } from "../../e2e/support/app.mjs";
 import { run } from "../../e2e/support/processes.mjs";
 
 const BIG_BYTES = Number(process.env.BIG_BYTES ?? 1e9);
+/** PANES_ONLY=1 runs one big task and measures only the panes mounting on its log and on a short one. */
+const PANES_ONLY = process.env.PANES_ONLY === "1";
 const SMALL_BYTES = 20e6;
 const RUNS = 5;
 const STREAMING_TASKS = 9;
@@ -168,6 +170,9 @@ async function showPanes(page, ids) {
 async function mountPane(app, id) {
   const { page } = app;
   await preparePanes(page, [id]);
+  // WebDriver's first click of a session holds the window's frames back for a while: one on the tab already shown
+  // pays for that before the frames are timed.
+  await page.click("[data-testid='project-tab-proj-1']");
   await sleep(3000);
   const before = await anonymousMiB(app.process.pid, true);
   let peak = before;
@@ -293,8 +298,11 @@ async function streamingWaits(page) {
 const app = await App.open("velmora", home);
 try {
   await listenAsPanes(app.page);
-  await throughputAndMemory(app);
-  await wholeLog(app.page, app.bigTask);
+  if (PANES_ONLY) app.bigTask = await runTask(app.page, "big");
+  else {
+    await throughputAndMemory(app);
+    await wholeLog(app.page, app.bigTask);
+  }
   const shortTask = await runTask(app.page, "turn");
 
   const big = await mountPane(app, app.bigTask);
@@ -302,7 +310,7 @@ try {
   print("task pane on a 100 MB log: shown", "ms", big.shown, "on a 5 KB log", short.shown);
   print("  longest frame meanwhile", "ms", big.longest, "on a 5 KB log", short.longest);
   print("  memory growth, app and web process", "MiB", big.memory, "on a 5 KB log", short.memory);
-  await streamingWaits(app.page);
+  if (!PANES_ONLY) await streamingWaits(app.page);
 } finally {
   await app.stop();
 }

@@ -2,6 +2,7 @@
 
 import { invoke } from "../app/bridge";
 import { isNextRegionKey } from "../app/regions";
+import { afterNextFrame } from "./frames";
 
 /** The colours of every terminal in the application. */
 export const terminalTheme = {
@@ -73,8 +74,21 @@ export function openTerminalLink(address: string): void {
   invoke("open_external", { url: url.href }).catch((error) => console.error("Failed to open link:", error));
 }
 
+const nextFrame = () => new Promise<void>((resolve) => afterNextFrame(resolve));
+
+// Opening a terminal and fitting it each make xterm.js rewrite its style sheets, and every such change restyles the
+// whole page: tens of milliseconds each, more with every terminal already open. Terminals are therefore made one at a
+// time, and each in steps with a frame between them, so that a cockpit mounting with several panes keeps drawing.
+let making: Promise<unknown> = Promise.resolve();
+
 /** Creates an emulator in `container` and fits it. Rejects when xterm.js cannot be loaded or started. */
-export async function createEmulator(container: HTMLElement, options: EmulatorOptions): Promise<Emulator> {
+export function createEmulator(container: HTMLElement, options: EmulatorOptions): Promise<Emulator> {
+  const made = making.then(() => makeEmulator(container, options));
+  making = made.catch(() => {});
+  return made;
+}
+
+async function makeEmulator(container: HTMLElement, options: EmulatorOptions): Promise<Emulator> {
   const [{ Terminal }, { FitAddon }, { WebLinksAddon }] = await Promise.all([
     import("@xterm/xterm"),
     import("@xterm/addon-fit"),
@@ -98,7 +112,9 @@ export async function createEmulator(container: HTMLElement, options: EmulatorOp
   const fitAddon = new FitAddon();
   terminal.loadAddon(fitAddon);
   terminal.loadAddon(new WebLinksAddon((_event, uri) => openTerminalLink(uri)));
+  await nextFrame();
   terminal.open(container);
+  await nextFrame();
   fitAddon.fit();
   return {
     get rows() {
