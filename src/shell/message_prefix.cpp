@@ -27,6 +27,8 @@ void MessagePrefix::prepare(JSCContext* context, std::string_view secret) {
   compare_.reset(jsc_context_evaluate(context, kCompare, -1));
   secret_ = secret;
   secret_value_.reset(jsc_value_new_string(context, secret_.c_str()));
+  verdicts_[0].reset(jsc_value_new_boolean(context, FALSE));
+  verdicts_[1].reset(jsc_value_new_boolean(context, TRUE));
 }
 
 }  // namespace velmora::shell

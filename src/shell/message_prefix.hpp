@@ -24,6 +24,9 @@ class MessagePrefix {
   /// A function of that context that compares the start of a text with a secret, and the secret there.
   ObjectPtr<JSCValue> compare_;
   ObjectPtr<JSCValue> secret_value_;
+  /// The context's true and false. While they are held, a call's verdict comes back as one of them, instead of as a new
+  /// wrapper made and thrown away for every message, which costs more than the call itself.
+  ObjectPtr<JSCValue> verdicts_[2];
   std::string secret_;
 };
 
