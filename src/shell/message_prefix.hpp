@@ -2,7 +2,6 @@
 
 #include <jsc/jsc.h>
 
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,12 +17,17 @@ class MessagePrefix {
   /// Compares in a time that does not depend on where the message first differs from the secret.
   bool begins_with(JSCValue* message, std::string_view secret);
 
-  /// The first `length` characters of a text as UTF-8; nothing for a value that is no text.
-  std::optional<std::string> head(JSCValue* message, std::size_t length);
-
  private:
-  /// A function of the messages' context that slices a text.
-  ObjectPtr<JSCValue> slice_;
+  /// Makes the function and the secret of the messages' context, unless they are there.
+  void prepare(JSCContext* context, std::string_view secret);
+
+  /// A function of that context that compares the start of a text with a secret, and the secret there.
+  ObjectPtr<JSCValue> compare_;
+  ObjectPtr<JSCValue> secret_value_;
+  /// The context's true and false. While they are held, a call's verdict comes back as one of them, instead of as a new
+  /// wrapper made and thrown away for every message, which costs more than the call itself.
+  ObjectPtr<JSCValue> verdicts_[2];
+  std::string secret_;
 };
 
 }  // namespace velmora::shell

@@ -25,6 +25,7 @@ TEST_F(MessagePrefixTest, HeedsOnlyATextThatBeginsWithTheWholeSecret) {
   const std::pair<std::string, bool> cases[] = {
       {"'" + std::string(kSecret) + "1 {\"command\":\"echo\"}'", true},
       {"'" + std::string(kSecret) + "'", true},
+      {"'" + std::string(kSecret) + "1 {\"command\":\"ação 😀\"}'", true},
       {"'" + std::string(kSecret.substr(0, 35)) + "'", false},
       {"'" + std::string(kSecret.substr(0, 35)) + "x1 {}'", false},
       {"'x" + std::string(kSecret) + "'", false},
@@ -42,14 +43,6 @@ TEST_F(MessagePrefixTest, HeedsOnlyATextThatBeginsWithTheWholeSecret) {
   for (const auto& [script, heeded] : cases) {
     EXPECT_EQ(prefix.begins_with(posted(script.c_str()).get(), kSecret), heeded) << script;
   }
-}
-
-TEST_F(MessagePrefixTest, TakesTheFirstCharactersOfAnyText) {
-  EXPECT_EQ(prefix.head(posted("'ação😀 e mais'").get(), 6), "ação😀");
-  EXPECT_EQ(prefix.head(posted("'ab'").get(), 36), "ab");
-  EXPECT_EQ(prefix.head(posted("7").get(), 36), std::nullopt);
-  // A character cut in two by the length is no text that could match.
-  EXPECT_NE(prefix.head(posted("'a😀'").get(), 2), "a😀");
 }
 
 TEST_F(MessagePrefixTest, JudgesALongTextWithoutConvertingIt) {
