@@ -1,12 +1,17 @@
 #include "base/json.hpp"
 
 #include <array>
+#include <bit>
 #include <boost/json/serialize.hpp>
 #include <boost/json/value_stack.hpp>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "base/json_events.hpp"
 #include "base/utf8.hpp"
@@ -71,31 +76,46 @@ const Spellings& spellings() {
   return table;
 }
 
-/// Whether any of the eight bytes is a control character, a quote or a backslash.
-bool needs_escape(std::uint64_t word) {
-  constexpr std::uint64_t kOnes = 0x0101010101010101;
-  constexpr std::uint64_t kHighs = 0x8080808080808080;
-  const auto has_zero = [](std::uint64_t bytes) { return (bytes - kOnes) & ~bytes & kHighs; };
-  // A byte below 0x20 underflows when 0x20 is taken from it; a byte with its top bit set never does.
-  const std::uint64_t below_space = (word - kOnes * 0x20) & ~word & kHighs;
-  return (below_space | has_zero(word ^ (kOnes * '"')) | has_zero(word ^ (kOnes * '\\'))) != 0;
+#ifdef __SSE2__
+constexpr std::size_t kBlock = 16;
+
+/// A bit for each of the sixteen bytes at `bytes` that needs an escape: a control character, a quote or a backslash.
+unsigned escape_mask(const char* bytes) {
+  const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+  const __m128i last_control = _mm_set1_epi8(0x1F);
+  const __m128i control = _mm_cmpeq_epi8(_mm_max_epu8(block, last_control), last_control);
+  const __m128i quote = _mm_cmpeq_epi8(block, _mm_set1_epi8('"'));
+  const __m128i backslash = _mm_cmpeq_epi8(block, _mm_set1_epi8('\\'));
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(control, _mm_or_si128(quote, backslash))));
 }
 
-/// Straight into `out`, whose room is made once: eight bytes at a time where none needs an escape, else each byte's
-/// spelling, without a branch.
+void copy_block(char* to, const char* from) {
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(from)));
+}
+#else
+constexpr std::size_t kBlock = 0;
+#endif
+
+/// How long the text is in a JSON string, without its quotes.
+std::size_t escaped_length(std::string_view text, const Spellings& table) {
+  std::size_t size = text.size();
+  std::size_t counted = 0;
+#ifdef __SSE2__
+  for (; text.size() - counted >= kBlock; counted += kBlock) {
+    for (unsigned mask = escape_mask(text.data() + counted); mask != 0; mask &= mask - 1) {
+      size += table.length[static_cast<unsigned char>(text[counted + std::countr_zero(mask)])] - 1;
+    }
+  }
+#endif
+  for (; counted < text.size(); ++counted) size += table.length[static_cast<unsigned char>(text[counted])] - 1;
+  return size;
+}
+
+/// Straight into `out`, whose room is made once: the runs between escapes sixteen bytes at a time, the rest each byte
+/// by its spelling, without a branch.
 void write_valid_string(std::string& out, std::string_view text) {
   const Spellings& table = spellings();
-  std::size_t size = 2;
-  std::size_t counted = 0;
-  for (std::uint64_t word = 0; text.size() - counted >= 8; counted += 8) {
-    std::memcpy(&word, text.data() + counted, 8);
-    if (!needs_escape(word)) {
-      size += 8;
-      continue;
-    }
-    for (std::size_t n = counted; n < counted + 8; ++n) size += table.length[static_cast<unsigned char>(text[n])];
-  }
-  for (; counted < text.size(); ++counted) size += table.length[static_cast<unsigned char>(text[counted])];
+  const std::size_t size = escaped_length(text, table) + 2;
   const std::size_t start = out.size();
   // With room for the padding of the last spelling.
   out.resize(start + size + 8);
@@ -108,15 +128,17 @@ void write_valid_string(std::string& out, std::string_view text) {
   };
   const char* read = text.data();
   const char* const end = read + text.size();
-  for (std::uint64_t word = 0; end - read >= 8; read += 8) {
-    std::memcpy(&word, read, 8);
-    if (!needs_escape(word)) {
-      std::memcpy(write, read, 8);
-      write += 8;
-    } else {
-      for (int n = 0; n < 8; ++n) put(read[n]);
-    }
+#ifdef __SSE2__
+  // What is left to write is never shorter than what is left to read, so a whole block always fits.
+  while (static_cast<std::size_t>(end - read) >= kBlock) {
+    const unsigned mask = escape_mask(read);
+    copy_block(write, read);
+    const auto run = mask == 0 ? kBlock : static_cast<std::size_t>(std::countr_zero(mask));
+    write += run;
+    read += run;
+    if (mask != 0) put(*read++);
   }
+#endif
   while (read < end) put(*read++);
   *write = '"';
   out.resize(start + size);

@@ -37,7 +37,7 @@ TEST(Json, EscapesEveryCharacterAsTheStandardSerializerDoes) {
   for (int byte = 0; byte < 0x80; ++byte) every += static_cast<char>(byte);
   every += "é€😀";
   std::vector<std::string> texts = {every, std::string(100'000, '\0'), std::string(3, '"') + "\\\n", std::string()};
-  // Eight bytes are looked at together: each kind of byte at each place in and across such words.
+  // Sixteen bytes are looked at together: each kind of byte at each place in and across such blocks.
   for (const char* middle : {"\"", "\\", "\x01", "\x1f", "\n", " ", "\x7f", "é", "\xe2\x80\xa8"}) {
     for (std::size_t before = 0; before <= 17; ++before)
       texts.push_back(std::string(before, 'a') + middle + "bcdefghij");

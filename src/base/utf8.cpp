@@ -74,8 +74,15 @@ std::size_t valid_prefix_length(std::string_view text) {
       position += high == 0 ? sizeof word : static_cast<std::size_t>(std::countr_zero(high)) / 8;
       if (high == 0) continue;
     }
-    if (bytes[position] < 0x80) {
+    const unsigned char lead = bytes[position];
+    if (lead < 0x80) {
       ++position;
+      continue;
+    }
+    // The two-byte characters of the Latin alphabets, the most common by far, first.
+    if (lead >= 0xC2 && lead < 0xE0 && size - position >= 2 &&
+        is_continuation(static_cast<char>(bytes[position + 1]))) {
+      position += 2;
       continue;
     }
     const std::size_t length = valid_sequence_length(bytes + position, size - position);
