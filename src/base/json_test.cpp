@@ -39,7 +39,7 @@ TEST(Json, EscapesEveryCharacterAsTheStandardSerializerDoes) {
   std::vector<std::string> texts = {every, std::string(100'000, '\0'), std::string(3, '"') + "\\\n", std::string()};
   // Sixteen bytes are looked at together: each kind of byte at each place in and across such blocks.
   for (const char* middle : {"\"", "\\", "\x01", "\x1f", "\n", " ", "\x7f", "é", "\xe2\x80\xa8"}) {
-    for (std::size_t before = 0; before <= 17; ++before)
+    for (std::size_t before = 0; before <= 33; ++before)
       texts.push_back(std::string(before, 'a') + middle + "bcdefghij");
   }
   for (const std::string& text : texts) {
