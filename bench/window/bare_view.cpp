@@ -92,11 +92,15 @@ void run_bare_view(Recorder& recorder, BarePage shown) {
     webkit_user_content_manager_add_script(content, script);
     webkit_user_script_unref(script);
   }
+  // Echoes the call's text back as a new value, as any handler must make its answer: returning the message itself
+  // would spare the peer making one.
   const auto echo = [&](WebKitUserContentManager*, JSCValue* message, WebKitScriptMessageReply* reply) -> gboolean {
-    const json::value command = parse_json(CharsPtr(jsc_value_to_string(message)).get()).at("command");
+    const CharsPtr text(jsc_value_to_string(message));
+    const json::value command = parse_json(text.get()).at("command");
     recorder.on_call(command.as_string());
     if (command == "flood") flood.start();
-    webkit_script_message_reply_return_value(reply, message);
+    const ObjectPtr<JSCValue> answer(jsc_value_new_string(jsc_value_get_context(message), text.get()));
+    webkit_script_message_reply_return_value(reply, answer.get());
     return TRUE;
   };
   shell::connect_signal(content, "script-message-with-reply-received::bare", echo);
