@@ -24,11 +24,10 @@ struct Batch {
 /// before it. Any thread posts; the thread that made it, the UI thread, takes them out in batches.
 class Outbox {
  public:
-  static constexpr std::size_t kBatchBytes = 64 << 10;
+  static constexpr std::size_t kBatchBytes = 256 << 10;
   /// Two batches: an answer goes after all that was queued before it, and a page busy drawing the output of many tasks
   /// reads some ten megabytes a second, so that a fuller outbox held the answer to a call back for a quarter second.
-  /// Smaller batches cost the output's throughput nothing that shows.
-  static constexpr std::size_t kCapacityBytes = 128 << 10;
+  static constexpr std::size_t kCapacityBytes = 512 << 10;
 
   /// `wake_taker` is called, on the posting thread, whenever the outbox stops being empty.
   explicit Outbox(std::function<void()> wake_taker);
