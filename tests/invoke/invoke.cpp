@@ -11,6 +11,7 @@
 #include <syncstream>
 
 #include "app/backend.hpp"
+#include "base/utf8.hpp"
 #include "runtime/spawn.hpp"
 #include "support/test_app.hpp"
 
@@ -38,14 +39,6 @@ ipc::Answer run(Backend& backend, const char* data_directory, const char* comman
   }
 }
 
-/// Where the text may be cut without cutting a character, which would then read as two broken ones: before its last
-/// character, or at its end.
-std::size_t safe_cut(std::string_view text) {
-  std::size_t end = text.size();
-  for (int back = 0; back < 3 && end > 0 && (static_cast<unsigned char>(text[end - 1]) & 0xC0) == 0x80; ++back) --end;
-  return end > 0 && static_cast<unsigned char>(text[end - 1]) >= 0xC0 ? end - 1 : end;
-}
-
 /// A text answer as its JSON, a piece at a time as it is read, so that a long one is never held whole.
 void print_json_string(ipc::Answer& answer) {
   std::string pending = std::move(answer.text);
@@ -54,7 +47,9 @@ void print_json_string(ipc::Answer& answer) {
   std::fputc('"', stdout);
   for (bool more = true; more;) {
     more = answer.more && answer.more(pending);
-    const std::size_t cut = more ? safe_cut(pending) : pending.size();
+    // Never inside a character, which would then read as two broken ones: the last one waits for the next piece.
+    const std::size_t cut =
+        more && !pending.empty() ? truncate_bytes(pending, pending.size() - 1).size() : pending.size();
     printed.clear();
     const std::string_view part = std::string_view(pending).substr(0, cut);
     valid ? append_valid_json_string(printed, part) : append_json_string(printed, part);
