@@ -3,6 +3,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { installFakeBridge, settle, type FakeBridge } from "../app/testing/fakeBridge";
 import { AgentTaskPane, FAILURE_BANNER, SUCCESS_BANNER, formatTokens, mergeStoredLog } from "./AgentTaskPane";
 import { FEED_WINDOW } from "./feedWindow";
+import { resetDrawTurns } from "./frames";
 import { listenToTasks, MAX_TASK_TEXT, resetTaskOutputs } from "./taskOutputs";
 import { fakeEmulators } from "./testing/fakeEmulator";
 import { stubResizeObserver } from "./testing/resizeObserver";
@@ -18,6 +19,7 @@ const feed = () => screen.getByTestId("activity-feed-t1").textContent;
 
 beforeEach(() => {
   resetTaskOutputs();
+  resetDrawTurns();
   bridge = installFakeBridge();
   stubResizeObserver();
   fakeEmulators.reset();
@@ -235,7 +237,7 @@ describe("AgentTaskPane", () => {
     vi.restoreAllMocks();
   });
 
-  it("slides to the feed's end, and jumps there while the feed grows faster than once a second", async () => {
+  it("slides to the feed's end, and jumps there while batches come less than two seconds apart", async () => {
     let now = 0;
     vi.spyOn(performance, "now").mockImplementation(() => now);
     const scrolls: ScrollIntoViewOptions[] = [];
@@ -249,13 +251,15 @@ describe("AgentTaskPane", () => {
     for (const [at, name] of [
       [10_000, "a"],
       [10_500, "b"],
-      [12_000, "c"],
+      // as a flooded feed's batches come
+      [11_700, "c"],
+      [14_000, "d"],
     ] as const) {
       now = at;
       bridge.emit("task-output", { id: "t1", data: bytes(`● Read ${name}.ts\n`) });
       await act(() => new Promise((resolve) => setTimeout(resolve, 250)));
     }
-    expect(scrolls.map((options) => options.behavior)).toEqual(["smooth", "auto", "smooth"]);
+    expect(scrolls.map((options) => options.behavior)).toEqual(["smooth", "auto", "auto", "smooth"]);
     delete (Element.prototype as { scrollIntoView?: unknown }).scrollIntoView;
     vi.restoreAllMocks();
   });
@@ -286,10 +290,10 @@ describe("AgentTaskPane", () => {
       bridge.answer("get_task_logs", reads(0, 100));
       render(<AgentTaskPane id="t1" role="QA" status="working" />);
       await settle();
-      expect(shown()).toEqual(names(100 - FEED_WINDOW, 100));
-      seeTop();
-      expect(shown()).toEqual(names(100 - 2 * FEED_WINDOW, 100));
-      seeTop();
+      for (let from = 100 - FEED_WINDOW; from > 0; from -= FEED_WINDOW) {
+        expect(shown()).toEqual(names(from, 100));
+        seeTop();
+      }
       expect(shown()).toEqual(names(0, 100));
     });
 

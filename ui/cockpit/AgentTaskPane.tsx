@@ -8,7 +8,7 @@ import { closeFeed } from "./closingCard";
 import { useFeedWindow } from "./feedWindow";
 import type { TaskActivity } from "./parseAgentActivities";
 import { TaskPaneHeader, type ViewMode } from "./TaskPaneHeader";
-import { useTaskOutput } from "./useTaskOutput";
+import { FLOODED_FLUSH_DELAY_MS, useTaskOutput } from "./useTaskOutput";
 
 export { formatTokens } from "./TaskPaneHeader";
 export { FAILURE_BANNER, mergeStoredLog, SUCCESS_BANNER } from "./useTaskOutput";
@@ -71,8 +71,11 @@ const ActivityCard = memo(function ActivityCard({ activity }: { activity: TaskAc
   );
 });
 
-/** Scrolls to the feed's end closer than this to the last one jump instead of sliding. */
-const SMOOTH_SCROLL_GAP_MS = 1000;
+/**
+ * Scrolls to the feed's end closer than this to the last one jump instead of sliding: longer than the pause between the
+ * batches of a flooded feed, each of whose slides would have the feed drawn again at every frame.
+ */
+const SMOOTH_SCROLL_GAP_MS = 2 * FLOODED_FLUSH_DELAY_MS;
 
 const ActivityFeed = memo(function ActivityFeed({
   id,

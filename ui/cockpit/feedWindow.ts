@@ -5,7 +5,7 @@ import { useEffect, useLayoutEffect, useRef, useState, type RefObject } from "re
 import type { TaskActivity } from "./parseAgentActivities";
 
 /** How many of the last cards are drawn, and how many more each time the user scrolls up to the first drawn. */
-export const FEED_WINDOW = 40;
+export const FEED_WINDOW = 20;
 
 /**
  * The cards to draw of `items`, and the element to put before them while earlier ones are left out. While `pinned`

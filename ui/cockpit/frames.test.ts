@@ -1,9 +1,10 @@
-import { afterEach, expect, it, vi } from "vitest";
-import { afterNextFrame } from "./frames";
+import { afterEach, describe, expect, it, vi } from "vitest";
+import { afterNextFrame, drawInTurn, resetDrawTurns } from "./frames";
 
 afterEach(() => {
   vi.unstubAllGlobals();
   vi.useRealTimers();
+  resetDrawTurns();
 });
 
 /** A page whose frames come only when `draw` is called. */
@@ -45,4 +46,49 @@ it("waits for the frame's task rather than calling back inside the frame", () =>
   expect(callback).not.toHaveBeenCalled();
   vi.advanceTimersByTime(0);
   expect(callback).toHaveBeenCalledTimes(1);
+});
+
+describe("drawInTurn", () => {
+  /** Each owner's draws, in the order made, and a frame drawn with its task run. */
+  function setUp() {
+    vi.useFakeTimers({ toFake: ["setTimeout", "clearTimeout"] });
+    const draw = framesByHand();
+    const drawn: string[] = [];
+    const ask = (owner: object, name: string) => drawInTurn(owner, () => drawn.push(name));
+    const frame = () => {
+      draw();
+      vi.advanceTimersByTime(0);
+    };
+    return { drawn, ask, frame };
+  }
+
+  it("gives each owner a frame of its own, in the order they asked, with the latest draw of each", () => {
+    const { drawn, ask, frame } = setUp();
+    const [a, b, c] = [{}, {}, {}];
+    ask(a, "a1");
+    ask(b, "b1");
+    ask(c, "c1");
+    ask(b, "b2");
+    expect(drawn).toEqual(["a1"]);
+    frame();
+    expect(drawn).toEqual(["a1", "b2"]);
+    frame();
+    expect(drawn).toEqual(["a1", "b2", "c1"]);
+    frame();
+    ask(a, "a2");
+    expect(drawn).toEqual(["a1", "b2", "c1", "a2"]);
+  });
+
+  it("leaves out a cancelled draw, but not the later one that took its place", () => {
+    const { drawn, ask, frame } = setUp();
+    const [a, b, c] = [{}, {}, {}];
+    ask(a, "a1");
+    ask(b, "b1")();
+    const cancelC = ask(c, "c1");
+    ask(c, "c2");
+    cancelC();
+    frame();
+    frame();
+    expect(drawn).toEqual(["a1", "c2"]);
+  });
 });

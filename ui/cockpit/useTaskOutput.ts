@@ -5,6 +5,7 @@
 import { useEffect, useRef, useState, type RefObject } from "react";
 import { invoke, type TaskFinished } from "../app/bridge";
 import { createEmulator, type Emulator } from "./emulator";
+import { drawInTurn } from "./frames";
 import { ActivityParser, type TaskActivity } from "./parseAgentActivities";
 import { SLICE_MS, soon } from "./slices";
 import { followTask, joinAtOverlap, listenToTasks, MAX_TASK_TEXT, TextTail } from "./taskOutputs";
@@ -12,7 +13,7 @@ import { TerminalWrites } from "./terminalWrites";
 
 /** Live output reaches the feed at most this often; and once a second while more comes than the feed keeps. */
 export const FLUSH_DELAY_MS = 200;
-const FLOODED_FLUSH_DELAY_MS = 1000;
+export const FLOODED_FLUSH_DELAY_MS = 1000;
 
 export const SUCCESS_BANNER = "\r\n\x1b[32m✔ Tarefa concluída com sucesso.\x1b[0m\r\n";
 export const FAILURE_BANNER = "\r\n\x1b[31m✖ Tarefa encerrada com falha.\x1b[0m\r\n";
@@ -66,6 +67,7 @@ class PaneOutput {
   /** The last batch was more than the feed keeps. */
   private flooded = false;
   private cancel: (() => void) | null = null;
+  private cancelDraw: (() => void) | null = null;
   /** The feed, parsed as the output arrives. */
   private readonly feed = new ActivityParser(MAX_TASK_TEXT);
 
@@ -126,7 +128,8 @@ class PaneOutput {
     }
     this.parsing = "";
     this.parsed = 0;
-    this.setActivities(this.feed.activities());
+    const activities = this.feed.activities();
+    this.cancelDraw = drawInTurn(this, () => this.setActivities(activities));
   }
 
   private takePending() {
@@ -157,6 +160,12 @@ class PaneOutput {
     this.cancel?.();
     this.cancel = null;
   }
+
+  /** Stops for good, with the last feed left undrawn. */
+  dispose() {
+    this.stop();
+    this.cancelDraw?.();
+  }
 }
 
 /** The feed of the task's output; its terminal lives in `container`, and the pane shows it when `terminalShown`. */
@@ -178,8 +187,9 @@ export function useTaskOutput(
   useEffect(() => {
     const container = containerRef.current!;
     let mounted = true;
-    // Each pane's feed is drawn on its own, as its batch is parsed: drawn together, as transitions are, the feeds of
-    // several panes would make one long task of the page.
+    // Each pane's feed is drawn on its own, in a frame of its own once its batch is parsed: drawn together, as
+    // transitions are or as the batches of tasks started at once come, the feeds of several panes would make one long
+    // frame of the page.
     const shown = new PaneOutput(setActivities);
     output.current = shown;
     shown.terminal.show(terminalShownNow.current);
@@ -222,7 +232,7 @@ export function useTaskOutput(
 
     return () => {
       mounted = false;
-      shown.stop();
+      shown.dispose();
       shown.terminal.dispose();
       observer.disconnect();
       followed.stop();
