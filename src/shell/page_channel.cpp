@@ -49,6 +49,7 @@ struct PageChannel::Delivery {
   PageChannel* channel;
   std::uint64_t page;
   std::optional<std::uint64_t> answer;
+  bool follow_up;
 };
 
 PageChannel::PageChannel(WebKitWebView* view, std::string origin, Bridge& bridge, Outbox& outbox)
@@ -68,6 +69,7 @@ PageChannel::PageChannel(WebKitWebView* view, std::string origin, Bridge& bridge
     if (event != WEBKIT_LOAD_COMMITTED) return;
     page_is_ours_ = std::string_view(webkit_web_view_get_uri(view_)).starts_with(origin_);
     ++page_;
+    batches_sent_ = 0;
     long_batch_ = {};  // its first parts went to the page before
     bridge_.forget_page();
   });
@@ -94,10 +96,12 @@ void PageChannel::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
     outbox_.set_taker_busy(true);
     const std::optional<std::uint64_t> call = bridge_.receive(std::string_view(text.get()).substr(secret_.size()));
     outbox_.set_taker_busy(false);
-    // A synchronous command's answer goes back with the reply, unless something was sent or queued before it that the
-    // page has yet to see: a batch on its way could arrive after the reply. A long one goes in parts instead. The page
+    // A synchronous command's answer goes back with the reply, unless something is queued before it, or a long batch
+    // is on its way in parts. A long one goes in parts instead. The reply may reach the page before the batches sent
+    // before it, which are on their way: it says how many those were, and the page waits for them before it reads the
+    // reply. Such a batch may be the answer to the call before, to which the page made this call at once. The page
     // knows which call a reply is for, and rejects it when it cannot take the reply's batch.
-    if (call && batches_in_flight_ == 0 && long_batch_.text.empty()) answered = outbox_.take_answered_batch(*call);
+    if (call && long_batch_.text.empty()) answered = outbox_.take_answered_batch(*call);
     if (answered && answered->text.size() > kPartBytes) {
       long_batch_ = std::move(*answered);
       long_batch_sent_ = 0;
@@ -105,7 +109,9 @@ void PageChannel::receive(JSCValue* message, WebKitScriptMessageReply* reply) {
     }
   }
   JSCContext* context = jsc_value_get_context(message);
-  JSCValue* value = answered ? jsc_value_new_string(context, answered->text.c_str()) : jsc_value_new_null(context);
+  JSCValue* value =
+      answered ? jsc_value_new_string(context, concat(std::to_string(batches_sent_), " ", answered->text).c_str())
+               : jsc_value_new_null(context);
   webkit_script_message_reply_return_value(reply, value);
   g_object_unref(value);
   deliver();  // saves an answer that could not go with the reply a turn of the event loop
@@ -124,7 +130,7 @@ void PageChannel::deliver() {
       long_batch_ = std::move(*batch);
       long_batch_sent_ = 0;
     } else {
-      send("__VELMORA__.receive(batch)", std::move(batch->text), batch->answer);
+      send("__VELMORA__.receive(batch, number)", std::move(batch->text), batch->answer);
     }
   }
 }
@@ -133,16 +139,17 @@ void PageChannel::send_part() {
   const std::size_t end = part_end(long_batch_.text, long_batch_sent_);
   std::string part = long_batch_.text.substr(long_batch_sent_, end - long_batch_sent_);
   long_batch_sent_ = end;
-  if (end < long_batch_.text.size()) return send("__VELMORA__.receivePart(batch, false)", std::move(part));
+  if (end < long_batch_.text.size()) return send("__VELMORA__.receivePart(batch, number, false)", std::move(part));
   // The last part answers for the whole: the page joins and reads the parts only then. The batch's memory goes with it.
   const Batch whole = std::exchange(long_batch_, {});
-  send("__VELMORA__.receivePart(batch, true)", std::move(part), whole.answer);
+  send("__VELMORA__.receivePart(batch, number, true)", std::move(part), whole.answer);
 }
 
-void PageChannel::send(const char* call, std::string batch, std::optional<std::uint64_t> answer) {
+void PageChannel::send(const char* call, std::string batch, std::optional<std::uint64_t> answer, bool follow_up) {
   GVariantDict dict;
   g_variant_dict_init(&dict, nullptr);
   g_variant_dict_insert_value(&dict, "batch", text_variant(std::move(batch)));
+  g_variant_dict_insert_value(&dict, "number", g_variant_new_uint64(++batches_sent_));
   // WebKit only reads the arguments and never takes the floating reference: without ours, each batch's copy that it
   // reads from would be kept for ever.
   const VariantPtr arguments(g_variant_ref_sink(g_variant_dict_end(&dict)));
@@ -158,17 +165,21 @@ void PageChannel::send(const char* call, std::string batch, std::optional<std::u
     g_clear_error(&error);
   };
   ++batches_in_flight_;
-  webkit_web_view_call_async_javascript_function(view_, call, -1, arguments.get(), nullptr, nullptr, nullptr, on_done,
-                                                 new Delivery{.channel = this, .page = page_, .answer = answer});
+  webkit_web_view_call_async_javascript_function(
+      view_, call, -1, arguments.get(), nullptr, nullptr, nullptr, on_done,
+      new Delivery{.channel = this, .page = page_, .answer = answer, .follow_up = follow_up});
 }
 
 void PageChannel::delivered(const Delivery& delivery, bool failed) {
   --batches_in_flight_;
   // Only the page that lost the answer still waits for it. The rejection goes with no call beside it: one that cannot
-  // be delivered either is not tried again.
-  if (failed && delivery.answer && delivery.page == page_ && page_is_ours_) {
+  // be delivered either is not tried again. Without an answer, an empty batch follows all the same: replies that wait
+  // for the lost batch wait for no later one than this.
+  if (failed && !delivery.follow_up && delivery.page == page_ && page_is_ours_) {
     const ipc::Answer undelivered{.ok = false, .text = kUndeliveredAnswer};
-    send("__VELMORA__.receive(batch)", concat("[", wire::encode_answer(*delivery.answer, undelivered), "]"));
+    send("__VELMORA__.receive(batch, number)",
+         delivery.answer ? concat("[", wire::encode_answer(*delivery.answer, undelivered), "]") : "[]", std::nullopt,
+         true);
   }
   deliver();
 }

@@ -34,8 +34,10 @@ class PageChannel {
 
   void inject_scripts();
   void receive(JSCValue* message, WebKitScriptMessageReply* reply);
-  /// Calls the page's `call` with the text as `batch`; `answer` is the call to reject if that fails.
-  void send(const char* call, std::string batch, std::optional<std::uint64_t> answer = std::nullopt);
+  /// Calls the page's `call` with the text as `batch` and its number as `number`; `answer` is the call to reject if
+  /// that fails. A `follow_up` is sent after a batch that failed, and when it fails too nothing more is sent.
+  void send(const char* call, std::string batch, std::optional<std::uint64_t> answer = std::nullopt,
+            bool follow_up = false);
   void send_part();
   void delivered(const Delivery& delivery, bool failed);
 
@@ -49,6 +51,8 @@ class PageChannel {
   /// Counts the pages shown, so that a batch that did not reach one is not made up for in the next.
   std::uint64_t page_ = 0;
   int batches_in_flight_ = 0;
+  /// The batches handed to the page shown, which numbers them in this order.
+  std::uint64_t batches_sent_ = 0;
   /// A batch too long to be handed over at once, and how much of it has gone.
   Batch long_batch_;
   std::size_t long_batch_sent_ = 0;

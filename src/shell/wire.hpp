@@ -18,6 +18,8 @@
 // To the page, in batches (JSON arrays):
 //   ["resolve", id, result]   ["reject", id, text]   ["event", name, payload]   ["output", name, id, Base64]
 //   ["fetch", id, token]
+// The shell numbers the batches it hands a page, 1, 2 and on; a reply to a call brings the number of the last batch
+// handed over before it, a blank and its own batch, which the page reads only once it has read that one.
 // Terminal output travels as Base64 because as JSON arrays of numbers it is ten times slower. A long text answer waits
 // in the shell instead, and the page fetches it as it is from the application's scheme, under the token (see
 // fetched_answer_path): escaped into JSON and through a script's argument it would take ten times as long.

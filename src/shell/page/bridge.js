@@ -16,14 +16,44 @@
   // Answers to the calls of the page before a reload may still arrive, so ids must not start over.
   let nextId = Math.floor(Math.random() * 2 ** 52);
 
+  // The shell numbers the batches that it hands the page. A reply brings the number of the last one handed over before
+  // it, and waits until the page has read that one: what was sent before it may come after it.
+  let batchesRead = 0;
+  const heldReplies = [];
+
   // The reply may bring the call's answer, at the end of a batch like those that the shell hands the page.
-  function receiveReply(id, batch) {
-    if (typeof batch !== "string") return;
+  function receiveReply(id, reply) {
+    if (typeof reply !== "string") return;
+    const blank = reply.indexOf(" ");
+    const after = Number(reply.slice(0, blank));
+    const batch = reply.slice(blank + 1);
+    if (after > batchesRead || heldReplies.length > 0) heldReplies.push({ id, after, batch });
+    else readReply(id, batch);
+  }
+
+  function readReply(id, batch) {
     try {
       receive(batch);
     } catch (error) {
       settle(id, "reject", undelivered);
       reportError(error);
+    }
+  }
+
+  function readHeldReplies() {
+    while (heldReplies.length > 0 && heldReplies[0].after <= batchesRead) {
+      const { id, batch } = heldReplies.shift();
+      readReply(id, batch);
+    }
+  }
+
+  // A batch the shell handed over, and its number. What throws reaches the shell, which rejects the call it answers.
+  function receiveBatch(batch, number) {
+    batchesRead = Math.max(batchesRead, number);
+    try {
+      receive(batch);
+    } finally {
+      readHeldReplies();
     }
   }
 
@@ -125,17 +155,17 @@
     }
   }
 
-  // A long batch comes in parts, one after the other.
+  // A long batch comes in parts, one after the other, and counts as read with its last.
   let parts = [];
-  function receivePart(part, last) {
+  function receivePart(part, number, last) {
     parts.push(part);
     if (!last) return;
     const batch = parts.join("");
     parts = [];
-    receive(batch);
+    receiveBatch(batch, number);
   }
 
   Object.defineProperty(window, "__VELMORA__", {
-    value: Object.freeze({ invoke, request, listen, receive, receivePart }),
+    value: Object.freeze({ invoke, request, listen, receive: receiveBatch, receivePart }),
   });
 })
