@@ -89,22 +89,27 @@ async function arrange(app, folder, { agents = 0, extras = 0, squad = false }) {
   if (!squad) return;
   await page.click("[data-testid=deploy-squad-btn]");
   await page.until(() => document.querySelectorAll("[data-testid^=pause-agent-btn-]").length === 4);
-  // Each member's first words are in its feed and its terminal, once, though its pane mounted after it started.
+  // Each member's first words are in its feed and its terminal, once, though its pane mounted after it started. A pane
+  // writes its terminal only while it shows it, instead of the feed.
   const count = (text, pattern) => (text.match(pattern) ?? []).length;
-  const heard = await page.until(() => {
-    const panes = [...document.querySelectorAll("[data-testid^=task-pane-]")];
-    const said = panes.map((pane) => [
-      pane.querySelector("[data-testid^=activity-feed-]")?.textContent ?? "",
-      pane.querySelector(".xterm-rows")?.textContent ?? "",
-    ]);
-    return (
-      said.length === 4 &&
-      said.every(([feed, screen]) => feed.includes("trabalhando") && screen.includes("trabalhando")) &&
-      said
-    );
-  });
+  const said = (part) =>
+    page.until((part) => {
+      const panes = [...document.querySelectorAll("[data-testid^=task-pane-]")];
+      const texts = panes.map((pane) => pane.querySelector(part)?.textContent ?? "");
+      return texts.length === 4 && texts.every((text) => text.includes("trabalhando")) && texts;
+    }, part);
+  const view = (title) =>
+    page.evaluate((title) => {
+      for (const pane of document.querySelectorAll("[data-testid^=task-pane-]")) {
+        pane.querySelector(`button[title="${title}"]`).click();
+      }
+    }, title);
+  const feeds = await said("[data-testid^=activity-feed-]");
+  await view("Modo Terminal (xterm)");
+  const screens = await said(".xterm-rows");
+  await view("Modo Amigável (Atividades)");
   assert.deepEqual(
-    heard.map(([feed, screen]) => [count(feed, /trabalhando/g), count(screen, /trabalhando/g)]),
+    feeds.map((feed, n) => [count(feed, /trabalhando/g), count(screens[n], /trabalhando/g)]),
     Array(4).fill([1, 1]),
   );
 }

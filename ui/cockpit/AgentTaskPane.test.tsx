@@ -16,6 +16,11 @@ vi.mock("./emulator", async (original) => ({
 let bridge: FakeBridge;
 const bytes = (text: string) => new TextEncoder().encode(text);
 const feed = () => screen.getByTestId("activity-feed-t1").textContent;
+/** What the pane's terminal shows once the pane shows it instead of the feed: a hidden one is written nothing. */
+const terminalScreen = () => {
+  fireEvent.click(screen.getByTitle("Modo Terminal (xterm)"));
+  return fakeEmulators.all[0].screen();
+};
 
 beforeEach(() => {
   resetTaskOutputs();
@@ -55,10 +60,11 @@ describe("AgentTaskPane", () => {
     render(<AgentTaskPane id="t1" role="Backend" status="done" />);
     await settle();
     expect(bridge.argsOf("get_task_logs")).toEqual([{ id: "t1", tail: MAX_TASK_TEXT }]);
-    expect(fakeEmulators.all[0].screen()).toBe("● Bash # Instala\r\n⎿ Concluído\r\n");
-    expect(fakeEmulators.all[0].options).toEqual({ cursorBlink: false, disableStdin: true });
     expect(feed()).toContain("Instala");
     expect(feed()).toContain("concluído");
+    expect(fakeEmulators.all[0].written).toEqual([]);
+    expect(terminalScreen()).toBe("● Bash # Instala\r\n⎿ Concluído\r\n");
+    expect(fakeEmulators.all[0].options).toEqual({ cursorBlink: false, disableStdin: true });
   });
 
   it("shows all that the page heard of a task that started before the pane, once, in the terminal and the feed", async () => {
@@ -72,9 +78,9 @@ describe("AgentTaskPane", () => {
     await act(() => new Promise((resolve) => setTimeout(resolve, 250)));
 
     const all = "Olá, sou o agente.\n● Read a.ts\n● Read b.ts\n";
-    expect(fakeEmulators.all[0].screen().replace(/\r\n/g, "\n")).toBe(all);
     expect(feed()).toContain("Olá, sou o agente.");
     expect(screen.getAllByText(/^Ler /).map((node) => node.textContent)).toEqual(["Ler a.ts", "Ler b.ts"]);
+    expect(terminalScreen().replace(/\r\n/g, "\n")).toBe(all);
   });
 
   it("joins the stored log of a task older than the page with its live output where the two overlap", async () => {
@@ -87,8 +93,8 @@ describe("AgentTaskPane", () => {
     logs.resolve("● Read a.ts\n● Read b.ts\n");
     await settle();
 
-    expect(fakeEmulators.all[0].screen()).toBe("● Read a.ts\r\n● Read b.ts\r\n● Read c.ts\r\n");
     expect(screen.getAllByText(/^Ler /).map((node) => node.textContent)).toEqual(["Ler a.ts", "Ler b.ts", "Ler c.ts"]);
+    expect(terminalScreen()).toBe("● Read a.ts\r\n● Read b.ts\r\n● Read c.ts\r\n");
   });
 
   it("batches live output into the feed every 200 ms, decoding characters split across chunks", async () => {
@@ -103,7 +109,6 @@ describe("AgentTaskPane", () => {
       bridge.emit("task-output", { id: "t2", data: bytes("● Read outro\n") });
       bridge.emit("task-output", { id: "t1", data: split.slice(11) });
     });
-    expect(fakeEmulators.all[0].written).toHaveLength(2);
     expect(feed()).toContain("Aguardando atividades do agente...");
 
     await act(async () => {
@@ -115,6 +120,7 @@ describe("AgentTaskPane", () => {
     });
     expect(feed()).toContain("Escrever ação.ts");
     expect(feed()).not.toContain("outro");
+    expect(terminalScreen()).toBe("● Write ação.ts\n");
   });
 
   it("shows the finish at once, with its banner, and then offers to close instead of pause and abort", async () => {
@@ -140,7 +146,7 @@ describe("AgentTaskPane", () => {
       bridge.emit("task-finished", { id: "t1", success: false, reason: "quality_gate" });
     });
     expect(feed()).toContain("Tarefa falhou");
-    expect(fakeEmulators.all[0].screen()).toBe(`trabalhando\n${FAILURE_BANNER}`);
+    expect(terminalScreen()).toBe(`trabalhando\n${FAILURE_BANNER}`);
     expect(screen.queryByTestId("pause-agent-btn-t1")).toBeNull();
     expect(screen.queryByTitle("Abortar Tarefa")).toBeNull();
     fireEvent.click(screen.getByTestId("close-agent-btn-t1"));

@@ -56,11 +56,34 @@ describe("TerminalWrites", () => {
   it("drops the oldest output of a terminal that cannot keep up, from a line's start", () => {
     const terminal = slowTerminal();
     const writes = new TerminalWrites();
+    writes.show(true);
     attach(writes, terminal);
     writes.add("primeira\n");
     const lines = Array.from({ length: 30_000 }, (_, n) => `linha ${n}\n`).join("");
     for (let at = 0; at < lines.length; at += 7_001) writes.add(lines.slice(at, at + 7_001));
     terminal.parse();
+    while (terminal.waiting > 0) terminal.parse();
+    const written = terminal.writes.slice(1).join("");
+    expect(written.length).toBeLessThanOrEqual(MAX_TASK_TEXT);
+    expect(written.length).toBeGreaterThan(MAX_TASK_TEXT / 2);
+    expect(lines.endsWith(written)).toBe(true);
+    expect(written.startsWith("linha ")).toBe(true);
+  });
+
+  it("writes a hidden terminal nothing, and once shown the end of what came meanwhile, from a line's start", () => {
+    const terminal = slowTerminal();
+    const writes = new TerminalWrites();
+    writes.show(true);
+    attach(writes, terminal);
+    writes.add("visto\n");
+    terminal.parse();
+    writes.show(false);
+    const lines = Array.from({ length: 30_000 }, (_, n) => `linha ${n}\n`).join("");
+    for (let at = 0; at < lines.length; at += 7_001) writes.add(lines.slice(at, at + 7_001));
+    vi.runAllTimers();
+    expect(terminal.writes).toEqual(["visto\n"]);
+
+    writes.show(true);
     while (terminal.waiting > 0) terminal.parse();
     const written = terminal.writes.slice(1).join("");
     expect(written.length).toBeLessThanOrEqual(MAX_TASK_TEXT);

@@ -1,16 +1,14 @@
 // What a task pane's terminal is written: xterm.js parses each write whole, in one task of the page, so the output goes
-// in bounded slices, the next once the last was parsed. A terminal that the pane does not show waits many times as long
-// as its last slice took, and what piles up meanwhile is cut to its last lines: a terminal that cannot keep up drops
-// what it would have scrolled away, instead of queueing it.
+// in bounded slices, the next once the last was parsed and as long again has passed. A terminal that the pane does not
+// show is written nothing, as xterm.js would parse and lay it out all the same: eight hidden terminals held up the
+// page into which their tasks streamed. What piles up meanwhile is cut to its last lines, as for a terminal that cannot
+// keep up, which drops what it would have scrolled away instead of queueing it, and is written once the pane shows it.
 
 import type { Emulator } from "./emulator";
 import { MAX_TASK_TEXT, TextTail } from "./taskOutputs";
 
 /** The most characters one write hands the terminal. */
 export const TERMINAL_SLICE = 16_384;
-/** How many times as long as its last slice took a terminal waits before the next: hidden, shown. */
-const HIDDEN_PACE = 100;
-const SHOWN_PACE = 1;
 
 export const toCrLf = (text: string) => text.replace(/\r?\n/g, "\r\n");
 
@@ -57,7 +55,7 @@ export class TerminalWrites {
     this.pump();
   }
 
-  /** Whether the pane shows the terminal: a shown one catches up at once. */
+  /** Whether the pane shows the terminal: one shown catches up at once, and one hidden stops being written. */
   show(shown: boolean) {
     this.shown = shown;
     if (!shown) return;
@@ -73,7 +71,7 @@ export class TerminalWrites {
 
   private pump() {
     const emulator = this.emulator;
-    if (!emulator || this.busy || this.timer) return;
+    if (!emulator || !this.shown || this.busy || this.timer) return;
     // Output newer than what is being written pushed all that is left of it out of the terminal's reach.
     if (this.written >= this.current.length || this.queued.length >= MAX_TASK_TEXT) this.takeQueued();
     if (!this.current && !this.resetFirst) return;
@@ -96,7 +94,7 @@ export class TerminalWrites {
       if (this.emulator !== emulator) return;
       this.busy = false;
       const now = performance.now();
-      this.readyAt = now + (now - started) * (this.shown ? SHOWN_PACE : HIDDEN_PACE);
+      this.readyAt = now + (now - started);
       this.pump();
     });
   }
