@@ -24,10 +24,13 @@ struct Batch {
 /// before it. Any thread posts; the thread that made it, the UI thread, takes them out in batches.
 class Outbox {
  public:
-  static constexpr std::size_t kBatchBytes = 256 << 10;
+  /// The page reads a batch in one task, which the answer to a call waits behind: with eight task panes drawing, a
+  /// batch of 256 KiB and an outbox of two held answers back for a tenth of a second, and one of 128 KiB a little more
+  /// than half as long, at a tenth less throughput to a lone listener.
+  static constexpr std::size_t kBatchBytes = 128 << 10;
   /// Two batches: an answer goes after all that was queued before it, and a page busy drawing the output of many tasks
-  /// reads some ten megabytes a second, so that a fuller outbox held the answer to a call back for a quarter second.
-  static constexpr std::size_t kCapacityBytes = 512 << 10;
+  /// reads some ten megabytes a second.
+  static constexpr std::size_t kCapacityBytes = 256 << 10;
 
   /// `wake_taker` is called, on the posting thread, whenever the outbox stops being empty.
   explicit Outbox(std::function<void()> wake_taker);
