@@ -33,13 +33,18 @@ const turns = () => new Promise((resolve) => setTimeout(resolve, 10));
 /** Replies to a posted call with its answer, after the batch numbered `after`. */
 const reply = ({ id, reply }, after, value) => reply(`${after} ${JSON.stringify([["resolve", id, value]])}`);
 
-test("a reply waits for the batches handed over before it, and replies keep their order", async () => {
+/** A page listening to "note" events, whose events and answers its test puts into `seen` in the order they came. */
+async function listeningPage() {
   const { bridge, posted } = page();
   const seen = [];
   const listening = bridge.listen("note", (payload) => seen.push(`event ${payload}`));
   reply(posted.shift(), 0, null);
   await listening;
-  seen.length = 0;
+  return { bridge, posted, seen };
+}
+
+test("a reply waits for the batches handed over before it, and replies keep their order", async () => {
+  const { bridge, posted, seen } = await listeningPage();
 
   const first = bridge.invoke("first").then((value) => seen.push(`first ${value}`));
   const second = bridge.invoke("second").then((value) => seen.push(`second ${value}`));
@@ -66,11 +71,7 @@ test("a reply waits for the batches handed over before it, and replies keep thei
 });
 
 test("a reply after all that was handed over is read at once, and a long batch counts once whole", async () => {
-  const { bridge, posted } = page();
-  const seen = [];
-  const listening = bridge.listen("note", (payload) => seen.push(`event ${payload}`));
-  reply(posted.shift(), 0, null);
-  await listening;
+  const { bridge, posted, seen } = await listeningPage();
 
   bridge.receive("[]", 1);
   const now = bridge.invoke("now").then((value) => seen.push(value));

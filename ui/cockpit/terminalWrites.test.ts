@@ -33,6 +33,21 @@ function slowTerminal() {
 const attach = (writes: TerminalWrites, terminal: ReturnType<typeof slowTerminal>) =>
   writes.attach(terminal as unknown as Emulator);
 
+const MANY_LINES = Array.from({ length: 30_000 }, (_, n) => `linha ${n}\n`).join("");
+
+/** Far more than a terminal keeps, in pieces that end inside lines. */
+function writeManyLines(writes: TerminalWrites) {
+  for (let at = 0; at < MANY_LINES.length; at += 7_001) writes.add(MANY_LINES.slice(at, at + 7_001));
+}
+
+/** What was written of them is their end, from a line's start, and no more than a terminal keeps. */
+function expectLastLines(written: string) {
+  expect(written.length).toBeLessThanOrEqual(MAX_TASK_TEXT);
+  expect(written.length).toBeGreaterThan(MAX_TASK_TEXT / 2);
+  expect(MANY_LINES.endsWith(written)).toBe(true);
+  expect(written.startsWith("linha ")).toBe(true);
+}
+
 beforeEach(() => vi.useFakeTimers());
 afterEach(() => vi.useRealTimers());
 
@@ -59,15 +74,10 @@ describe("TerminalWrites", () => {
     writes.show(true);
     attach(writes, terminal);
     writes.add("primeira\n");
-    const lines = Array.from({ length: 30_000 }, (_, n) => `linha ${n}\n`).join("");
-    for (let at = 0; at < lines.length; at += 7_001) writes.add(lines.slice(at, at + 7_001));
+    writeManyLines(writes);
     terminal.parse();
     while (terminal.waiting > 0) terminal.parse();
-    const written = terminal.writes.slice(1).join("");
-    expect(written.length).toBeLessThanOrEqual(MAX_TASK_TEXT);
-    expect(written.length).toBeGreaterThan(MAX_TASK_TEXT / 2);
-    expect(lines.endsWith(written)).toBe(true);
-    expect(written.startsWith("linha ")).toBe(true);
+    expectLastLines(terminal.writes.slice(1).join(""));
   });
 
   it("writes a hidden terminal nothing, and once shown the end of what came meanwhile, from a line's start", () => {
@@ -78,18 +88,13 @@ describe("TerminalWrites", () => {
     writes.add("visto\n");
     terminal.parse();
     writes.show(false);
-    const lines = Array.from({ length: 30_000 }, (_, n) => `linha ${n}\n`).join("");
-    for (let at = 0; at < lines.length; at += 7_001) writes.add(lines.slice(at, at + 7_001));
+    writeManyLines(writes);
     vi.runAllTimers();
     expect(terminal.writes).toEqual(["visto\n"]);
 
     writes.show(true);
     while (terminal.waiting > 0) terminal.parse();
-    const written = terminal.writes.slice(1).join("");
-    expect(written.length).toBeLessThanOrEqual(MAX_TASK_TEXT);
-    expect(written.length).toBeGreaterThan(MAX_TASK_TEXT / 2);
-    expect(lines.endsWith(written)).toBe(true);
-    expect(written.startsWith("linha ")).toBe(true);
+    expectLastLines(terminal.writes.slice(1).join(""));
   });
 
   it("clears the terminal before what replaces its output, once the write in progress was parsed", () => {
