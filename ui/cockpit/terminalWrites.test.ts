@@ -30,8 +30,14 @@ function slowTerminal() {
   return terminal;
 }
 
-const attach = (writes: TerminalWrites, terminal: ReturnType<typeof slowTerminal>) =>
+/** Writes to a slow terminal that the pane shows. */
+function shownTerminal() {
+  const terminal = slowTerminal();
+  const writes = new TerminalWrites();
+  writes.show(true);
   writes.attach(terminal as unknown as Emulator);
+  return { terminal, writes };
+}
 
 const MANY_LINES = Array.from({ length: 30_000 }, (_, n) => `linha ${n}\n`).join("");
 
@@ -53,10 +59,7 @@ afterEach(() => vi.useRealTimers());
 
 describe("TerminalWrites", () => {
   it("hands the terminal one bounded slice at a time, the next once the last was parsed", () => {
-    const terminal = slowTerminal();
-    const writes = new TerminalWrites();
-    writes.show(true);
-    attach(writes, terminal);
+    const { terminal, writes } = shownTerminal();
     const text = "x" + "🙂".repeat(TERMINAL_SLICE) + "fim";
     writes.add(text);
     writes.add(" e mais");
@@ -69,10 +72,7 @@ describe("TerminalWrites", () => {
   });
 
   it("drops the oldest output of a terminal that cannot keep up, from a line's start", () => {
-    const terminal = slowTerminal();
-    const writes = new TerminalWrites();
-    writes.show(true);
-    attach(writes, terminal);
+    const { terminal, writes } = shownTerminal();
     writes.add("primeira\n");
     writeManyLines(writes);
     terminal.parse();
@@ -81,10 +81,7 @@ describe("TerminalWrites", () => {
   });
 
   it("writes a hidden terminal nothing, and once shown the end of what came meanwhile, from a line's start", () => {
-    const terminal = slowTerminal();
-    const writes = new TerminalWrites();
-    writes.show(true);
-    attach(writes, terminal);
+    const { terminal, writes } = shownTerminal();
     writes.add("visto\n");
     terminal.parse();
     writes.show(false);
@@ -98,10 +95,7 @@ describe("TerminalWrites", () => {
   });
 
   it("clears the terminal before what replaces its output, once the write in progress was parsed", () => {
-    const terminal = slowTerminal();
-    const writes = new TerminalWrites();
-    writes.show(true);
-    attach(writes, terminal);
+    const { terminal, writes } = shownTerminal();
     writes.add("ao vivo\n");
     writes.replace("gravado\nao vivo\n");
     expect(terminal.writes).toEqual(["ao vivo\n"]);
@@ -110,10 +104,7 @@ describe("TerminalWrites", () => {
   });
 
   it("writes nothing once disposed", () => {
-    const terminal = slowTerminal();
-    const writes = new TerminalWrites();
-    writes.show(true);
-    attach(writes, terminal);
+    const { terminal, writes } = shownTerminal();
     writes.add("um\n");
     writes.add("dois\n");
     writes.dispose();

@@ -161,10 +161,11 @@ class PaneOutput {
     this.cancel = null;
   }
 
-  /** Stops for good, with the last feed left undrawn. */
+  /** Stops for good, with the last feed left undrawn and nothing more written to the terminal. */
   dispose() {
     this.stop();
     this.cancelDraw?.();
+    this.terminal.dispose();
   }
 }
 
@@ -233,7 +234,6 @@ export function useTaskOutput(
     return () => {
       mounted = false;
       shown.dispose();
-      shown.terminal.dispose();
       observer.disconnect();
       followed.stop();
       shown.emulator?.dispose();

@@ -1,7 +1,7 @@
 // The page's half of the bridge; wire.hpp describes the messages. Runs in the top frame before the page's own scripts;
 // the shell calls it with a secret of this run, the text that a call whose answer could not be delivered is rejected
-// with, and the address under which long answers wait to be fetched. The message handler is seen by every frame of the view, previews too, and heeds only the messages that begin
-// with the secret, which no other frame can read.
+// with, and the address under which long answers wait to be fetched. The message handler is seen by every frame of the
+// view, previews too, and heeds only the messages that begin with the secret, which no other frame can read.
 ((secret, undelivered, answers) => {
   "use strict";
 
